@@ -27,25 +27,40 @@ function applyTrace(splices) {
 
 function paperMeasures(trace, runs, out) {
   const { splices } = trace;
-  out["paper.apply"] = medianMs(runs, () => null, () => applyTrace(splices).doc.free());
+  out["paper.apply"] = medianMs(
+    runs,
+    () => null,
+    () => applyTrace(splices).doc,
+    (doc) => doc.free(),
+  );
   const { doc, halfVersion, last1Version } = applyTrace(splices);
   const snapshot = doc.toBytes();
   out["paper.snapshot"] = snapshot.length / kKiB;
-  out["paper.importRead"] = medianMs(runs, () => null, () => {
-    const copy = Doc.fromBytes(snapshot);
-    if (copy.get().length !== trace.endContent.length) throw new Error("dt: bad import");
-    copy.free();
-  });
+  out["paper.importRead"] = medianMs(
+    runs,
+    () => null,
+    () => {
+      const copy = Doc.fromBytes(snapshot);
+      if (copy.get() !== trace.endContent) throw new Error("dt: bad import");
+      return copy;
+    },
+    (copy) => copy.free(),
+  );
   out["paper.exportTail"] = medianMs(runs, () => null, () => doc.getPatchSince(last1Version));
   out["paper.exportTailSize"] = doc.getPatchSince(last1Version).length / kKiB;
   // Checkout: a branch of the op log merged up to the version at 50%.
   const oplog = OpLog.fromBytes(snapshot);
-  out["paper.checkoutHalf"] = medianMs(runs, () => null, () => {
-    const branch = new Branch();
-    branch.merge(oplog, halfVersion);
-    branch.get();
-    branch.free();
-  });
+  out["paper.checkoutHalf"] = medianMs(
+    runs,
+    () => null,
+    () => {
+      const branch = new Branch();
+      branch.merge(oplog, halfVersion);
+      branch.get();
+      return branch;
+    },
+    (branch) => branch.free(),
+  );
   oplog.free();
   doc.free();
 }
@@ -64,18 +79,27 @@ function typeNovel(scenes) {
 }
 
 function novelMeasures(scenes, runs, out) {
-  out["novel.apply"] = medianMs(runs, () => null, () => typeNovel(scenes).forEach((d) => d.free()));
+  out["novel.apply"] = medianMs(
+    runs,
+    () => null,
+    () => typeNovel(scenes),
+    (docs) => docs.forEach((d) => d.free()),
+  );
   const docs = typeNovel(scenes);
   const snapshots = docs.map((d) => d.toBytes());
   out["novel.snapshot"] = snapshots.reduce((sum, b) => sum + b.length, 0) / kKiB;
   out["novel.export"] = medianMs(runs, () => null, () => docs.map((d) => d.toBytes()));
-  out["novel.importRead"] = medianMs(runs, () => null, () => {
-    for (const bytes of snapshots) {
-      const copy = Doc.fromBytes(bytes);
-      copy.get();
-      copy.free();
-    }
-  });
+  out["novel.importRead"] = medianMs(
+    runs,
+    () => null,
+    () =>
+      snapshots.map((bytes) => {
+        const copy = Doc.fromBytes(bytes);
+        copy.get();
+        return copy;
+      }),
+    (copies) => copies.forEach((d) => d.free()),
+  );
   docs.forEach((d) => d.free());
 }
 

@@ -30,16 +30,26 @@ function applyTrace(splices) {
 
 function paperMeasures(trace, runs, out) {
   const { splices } = trace;
-  out["paper.apply"] = medianMs(runs, () => null, () => applyTrace(splices).doc.free());
+  out["paper.apply"] = medianMs(
+    runs,
+    () => null,
+    () => applyTrace(splices).doc,
+    (doc) => doc.free(),
+  );
   const { doc, text, halfFrontiers, last1Version } = applyTrace(splices);
   const snapshot = doc.export({ mode: "snapshot" });
   out["paper.snapshot"] = snapshot.length / kKiB;
-  out["paper.importRead"] = medianMs(runs, () => null, () => {
-    const copy = new LoroDoc();
-    copy.import(snapshot);
-    if (copy.getText("text").toString().length !== trace.endContent.length) throw new Error("loro: bad import");
-    copy.free();
-  });
+  out["paper.importRead"] = medianMs(
+    runs,
+    () => null,
+    () => {
+      const copy = new LoroDoc();
+      copy.import(snapshot);
+      if (copy.getText("text").toString() !== trace.endContent) throw new Error("loro: bad import");
+      return copy;
+    },
+    (copy) => copy.free(),
+  );
   const tail = doc.export({ mode: "update", from: last1Version });
   out["paper.exportTail"] = medianMs(runs, () => null, () => doc.export({ mode: "update", from: last1Version }));
   out["paper.exportTailSize"] = tail.length / kKiB;
@@ -78,7 +88,9 @@ function updateMeasures(work, runs, out) {
         text.update(v);
         doc.commit();
       }
+      return doc;
     },
+    (doc) => doc.free(),
   );
 }
 
@@ -104,7 +116,12 @@ function createTree(work) {
 }
 
 function treeMeasures(work, runs, out) {
-  out["tree.create"] = medianMs(runs, () => null, () => createTree(work).doc.free());
+  out["tree.create"] = medianMs(
+    runs,
+    () => null,
+    () => createTree(work).doc,
+    (doc) => doc.free(),
+  );
   out["tree.move"] = medianMs(
     runs,
     () => createTree(work),
@@ -113,7 +130,9 @@ function treeMeasures(work, runs, out) {
         tree.move(nodes[m.node], parents[m.parent], m.index);
         doc.commit();
       }
+      return doc;
     },
+    (doc) => doc.free(),
   );
 }
 
@@ -133,17 +152,27 @@ function typeNovel(scenes) {
 }
 
 function novelMeasures(scenes, runs, out) {
-  out["novel.apply"] = medianMs(runs, () => null, () => typeNovel(scenes).free());
+  out["novel.apply"] = medianMs(
+    runs,
+    () => null,
+    () => typeNovel(scenes),
+    (doc) => doc.free(),
+  );
   const doc = typeNovel(scenes);
   const snapshot = doc.export({ mode: "snapshot" });
   out["novel.snapshot"] = snapshot.length / kKiB;
   out["novel.export"] = medianMs(runs, () => null, () => doc.export({ mode: "snapshot" }));
-  out["novel.importRead"] = medianMs(runs, () => null, () => {
-    const copy = new LoroDoc();
-    copy.import(snapshot);
-    for (let s = 0; s < scenes.length; s++) copy.getText(sceneName(s)).toString();
-    copy.free();
-  });
+  out["novel.importRead"] = medianMs(
+    runs,
+    () => null,
+    () => {
+      const copy = new LoroDoc();
+      copy.import(snapshot);
+      for (let s = 0; s < scenes.length; s++) copy.getText(sceneName(s)).toString();
+      return copy;
+    },
+    (copy) => copy.free(),
+  );
   doc.free();
 }
 

@@ -99,18 +99,25 @@ function createTree(work) {
   doc.setPeerId(1);
   const tree = doc.getTree("tree");
   const parents = [];
+  // Handles are freed at once: left to the garbage collector, their finalizers
+  // run in the middle of later timings.
   for (let p = 0; p < work.parents; p++) {
-    parents.push(tree.createNode().id);
+    const node = tree.createNode();
+    parents.push(node.id);
+    node.free();
     doc.commit();
   }
   const nodes = [];
   for (const c of work.creates) {
     const node = tree.createNode(parents[c.parent]);
-    node.data.set("title", c.title);
-    node.data.set("words", c.words);
-    node.data.set("status", c.status);
+    const data = node.data;
+    data.set("title", c.title);
+    data.set("words", c.words);
+    data.set("status", c.status);
     doc.commit();
     nodes.push(node.id);
+    data.free();
+    node.free();
   }
   return { doc, tree, parents, nodes };
 }

@@ -1,0 +1,120 @@
+// Randomised convergence: replicas edit every container kind at random and swap
+// their changes late, out of order, twice or not at all; once every change has
+// reached every replica they must all show exactly the same state.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "random_edits.h"
+#include "replica_set.h"
+#include "run_config.h"
+#include "status_assert.h"
+
+namespace velisk::crdt {
+namespace {
+
+struct ConvergenceCase {
+  const char* name;
+  std::uint64_t seed;
+  std::size_t replicas;
+  std::size_t steps;
+  bool lossy;
+};
+
+// One run: random steps, then every blob in flight delivered, then a full sync.
+void expectConvergence(const ConvergenceCase& c) {
+  SCOPED_TRACE(::testing::Message() << "seed " << c.seed << ", " << c.replicas << " replicas, "
+                                    << c.steps << " steps" << (c.lossy ? ", lossy" : ""));
+  ReplicaSet set(c.replicas, c.seed, c.lossy);
+  VELISK_ASSERT_OK(set.run(c.steps));
+  VELISK_ASSERT_OK(set.drain());
+  VELISK_ASSERT_OK(set.syncAll());
+  VELISK_ASSERT_OK(set.checkConverged());
+}
+
+TEST(Convergence, RandomReplicasConvergeExactly) {
+  for (std::uint64_t seed : propertySeeds(1000, 10)) {
+    expectConvergence({"random", seed, 3 + seed % 3, propertySteps(700), seed % 2 == 1});
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Longer runs and seeds that once failed, each named after what it caught.
+const ConvergenceCase kConvergenceCases[] = {
+    {"FiveReplicasLongRun", 7, 5, 3000, true},
+    {"TwoReplicasManyRoundTrips", 11, 2, 2000, false},
+};
+
+class ConvergenceRegression : public ::testing::TestWithParam<ConvergenceCase> {};
+
+TEST_P(ConvergenceRegression, Converges) { expectConvergence(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceRegression, ::testing::ValuesIn(kConvergenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Bytes updatesSince(Doc& doc, const VersionVector& from) {
+  doc.commit();
+  return doc.exportUpdates(from);
+}
+
+TEST(Convergence, UpdatesArrivingBeforeTheirPredecessorsWaitForThem) {
+  Doc author(kReplicaPeers[0]);
+  std::vector<Bytes> blobs;
+  VersionVector sent;
+  for (const char* word : {"one ", "two ", "three "}) {
+    ASSERT_TRUE(author.text(kBodyText).insert(author.text(kBodyText).lengthUtf16(), word).isOk());
+    ASSERT_TRUE(author.map(kMetaMap).set(word, Value(word)).isOk());
+    blobs.push_back(updatesSince(author, sent));
+    sent = author.version();
+  }
+  Doc reader(kReplicaPeers[1]);
+  const std::string emptyJson = reader.toJson();
+  for (std::size_t i : {2, 1}) {
+    Result<ImportResult> result = reader.import(blobs[i]);
+    ASSERT_TRUE(result.isOk()) << result.status().toString();
+    EXPECT_FALSE(result->pending.empty()) << "blob " << i;
+    EXPECT_TRUE(reader.version().empty()) << "blob " << i;
+    EXPECT_EQ(reader.toJson(), emptyJson) << "blob " << i;
+  }
+  Result<ImportResult> last = reader.import(blobs[0]);
+  ASSERT_TRUE(last.isOk()) << last.status().toString();
+  EXPECT_TRUE(last->pending.empty());
+  EXPECT_EQ(reader.version(), author.version());
+  EXPECT_EQ(reader.toJson(), author.toJson());
+  EXPECT_EQ(reader.text(kBodyText).toString(), "one two three ");
+}
+
+// Concurrent edits that conflict in every container kind at once.
+TEST(Convergence, ConcurrentConflictsResolveTheSameEverywhere) {
+  ReplicaSet set(3, 1, false);
+  Doc& a = set.doc(0);
+  Doc& b = set.doc(1);
+  Doc& c = set.doc(2);
+  TreeRef tree = a.tree(kBinderTree);
+  TreeId x = *tree.create();
+  TreeId y = *tree.create();
+  ASSERT_TRUE(a.text(kBodyText).insert(0, u"base \U0001F600 text").isOk());
+  ASSERT_TRUE(a.list(kItemsList).push(Value(1)).isOk());
+  VELISK_ASSERT_OK(set.syncAll());
+
+  // Cycle: x under y on one side, y under x on the other.
+  ASSERT_TRUE(a.tree(kBinderTree).move(x, y).isOk());
+  ASSERT_TRUE(b.tree(kBinderTree).move(y, x).isOk());
+  ASSERT_TRUE(c.tree(kBinderTree).remove(x).isOk());
+  // Same key, same place, same element from three sides.
+  for (Doc* doc : {&a, &b, &c}) {
+    ASSERT_TRUE(doc->map(kMetaMap).set("title", Value(std::to_string(doc->peerId()))).isOk());
+    ASSERT_TRUE(doc->text(kBodyText).insert(5, u"\U0001D11E").isOk());
+    ASSERT_TRUE(doc->list(kItemsList).insert(0, Value(doc->peerId() % 7 == 0)).isOk());
+  }
+  ASSERT_TRUE(b.text(kBodyText).remove(0, 5).isOk());
+  ASSERT_TRUE(c.list(kItemsList).remove(1).isOk());
+  VELISK_ASSERT_OK(set.syncAll());
+  VELISK_ASSERT_OK(set.checkConverged());
+  EXPECT_EQ(a.text(kBodyText).toU16String(), u"\U0001D11E\U0001D11E\U0001D11E\U0001F600 text");
+  EXPECT_EQ(a.list(kItemsList).length(), 3u);
+  EXPECT_FALSE(a.tree(kBinderTree).contains(x));
+}
+
+}  // namespace
+}  // namespace velisk::crdt

@@ -1,0 +1,167 @@
+// The replica harness: random edits and a lossy, reordering, duplicating channel
+// between the replicas of one document.
+#include "replica_set.h"
+
+#include <utility>
+
+namespace velisk::crdt {
+namespace {
+
+std::string versionText(const VersionVector& version) {
+  std::string out = "{";
+  for (const auto& [peer, end] : version.entries()) {
+    out += std::to_string(peer) + ":" + std::to_string(end) + " ";
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+ReplicaSet::ReplicaSet(std::size_t replicas, std::uint64_t seed, bool lossy)
+    : rng_(seed),
+      lossy_(lossy),
+      sent_(replicas, std::vector<VersionVector>(replicas)),
+      promised_(replicas),
+      lost_(replicas, false) {
+  for (std::size_t i = 0; i < replicas; ++i) {
+    docs_.push_back(std::make_unique<Doc>(kReplicaPeers[i]));
+  }
+}
+
+void ReplicaSet::commit(std::size_t i) {
+  static const std::vector<std::string> kOrigins = {"", "", "", "typing", "cp", "cp:daily"};
+  docs_[i]->commit(rng_.pick(kOrigins));
+}
+
+void ReplicaSet::send(std::size_t from, std::size_t to) {
+  Doc& sender = *docs_[from];
+  commit(from);
+  std::uint32_t roll = rng_.below(100);
+  Bytes bytes;
+  if (roll < 80) {
+    bytes = sender.exportUpdates(sent_[from][to]);  // may build on blobs still in flight
+  } else if (roll < 90) {
+    bytes = sender.exportUpdates(docs_[to]->version());
+  } else if (roll < 95) {
+    bytes = sender.exportUpdates();
+  } else {
+    bytes = sender.exportSnapshot();
+  }
+  sent_[from][to] = sender.version();
+  promised_[to].merge(sender.version());
+  inFlight_.push_back({from, to, std::move(bytes)});
+}
+
+Status ReplicaSet::deliver(std::size_t index, bool keep) {
+  Blob blob = inFlight_[index];
+  if (!keep) inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(index));
+  Doc& receiver = *docs_[blob.to];
+  commit(blob.to);
+  Result<ImportResult> result = receiver.import(blob.bytes);
+  if (!result.isOk()) {
+    return Status::corruption("import of a blob from replica " + std::to_string(blob.from) +
+                              " into " + std::to_string(blob.to) +
+                              " failed: " + result.status().toString());
+  }
+  if (receiver.isDetached()) return Status::corruption("an import detached the document");
+  return Status::ok();
+}
+
+Status ReplicaSet::run(std::size_t steps) {
+  const std::size_t n = docs_.size();
+  for (std::size_t step = 0; step < steps; ++step) {
+    std::uint32_t roll = rng_.below(100);
+    if (roll < 60) {
+      VELISK_RETURN_IF_ERROR(randomEdit(*docs_[rng_.below(n)], rng_, mix_));
+    } else if (roll < 70) {
+      commit(rng_.below(n));
+    } else if (roll < 82) {
+      if (n > 1) {
+        std::size_t from = rng_.below(n);
+        std::size_t to = (from + 1 + rng_.below(n - 1)) % n;
+        send(from, to);
+      }
+    } else if (!inFlight_.empty()) {
+      std::size_t index = rng_.below(inFlight_.size());
+      if (lossy_ && rng_.percent(5)) {
+        lost_[inFlight_[index].to] = true;
+        inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(index));
+      } else {
+        VELISK_RETURN_IF_ERROR(deliver(index, rng_.percent(10)));
+      }
+    }
+  }
+  return Status::ok();
+}
+
+Status ReplicaSet::drain() {
+  while (!inFlight_.empty()) {
+    VELISK_RETURN_IF_ERROR(deliver(rng_.below(inFlight_.size()), false));
+  }
+  for (std::size_t i = 0; i < docs_.size(); ++i) {
+    if (lost_[i]) continue;
+    if (!docs_[i]->version().includesAll(promised_[i])) {
+      return Status::corruption("replica " + std::to_string(i) + " shows version " +
+                                versionText(docs_[i]->version()) +
+                                " after every blob arrived, short of " + versionText(promised_[i]));
+    }
+  }
+  return Status::ok();
+}
+
+Status ReplicaSet::syncAll() {
+  for (std::size_t i = 0; i < docs_.size(); ++i) docs_[i]->commit();
+  VersionVector all;
+  for (const auto& doc : docs_) all.merge(doc->oplogVersion());
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t to = 0; to < docs_.size(); ++to) {
+      for (std::size_t from = 0; from < docs_.size(); ++from) {
+        if (from == to) continue;
+        Result<ImportResult> result =
+            docs_[to]->import(docs_[from]->exportUpdates(docs_[to]->version()));
+        if (!result.isOk()) {
+          return Status::corruption("sync import into " + std::to_string(to) +
+                                    " failed: " + result.status().toString());
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < docs_.size(); ++i) {
+    if (docs_[i]->version() != all || docs_[i]->oplogVersion() != all) {
+      return Status::corruption("replica " + std::to_string(i) + " holds " +
+                                versionText(docs_[i]->version()) + " after a full sync, not " +
+                                versionText(all));
+    }
+  }
+  return Status::ok();
+}
+
+Status ReplicaSet::checkConverged() {
+  std::string json = docs_[0]->toJson();
+  std::string state = describeState(*docs_[0]);
+  for (std::size_t i = 0; i < docs_.size(); ++i) {
+    Status tree = checkTree(*docs_[i]);
+    if (!tree.isOk())
+      return Status::corruption("replica " + std::to_string(i) + ": " + tree.message());
+  }
+  for (std::size_t i = 1; i < docs_.size(); ++i) {
+    Doc& doc = *docs_[i];
+    std::string where = "replicas 0 and " + std::to_string(i);
+    if (doc.toJson() != json) {
+      return Status::corruption(where + " differ:\n" + json + "\n" + doc.toJson());
+    }
+    if (describeState(doc) != state) {
+      return Status::corruption(where + " read differently:\n" + state + "\n" + describeState(doc));
+    }
+    if (doc.version() != docs_[0]->version())
+      return Status::corruption(where + ": versions differ");
+    if (doc.frontiers() != docs_[0]->frontiers()) {
+      return Status::corruption(where +
+                                ": frontiers differ: " + frontiersToJson(docs_[0]->frontiers()) +
+                                " " + frontiersToJson(doc.frontiers()));
+    }
+  }
+  return Status::ok();
+}
+
+}  // namespace velisk::crdt

@@ -1,0 +1,86 @@
+// A few replicas of one document that edit at random and exchange their changes
+// as blobs (updates since what the sender last sent, full updates, snapshots)
+// delivered late, out of order, twice, or never: the harness of the convergence,
+// checkout and round-trip properties.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "crdt/doc.h"
+#include "random_edits.h"
+
+namespace velisk::crdt {
+
+// Peer ids of the replicas: small and large, so that encodings and the JSON
+// form of 64-bit ids are exercised.
+inline constexpr PeerId kReplicaPeers[] = {1, 0xFFFFFFFFFFFFFFFEULL, 42, 0x8000000000000001ULL,
+                                           77777777};
+inline constexpr std::size_t kMaxReplicas = std::size(kReplicaPeers);
+
+// Owns its docs; single-threaded.
+class ReplicaSet {
+ public:
+  // `replicas` docs with the first ids of kReplicaPeers, all random choices drawn
+  // from `seed`. With `lossy`, some blobs are dropped (healed by syncAll()).
+  // REQUIRES: 1 <= replicas <= kMaxReplicas.
+  ReplicaSet(std::size_t replicas, std::uint64_t seed, bool lossy = false);
+
+  std::size_t size() const { return docs_.size(); }
+  Doc& doc(std::size_t i) { return *docs_[i]; }
+  Rng& rng() { return rng_; }
+  void setEditMix(const EditMix& mix) { mix_ = mix; }
+
+  // Runs `steps` random actions: edits, commits with random origins, sending
+  // blobs and delivering them (in random order, sometimes twice, sometimes
+  // never when lossy). Returns the first misbehaviour of an edit or an import.
+  Status run(std::size_t steps);
+
+  // Delivers every blob still in flight, in random order, and checks that each
+  // replica then holds every change that reached it through blobs sent and not
+  // dropped: changes that arrived before their predecessors were kept and
+  // applied once the predecessors came.
+  Status drain();
+
+  // Commits everywhere, then sends each replica what it lacks, straight from
+  // every other; afterwards every replica holds every change and none is pending.
+  Status syncAll();
+
+  // Ok when every replica shows the same toJson(), the same state read through
+  // the handles, the same version and frontiers; otherwise names the first pair
+  // that differs.
+  Status checkConverged();
+
+  // One commit of replica `i` with a random origin ("", a word, or "cp...").
+  void commit(std::size_t i);
+
+ private:
+  struct Blob {
+    std::size_t from;
+    std::size_t to;
+    Bytes bytes;
+  };
+
+  void send(std::size_t from, std::size_t to);
+  Status deliver(std::size_t index, bool keep);
+
+  Rng rng_;
+  bool lossy_;
+  EditMix mix_ = EditMix::all();
+  std::vector<std::unique_ptr<Doc>> docs_;
+  std::deque<Blob> inFlight_;
+  // sent_[from][to]: the sender's version when it last sent updates to `to`.
+  std::vector<std::vector<VersionVector>> sent_;
+  // promised_[to]: what `to` must hold once every blob sent to it has arrived.
+  std::vector<VersionVector> promised_;
+  // A blob to `to` was dropped: its promise cannot be checked.
+  std::vector<bool> lost_;
+};
+
+}  // namespace velisk::crdt

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ (or $VELISK_FUZZ_BUILD_DIR)
+# and runs each for a bounded time ($VELISK_FUZZ_SECONDS, 60 by default). A crash
+# fails the script; its input is kept in crdt/properties/fuzz/regressions/, where a
+# CTest case replays it. Skips, successfully, when clang or libFuzzer is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${VELISK_FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${VELISK_FUZZ_SECONDS:-60}
+kept=crdt/properties/fuzz/regressions
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: skipped, clang++ is not installed (scripts/setup.sh installs it)"
+  exit 0
+fi
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+  >"$probe/probe.cc"
+if ! clang++ -fsanitize=fuzzer "$probe/probe.cc" -o "$probe/probe" >/dev/null 2>&1; then
+  echo "fuzz: skipped, clang cannot link libFuzzer (package libclang-rt-14-dev)"
+  exit 0
+fi
+
+# Sanitizers everywhere and coverage in the engine, so the fuzzer sees inside it.
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELISK_BUILD_FUZZ=ON -DVELISK_BUILD_TESTS=OFF -DVELISK_BUILD_BENCH=OFF -DVELISK_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
+  echo "fuzz: skipped, the document engine has no sources yet"
+  exit 0
+fi
+cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds
+
+targets=$build_dir/crdt/properties
+corpus=$build_dir/fuzz-corpus/import
+artifacts=$build_dir/fuzz-artifacts/import/
+mkdir -p "$corpus" "$artifacts"
+"$targets/import_fuzz_seeds" "$corpus"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+echo "fuzz: import_fuzz for ${seconds}s"
+status=0
+"$targets/import_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  -artifact_prefix="$artifacts" -print_final_stats=1 "$corpus" "$kept" || status=$?
+if [ "$status" -ne 0 ]; then
+  for input in "$artifacts"*; do
+    [ -f "$input" ] || continue
+    name=import-$(sha1sum "$input" | cut -c1-16)
+    cp "$input" "$kept/$name"
+    echo "fuzz: kept the failing input as $kept/$name (replayed by crdt.ImportFuzz.KeptInputsPass)"
+  done
+  echo "fuzz: import_fuzz failed (exit $status)"
+  exit 1
+fi
+echo "fuzz: import_fuzz passed"

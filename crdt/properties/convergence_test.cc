@@ -22,21 +22,26 @@ struct ConvergenceCase {
 };
 
 // One run: random steps, then every blob in flight delivered, then a full sync.
-void expectConvergence(const ConvergenceCase& c) {
+// Returns how many imports of the run kept ops pending.
+std::size_t expectConvergence(const ConvergenceCase& c) {
   SCOPED_TRACE(::testing::Message() << "seed " << c.seed << ", " << c.replicas << " replicas, "
                                     << c.steps << " steps" << (c.lossy ? ", lossy" : ""));
   ReplicaSet set(c.replicas, c.seed, c.lossy);
-  VELISK_ASSERT_OK(set.run(c.steps));
-  VELISK_ASSERT_OK(set.drain());
-  VELISK_ASSERT_OK(set.syncAll());
-  VELISK_ASSERT_OK(set.checkConverged());
+  Status status = set.run(c.steps);
+  if (status.isOk()) status = set.drain();
+  if (status.isOk()) status = set.syncAll();
+  if (status.isOk()) status = set.checkConverged();
+  EXPECT_TRUE(status.isOk()) << status.toString();
+  return set.pendingImports();
 }
 
 TEST(Convergence, RandomReplicasConvergeExactly) {
+  std::size_t pendingImports = 0;
   for (std::uint64_t seed : propertySeeds(1000, 10)) {
-    expectConvergence({"random", seed, 3 + seed % 3, propertySteps(700), seed % 2 == 1});
-    if (::testing::Test::HasFatalFailure()) return;
+    pendingImports +=
+        expectConvergence({"random", seed, 3 + seed % 3, propertySteps(700), seed % 2 == 1});
   }
+  EXPECT_GT(pendingImports, 0u) << "no run delivered a blob before its predecessors";
 }
 
 // Longer runs and seeds that once failed, each named after what it caught.

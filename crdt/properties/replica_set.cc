@@ -63,6 +63,7 @@ Status ReplicaSet::deliver(std::size_t index, bool keep) {
                               " into " + std::to_string(blob.to) +
                               " failed: " + result.status().toString());
   }
+  if (!result->pending.empty()) ++pendingImports_;
   if (receiver.isDetached()) return Status::corruption("an import detached the document");
   return Status::ok();
 }

@@ -60,6 +60,9 @@ class ReplicaSet {
   // One commit of replica `i` with a random origin ("", a word, or "cp...").
   void commit(std::size_t i);
 
+  // How many imports so far kept ops pending (arrived before their predecessors).
+  std::size_t pendingImports() const { return pendingImports_; }
+
  private:
   struct Blob {
     std::size_t from;
@@ -81,6 +84,7 @@ class ReplicaSet {
   std::vector<VersionVector> promised_;
   // A blob to `to` was dropped: its promise cannot be checked.
   std::vector<bool> lost_;
+  std::size_t pendingImports_ = 0;
 };
 
 }  // namespace velisk::crdt

@@ -1,6 +1,7 @@
 // FaultInjectingFileSystem: injected failures and the crash model.
 #include "store/fault_file_system.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace velisk::store {
@@ -76,6 +77,15 @@ Status FaultInjectingFileSystem::appendFile(const std::string& path, std::string
     return injected;
   }
   return base_->appendFile(path, bytes);
+}
+
+Status FaultInjectingFileSystem::truncateFile(const std::string& path, std::uint64_t sizeBytes) {
+  VELISK_RETURN_IF_ERROR(nextWrite("cut", path));
+  VELISK_RETURN_IF_ERROR(base_->truncateFile(path, sizeBytes));
+  if (auto tracked = durableSize_.find(path); tracked != durableSize_.end()) {
+    tracked->second = std::min(tracked->second, sizeBytes);
+  }
+  return Status::ok();
 }
 
 Status FaultInjectingFileSystem::syncFile(const std::string& path) {

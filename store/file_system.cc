@@ -80,4 +80,10 @@ Status errnoWriteStatus(int errorNumber, std::string_view operation, std::string
                          std::strerror(errorNumber));
 }
 
+Status cannotLengthen(std::string_view path, std::uint64_t sizeBytes, std::uint64_t wantedBytes) {
+  return Status::invalidArgument("cannot cut " + std::string(path) + " of " +
+                                 std::to_string(sizeBytes) + " bytes to " +
+                                 std::to_string(wantedBytes));
+}
+
 }  // namespace velisk::store

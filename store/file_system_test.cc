@@ -55,13 +55,16 @@ TEST_P(FileSystemContract, FailedAtomicWriteChangesNothing) {
   EXPECT_EQ(rootEntries(), std::vector<std::string>{"folder"});
 }
 
-TEST_P(FileSystemContract, AppendCreatesThenExtends) {
+TEST_P(FileSystemContract, AppendCreatesThenExtendsAndTruncateCuts) {
   ASSERT_TRUE(fs_->appendFile(at("journal"), "abc").isOk());
   ASSERT_TRUE(fs_->appendFile(at("journal"), "").isOk());
   ASSERT_TRUE(fs_->appendFile(at("journal"), "de").isOk());
   ASSERT_TRUE(fs_->syncFile(at("journal")).isOk());
   EXPECT_EQ(*fs_->readFile(at("journal")), "abcde");
   EXPECT_EQ(*fs_->fileSize(at("journal")), 5u);
+  ASSERT_TRUE(fs_->truncateFile(at("journal"), 2).isOk());
+  EXPECT_EQ(fs_->truncateFile(at("journal"), 3).code(), StatusCode::kInvalidArgument);
+  EXPECT_EQ(*fs_->readFile(at("journal")), "ab");
 }
 
 TEST_P(FileSystemContract, RenameReplacesTheTargetAndRemoveDeletes) {

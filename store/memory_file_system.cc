@@ -39,6 +39,15 @@ class MemoryFileSystem final : public FileSystem {
     return Status::ok();
   }
 
+  Status truncateFile(const std::string& path, std::uint64_t sizeBytes) override {
+    auto file = files_.find(trimTrailingSlashes(path));
+    if (file == files_.end()) return errnoStatus(ENOENT, "cut", path);
+    if (file->second.size() < sizeBytes)
+      return cannotLengthen(path, file->second.size(), sizeBytes);
+    file->second.resize(sizeBytes);
+    return Status::ok();
+  }
+
   Status syncFile(const std::string& path) override {
     if (!files_.contains(trimTrailingSlashes(path))) return errnoStatus(ENOENT, "flush", path);
     return Status::ok();

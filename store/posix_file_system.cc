@@ -125,6 +125,16 @@ class PosixFileSystem final : public FileSystem {
     return Status::ok();
   }
 
+  Status truncateFile(const std::string& path, std::uint64_t sizeBytes) override {
+    Result<std::uint64_t> size = fileSize(path);
+    if (!size.isOk()) return size.status();
+    if (*size < sizeBytes) return cannotLengthen(path, *size, sizeBytes);
+    if (::truncate(path.c_str(), static_cast<off_t>(sizeBytes)) != 0) {
+      return errnoWriteStatus(errno, "cut", path);
+    }
+    return Status::ok();
+  }
+
   Status syncFile(const std::string& path) override {
     Descriptor fd(openRetrying(path.c_str(), O_RDONLY));
     if (!fd.isOpen()) return errnoStatus(errno, "flush", path);

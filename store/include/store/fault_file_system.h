@@ -14,11 +14,12 @@ namespace velisk::store {
 // through, except that:
 // - a chosen write fails with a chosen IoFailure. "Writes" are the calls that
 //   change or flush something: writeFileAtomic, appendFile, syncFile, rename,
-//   remove, makeFolders, syncFolder. A failed writeFileAtomic changes nothing;
+//   truncateFile, remove, makeFolders, syncFolder. A failed writeFileAtomic changes nothing;
 //   a failed appendFile first appends the first half of its bytes, as a disk
 //   that fills up in the middle of a write does.
 // - `crash` loses what a power cut loses: the bytes appended to a file since
-//   its last syncFile (or only their second half, to tear them).
+//   its last syncFile (or only their second half, to tear them).  A cut
+//   (truncateFile) is taken as durable at once.
 // Crash model: writeFileAtomic is durable when it succeeds; folder entries
 // (creation, rename, removal) are taken as durable once the call returns; a
 // file created by appendFile and never flushed stays, empty, after a crash.
@@ -51,6 +52,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   Result<std::string> readFile(const std::string& path) override;
   Status writeFileAtomic(const std::string& path, std::string_view bytes) override;
   Status appendFile(const std::string& path, std::string_view bytes) override;
+  Status truncateFile(const std::string& path, std::uint64_t sizeBytes) override;
   Status syncFile(const std::string& path) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status remove(const std::string& path) override;

@@ -44,13 +44,17 @@ Status errnoStatus(int errorNumber, std::string_view operation, std::string_view
 // is a failure of the write: always a classified kIOError.
 Status errnoWriteStatus(int errorNumber, std::string_view operation, std::string_view path);
 
+// The kInvalidArgument status of a `truncateFile` that would lengthen a file.
+Status cannotLengthen(std::string_view path, std::uint64_t sizeBytes, std::uint64_t wantedBytes);
+
 // The file operations of the store. Paths are '/'-separated and used as given
 // (absolute, or relative to the process's working folder for the real one).
 // Every failure names the file; a missing file is kNotFound, every other
 // failure is a classified kIOError.
 //
 // Durability: `writeFileAtomic` is durable when it returns. Data appended with
-// `appendFile` is durable once `syncFile` returned for that file. A new folder
+// `appendFile` (or cut with `truncateFile`) is durable once `syncFile` returned
+// for that file. A new folder
 // entry (rename, remove, a file created by `appendFile`) is durable once
 // `syncFolder` returned for its folder.
 //
@@ -76,6 +80,11 @@ class FileSystem {
   // Appends `bytes` to the file at `path`, creating it when absent. Not
   // durable until `syncFile`. A failure may leave part of `bytes` appended.
   [[nodiscard]] virtual Status appendFile(const std::string& path, std::string_view bytes) = 0;
+
+  // Cuts the file at `path` to its first `sizeBytes` bytes. Not durable until
+  // `syncFile`. Needs no free space. Errors: kInvalidArgument when the file is
+  // shorter than `sizeBytes`.
+  [[nodiscard]] virtual Status truncateFile(const std::string& path, std::uint64_t sizeBytes) = 0;
 
   // Flushes the content of the file at `path` to the device.
   [[nodiscard]] virtual Status syncFile(const std::string& path) = 0;

@@ -183,7 +183,7 @@ function novelMeasures(scenes, runs, out) {
   doc.free();
 }
 
-// Applies the trace and keeps the doc alive: for the memory probe.
+// Applies the trace and keeps the doc alive: for the memory measure.
 function applyForMemory(trace) {
   return applyTrace(trace.splices).doc;
 }

@@ -1,0 +1,266 @@
+// Blob framing: header checks, section checksums (CRC-32), and the stream
+// codecs (raw, raw DEFLATE, bit-packed small alphabet).
+//
+// Invariants of a blob this file writes:
+// (1) Every section's CRC-32 covers the 8 header bytes, then the payload, so a
+//     damaged header byte fails the first section's check.
+// (2) A stream is stored compressed only when that is smaller than raw.
+// (3) A stream never decodes to more than kMaxStreamBytes, nor a DEFLATE
+//     stream to more than kMaxDeflateRatio times its stored size.
+#include "blob.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+namespace velisk::crdt::encoding {
+namespace {
+
+// DEFLATE cannot expand more than about 1032:1.
+constexpr std::size_t kMaxDeflateRatio = 1032;
+// Streams shorter than this are left raw.
+constexpr std::size_t kMinCompressBytes = 64;
+// Above this, DEFLATE trades ratio for speed (fields) or yields to packing (text).
+constexpr std::size_t kLargeStreamBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxPackedSymbols = 128;
+
+std::uint32_t checksum(ByteSpan header, ByteSpan payload) {
+  uLong crc = crc32(0L, header.data(), static_cast<uInt>(header.size()));
+  // crc32 takes 32-bit lengths; feed the payload in slices.
+  for (std::size_t at = 0; at < payload.size();) {
+    const std::size_t n = std::min<std::size_t>(payload.size() - at, std::size_t{1} << 30);
+    crc = crc32(crc, payload.data() + at, static_cast<uInt>(n));
+    at += n;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+std::vector<std::uint8_t> deflateBytes(ByteSpan in, int level) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(rc == Z_STREAM_END ? z.total_out : 0);
+  deflateEnd(&z);
+  return out;
+}
+
+// Small alphabets (at most 128 distinct bytes) are stored as a symbol table and
+// fixed-width indices, LSB first: fast on large texts where DEFLATE is slow.
+int packedBits(std::size_t symbols) {
+  return std::max(1, static_cast<int>(std::bit_width(symbols - 1)));
+}
+
+std::vector<std::uint8_t> packBytes(ByteSpan in) {
+  std::array<std::uint32_t, 256> seen{};
+  for (std::uint8_t b : in) seen[b] = 1;
+  std::array<std::uint8_t, 256> index{};
+  std::vector<std::uint8_t> out;
+  out.push_back(0);
+  for (int b = 0; b < 256; ++b) {
+    if (!seen[b]) continue;
+    index[b] = static_cast<std::uint8_t>(out.size() - 1);
+    out.push_back(static_cast<std::uint8_t>(b));
+  }
+  const std::size_t symbols = out.size() - 1;
+  if (symbols == 0 || symbols > kMaxPackedSymbols) return {};
+  out[0] = static_cast<std::uint8_t>(symbols - 1);
+  const int bits = packedBits(symbols);
+  out.reserve(out.size() + (in.size() * bits + 7) / 8 + 8);
+  std::uint64_t acc = 0;
+  int have = 0;
+  for (std::uint8_t b : in) {
+    acc |= static_cast<std::uint64_t>(index[b]) << have;
+    have += bits;
+    if (have >= 32) {
+      for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(acc >> (8 * k)));
+      acc >>= 32;
+      have -= 32;
+    }
+  }
+  while (have > 0) {
+    out.push_back(static_cast<std::uint8_t>(acc));
+    acc >>= 8;
+    have -= 8;
+  }
+  return out;
+}
+
+void writeStream(ByteWriter& out, const std::vector<std::uint8_t>& raw, bool isText) {
+  StreamCodec codec = StreamCodec::kRaw;
+  std::vector<std::uint8_t> best;
+  if (raw.size() >= kMinCompressBytes) {
+    const bool large = raw.size() > kLargeStreamBytes;
+    if (isText && large) {
+      best = packBytes(raw);
+      codec = StreamCodec::kPacked;
+    }
+    if (best.empty()) {
+      best = deflateBytes(raw, large ? 1 : 6);
+      codec = StreamCodec::kDeflate;
+    }
+    if (best.empty() || best.size() >= raw.size()) codec = StreamCodec::kRaw;
+  }
+  const std::vector<std::uint8_t>& stored = codec == StreamCodec::kRaw ? raw : best;
+  out.byte(static_cast<std::uint8_t>(codec));
+  out.varint(raw.size());
+  out.varint(stored.size());
+  out.bytes(stored);
+}
+
+Status inflateInto(ByteSpan in, std::vector<std::uint8_t>& out) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return Status::corruption("inflate failed to start");
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  const bool exact = rc == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
+  inflateEnd(&z);
+  return exact ? Status::ok()
+               : Status::corruption("compressed stream does not inflate to its size");
+}
+
+Status unpackInto(ByteSpan in, std::vector<std::uint8_t>& out) {
+  if (in.empty()) return Status::corruption("packed stream without symbols");
+  const std::size_t symbols = std::size_t{in[0]} + 1;
+  if (symbols > kMaxPackedSymbols || in.size() < 1 + symbols) {
+    return Status::corruption("packed stream symbol table");
+  }
+  const std::uint8_t* table = in.data() + 1;
+  const int bits = packedBits(symbols);
+  const ByteSpan data = in.subspan(1 + symbols);
+  if (data.size() != (out.size() * bits + 7) / 8) {
+    return Status::corruption("packed stream length");
+  }
+  const std::uint32_t mask = (1u << bits) - 1;
+  std::uint64_t acc = 0;
+  int have = 0;
+  std::size_t at = 0;
+  bool bad = false;
+  for (std::uint8_t& b : out) {
+    if (have < bits) {
+      // Refill with up to four bytes.
+      for (int k = 0; k < 4 && at < data.size(); ++k, have += 8) {
+        acc |= static_cast<std::uint64_t>(data[at++]) << have;
+      }
+    }
+    const std::uint32_t i = static_cast<std::uint32_t>(acc) & mask;
+    acc >>= bits;
+    have -= bits;
+    bad |= i >= symbols;
+    b = table[i < symbols ? i : 0];
+  }
+  return bad ? Status::corruption("packed stream index past its symbols") : Status::ok();
+}
+
+Result<Stream> readStream(ByteReader& in, std::string_view where) {
+  const std::uint8_t codec = in.byte();
+  const std::size_t rawSize = in.varintAtMost(kMaxStreamBytes, "stream too large");
+  const std::size_t storedSize = in.count(1, "stream length past the end");
+  const std::size_t at = in.offset();
+  const ByteSpan stored = in.bytes(storedSize);
+  VELISK_RETURN_IF_ERROR(in.status());
+  auto fail = [&](const Status& s) {
+    return Status::corruption(std::string(where) + ", offset " + std::to_string(at) + ": " +
+                              s.message());
+  };
+  switch (static_cast<StreamCodec>(codec)) {
+    case StreamCodec::kRaw:
+      if (rawSize != storedSize) return fail(Status::corruption("raw stream length"));
+      return Stream(stored);
+    case StreamCodec::kDeflate: {
+      if (rawSize > storedSize * kMaxDeflateRatio + kMinCompressBytes) {
+        return fail(Status::corruption("stream inflates too far"));
+      }
+      std::vector<std::uint8_t> out(rawSize);
+      if (Status s = inflateInto(stored, out); !s.isOk()) return fail(s);
+      return Stream(std::move(out));
+    }
+    case StreamCodec::kPacked: {
+      // At least one bit per byte.
+      if (rawSize / 8 > storedSize) return fail(Status::corruption("packed stream length"));
+      std::vector<std::uint8_t> out(rawSize);
+      if (Status s = unpackInto(stored, out); !s.isOk()) return fail(s);
+      return Stream(std::move(out));
+    }
+  }
+  return fail(Status::corruption("unknown stream codec " + std::to_string(codec)));
+}
+
+}  // namespace
+
+std::size_t sectionCount(BlobKind kind) { return kind == BlobKind::kSnapshot ? 3 : 2; }
+
+Bytes writeBlob(BlobKind kind, std::vector<SectionParts>& sections) {
+  const std::array<std::uint8_t, kHeaderSize> header = {
+      kMagic[0], kMagic[1], kMagic[2], kMagic[3], kFormatVersion, static_cast<std::uint8_t>(kind),
+      0,         0};
+  ByteWriter out;
+  out.bytes(header);
+  for (SectionParts& section : sections) {
+    ByteWriter payload;
+    writeStream(payload, section.fields.data(), false);
+    writeStream(payload, section.text.data(), true);
+    out.fixed32(static_cast<std::uint32_t>(payload.size()));
+    out.fixed32(checksum(header, payload.data()));
+    out.bytes(payload.data());
+  }
+  return std::move(out.data());
+}
+
+Result<BlobFrame> openBlob(ByteSpan blob) {
+  if (blob.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), blob.begin())) {
+    return Status::corruption("blob, offset 0: not a document blob (bad magic)");
+  }
+  const std::uint8_t version = blob[4];
+  if (version > kFormatVersion) {
+    return Status::unsupportedVersion("blob format version " + std::to_string(version) +
+                                      " is newer than " + std::to_string(kFormatVersion));
+  }
+  if (version == 0) return Status::corruption("blob, offset 4: format version 0");
+  const std::uint8_t kind = blob[5];
+  if (kind > static_cast<std::uint8_t>(BlobKind::kUpdates)) {
+    return Status::corruption("blob, offset 5: unknown kind " + std::to_string(kind));
+  }
+  if (blob[6] != 0 || blob[7] != 0) return Status::corruption("blob, offset 6: reserved bytes");
+  BlobFrame frame;
+  frame.kind = static_cast<BlobKind>(kind);
+  const ByteSpan header = blob.first(kHeaderSize);
+  ByteReader in(blob.subspan(kHeaderSize), "blob", kHeaderSize);
+  const std::size_t count = sectionCount(frame.kind);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = in.offset();
+    const std::uint32_t length = in.fixed32();
+    const std::uint32_t crc = in.fixed32();
+    const ByteSpan payload = in.bytes(length);
+    VELISK_RETURN_IF_ERROR(in.status());
+    if (checksum(header, payload) != crc) {
+      return Status::corruption("blob, offset " + std::to_string(at) + ": checksum mismatch");
+    }
+    frame.payloads.push_back(payload);
+  }
+  in.expectEnd();
+  VELISK_RETURN_IF_ERROR(in.status());
+  return frame;
+}
+
+Result<SectionStreams> readSection(ByteSpan payload, std::string_view where) {
+  ByteReader in(payload, where);
+  Result<Stream> fields = readStream(in, where);
+  if (!fields.isOk()) return fields.status();
+  Result<Stream> text = readStream(in, where);
+  if (!text.isOk()) return text.status();
+  in.expectEnd();
+  VELISK_RETURN_IF_ERROR(in.status());
+  return SectionStreams{std::move(fields).value(), std::move(text).value()};
+}
+
+}  // namespace velisk::crdt::encoding

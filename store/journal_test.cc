@@ -165,6 +165,18 @@ TEST_F(JournalTest, ANewerJournalIsLeftUntouched) {
   EXPECT_EQ(*fs_->listFolder("/d"), Records{"project.tavlo.journal"});
 }
 
+TEST_F(JournalTest, WhenTheCutAfterAFailedAppendFailsTooTheNextAppendCutsFirst) {
+  FaultInjectingFileSystem fs(fs_.get());
+  Journal::Opened opened = open(fs);
+  ASSERT_TRUE(opened.journal->append("alpha").isOk());
+  fs.failAllWrites(IoFailure::kQuota);
+  EXPECT_FALSE(opened.journal->append("lost").isOk());
+  EXPECT_GT(file().size(), opened.journal->sizeBytes());  // half of "lost" is still there
+  fs.clearFaults();
+  ASSERT_TRUE(opened.journal->append("beta").isOk());
+  EXPECT_EQ(file(), journalBytes({"alpha", "beta"}));
+}
+
 // For every write of a run of appends, that write fails (disk full or
 // permission refused); the run goes on, or the machine stops right there and
 // crashes. Reopening must give exactly the records whose append returned ok,

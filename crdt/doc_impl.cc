@@ -1,0 +1,612 @@
+// The engine: local edits, commits, versions, checkout, fork, import/export.
+#include "doc_impl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+
+#include "text_diff.h"
+
+#ifdef VELISK_HAVE_ENCODING
+#include "encoding/encoding.h"
+#endif
+
+namespace velisk::crdt {
+namespace {
+
+std::int64_t nowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+Status outOfRange(std::string_view what, std::uint32_t pos, std::uint32_t length) {
+  return Status::invalidArgument(std::string(what) + " " + std::to_string(pos) +
+                                 " out of range (length " + std::to_string(length) + ")");
+}
+
+}  // namespace
+
+DocImpl::DocImpl(PeerId peer, std::size_t seqChunkCapacity)
+    : peer_(peer),
+      seqChunkCapacity_(seqChunkCapacity),
+      state_(std::make_unique<DocState>(&registry_, seqChunkCapacity)) {}
+
+Status DocImpl::checkEditable() const {
+  if (detached_) return Status::invalidArgument("document is detached (checked out at a version)");
+  return Status::ok();
+}
+
+Counter DocImpl::nextCounter() {
+  if (!open_) {
+    open_ = Change{};
+    open_->peer = peer_;
+    open_->start = oplog_.version().get(peer_);
+    open_->lamport = oplog_.nextLamport();
+    open_->timestamp = nowSeconds();
+    open_->deps = oplog_.frontiers();
+    return open_->start;
+  }
+  return changeEnd(*open_);
+}
+
+void DocImpl::addLocalOp(Op op) {
+  op.counter = nextCounter();
+  open_->ops.push_back(std::move(op));
+  state_->applyOp(*open_, open_->ops.back(), &openDiffs_, &openRecord_.items);
+}
+
+Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16string_view text) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  SeqState& s = state_->seq(container);
+  if (pos > s.length()) return outOfRange("text position", pos, s.length());
+  if (text.empty()) return Status::ok();
+  SeqInsert ins = s.originsAt(pos);
+  ins.text = std::u16string(text);
+  addLocalOp(Op{registry_.id(container), 0, std::move(ins)});
+  return Status::ok();
+}
+
+Status DocImpl::insertValues(std::uint32_t container, std::uint32_t pos, ValueList values) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  SeqState& s = state_->seq(container);
+  if (pos > s.length()) return outOfRange("list index", pos, s.length());
+  if (values.empty()) return Status::ok();
+  SeqInsert ins = s.originsAt(pos);
+  ins.values = std::move(values);
+  addLocalOp(Op{registry_.id(container), 0, std::move(ins)});
+  return Status::ok();
+}
+
+Status DocImpl::removeRange(std::uint32_t container, std::uint32_t pos, std::uint32_t count) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  SeqState& s = state_->seq(container);
+  if (pos > s.length() || count > s.length() - pos) {
+    return outOfRange("range end", pos + count, s.length());
+  }
+  if (count == 0) return Status::ok();
+  return removeSpans(container, s.spansAt(pos, count));
+}
+
+Status DocImpl::removeSpans(std::uint32_t container, const std::vector<IdSpan>& spans) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  SeqDelete del;
+  SeqState& s = state_->seq(container);
+  for (const IdSpan& span : spans) {
+    for (const IdSpan& piece : s.piecesOf(span, true)) del.targets.push_back(piece);
+  }
+  if (del.targets.empty()) return Status::ok();
+  addLocalOp(Op{registry_.id(container), 0, std::move(del)});
+  return Status::ok();
+}
+
+Status DocImpl::insertAfter(std::uint32_t container, const OpId& left, std::u16string text,
+                            ValueList values, IdSpan* inserted) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  SeqState& s = state_->seq(container);
+  if (!s.knows(left)) return Status::notFound("unknown unit: " + toString(left));
+  SeqInsert ins = s.originsAfter(left);
+  ins.text = std::move(text);
+  ins.values = std::move(values);
+  Op op{registry_.id(container), 0, std::move(ins)};
+  Counter length = opLength(op);
+  if (length == 0) return Status::ok();
+  addLocalOp(std::move(op));
+  if (inserted) *inserted = IdSpan{peer_, open_->ops.back().counter, length};
+  return Status::ok();
+}
+
+Status DocImpl::updateText(std::uint32_t container, std::u16string_view text) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  std::u16string before = state_->seq(container).text();
+  auto edits = diffText(before, text);
+  // Later edits first, so the positions of earlier ones stay valid.
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    VELISK_RETURN_IF_ERROR(removeRange(container, it->pos, it->remove));
+    VELISK_RETURN_IF_ERROR(insertText(container, it->pos, it->insert));
+  }
+  return Status::ok();
+}
+
+Status DocImpl::mapSet(std::uint32_t container, std::string_view key, std::optional<Value> value) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  MapState& m = state_->map(container);
+  if (m.get(std::string(key)) == value) return Status::ok();
+  addLocalOp(Op{registry_.id(container), 0, MapSet{std::string(key), std::move(value)}});
+  return Status::ok();
+}
+
+Result<TreeId> DocImpl::treeCreate(std::uint32_t container, std::optional<TreeId> parent,
+                                   std::optional<std::uint32_t> index) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  TreeState& t = state_->tree(container);
+  if (parent && (!t.exists(*parent) || t.isDeleted(*parent))) {
+    return Status::notFound("unknown node: " + toString(*parent));
+  }
+  auto siblings = static_cast<std::uint32_t>(t.children(parent).size());
+  std::uint32_t at = index.value_or(siblings);
+  if (at > siblings) return outOfRange("child index", at, siblings);
+  TreeMove move;
+  move.parent = parent;
+  move.position = t.positionFor(parent, at, std::nullopt);
+  Counter counter = nextCounter();
+  move.target = TreeId{peer_, counter};
+  TreeId node = move.target;
+  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  return node;
+}
+
+Status DocImpl::treeMove(std::uint32_t container, TreeId node, std::optional<TreeId> parent,
+                         std::optional<std::uint32_t> index) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  TreeState& t = state_->tree(container);
+  if (!t.exists(node) || t.isDeleted(node))
+    return Status::notFound("unknown node: " + toString(node));
+  if (parent && (!t.exists(*parent) || t.isDeleted(*parent))) {
+    return Status::notFound("unknown node: " + toString(*parent));
+  }
+  if (parent && t.isWithin(*parent, node)) {
+    return Status::invalidArgument("moving " + toString(node) + " under " + toString(*parent) +
+                                   " would make a cycle");
+  }
+  auto siblings = t.children(parent);
+  auto count = static_cast<std::uint32_t>(siblings.size());
+  bool sameParent = t.location(node)->parent == parent;
+  if (sameParent) --count;
+  std::uint32_t at = index.value_or(count);
+  if (at > count) return outOfRange("child index", at, count);
+  if (sameParent && t.indexOf(node) == at) return Status::ok();
+  TreeMove move;
+  move.target = node;
+  move.parent = parent;
+  move.position = t.positionFor(parent, at, node);
+  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  return Status::ok();
+}
+
+Status DocImpl::treeRemove(std::uint32_t container, TreeId node) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  TreeState& t = state_->tree(container);
+  if (!t.exists(node) || t.isDeleted(node))
+    return Status::notFound("unknown node: " + toString(node));
+  TreeMove move;
+  move.target = node;
+  move.deleted = true;
+  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  return Status::ok();
+}
+
+Status DocImpl::treePlace(std::uint32_t container, TreeId node,
+                          const std::optional<TreeLocation>& at) {
+  VELISK_RETURN_IF_ERROR(checkEditable());
+  TreeState& t = state_->tree(container);
+  if (!t.exists(node)) return Status::notFound("unknown node: " + toString(node));
+  if (!at) {
+    if (t.location(node)->trashed) return Status::ok();
+    return treeRemove(container, node);
+  }
+  if (t.location(node) == at) return Status::ok();
+  if (!at->trashed && at->parent && (!t.exists(*at->parent) || t.isWithin(*at->parent, node))) {
+    return Status::invalidArgument("cannot put " + toString(node) + " back");
+  }
+  TreeMove move;
+  move.target = node;
+  move.parent = at->parent;
+  move.deleted = at->trashed;
+  move.position = at->position;
+  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  return Status::ok();
+}
+
+void DocImpl::commit(std::string_view origin) {
+  if (!open_) return;
+  Change change = std::move(*open_);
+  open_.reset();
+  oplog_.add(std::move(change));
+  CommitRecord record = std::move(openRecord_);
+  openRecord_ = CommitRecord{};
+  record.origin = std::string(origin);
+  deliver(EventCause::kLocal, record.origin, openDiffs_);
+  auto observers = observers_;
+  for (auto& [id, observer] : observers) observer(record);
+}
+
+void DocImpl::deliver(EventCause cause, std::string origin, DiffSink& sink) {
+  if (sink.empty()) return;
+  DocEvent event;
+  event.cause = cause;
+  event.origin = std::move(origin);
+  event.diffs = sink.take();
+  auto handlers = subscribers_;
+  for (auto& [id, handler] : handlers) handler(event);
+}
+
+std::unique_ptr<DocState> DocImpl::replay(const VersionVector& version) {
+  auto state = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
+  for (const Change& c : oplog_.changesBetween({}, version)) state->applyChange(c, nullptr);
+  state->finishBatch(nullptr);
+  return state;
+}
+
+Status DocImpl::checkout(const Frontiers& frontiers) {
+  commit({});
+  auto version = oplog_.frontiersToVersion(frontiers);
+  if (!version) return version.status();
+  auto next = replay(*version);
+  DiffSink sink;
+  state_->diffTo(*next, sink);
+  if (!detached_) latest_ = std::move(state_);
+  state_ = std::move(next);
+  detached_ = true;
+  shownVersion_ = *version;
+  deliver(EventCause::kCheckout, {}, sink);
+  return Status::ok();
+}
+
+void DocImpl::checkoutToLatest() {
+  if (!detached_) return;
+  auto next = latest_ ? std::move(latest_) : replay(oplog_.version());
+  DiffSink sink;
+  state_->diffTo(*next, sink);
+  state_ = std::move(next);
+  detached_ = false;
+  shownVersion_ = VersionVector();
+  deliver(EventCause::kCheckout, {}, sink);
+}
+
+std::unique_ptr<DocImpl> DocImpl::forkTo(PeerId peer,
+                                         const std::optional<VersionVector>& version) const {
+  auto fork = std::make_unique<DocImpl>(peer, seqChunkCapacity_);
+  for (Change& c : oplog_.changesBetween({}, version.value_or(oplog_.version()))) {
+    fork->state_->applyChange(c, nullptr);
+    fork->oplog_.add(std::move(c));
+  }
+  fork->state_->finishBatch(nullptr);
+  return fork;
+}
+
+std::vector<SeqStateRecord> DocImpl::seqRecords() const {
+  std::vector<SeqStateRecord> out;
+  // The shown state holds uncommitted ops when a change is open; a detached
+  // document may have dropped its latest state. The history alone then serves.
+  const DocState* latest = detached_ ? latest_.get() : state_.get();
+  if (!latest || open_) return out;
+  for (std::uint32_t i = 0; i < registry_.size(); ++i) {
+    const SeqState* seq = latest->findSeq(i);
+    if (!seq || seq->runCount() == 0) continue;
+    SeqStateRecord record;
+    record.container = registry_.id(i);
+    seq->forEachRun([&](const SeqRunState& r) {
+      record.runs.push_back(SeqRun{r.id, r.length, r.originLeft, r.originRight, r.deleted});
+    });
+    if (seq->isText()) {
+      seq->forEachRun([&](const SeqRunState& r) {
+        record.text += seq->textOf(IdSpan{r.id.peer, r.id.counter, static_cast<Counter>(r.length)});
+      });
+    } else {
+      seq->forEachRun([&](const SeqRunState& r) {
+        auto values =
+            seq->valuesOf(IdSpan{r.id.peer, r.id.counter, static_cast<Counter>(r.length)});
+        record.values.insert(record.values.end(), values.begin(), values.end());
+      });
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+#ifdef VELISK_HAVE_ENCODING
+
+Bytes DocImpl::exportSnapshot() const {
+  encoding::SnapshotContent content;
+  content.changes = oplog_.changesBetween({}, oplog_.version());
+  content.state.seqStates = seqRecords();
+  content.state.frontiers = oplog_.frontiers();
+  content.state.version = oplog_.version();
+  return encoding::encodeSnapshot(content);
+}
+
+Bytes DocImpl::exportUpdates(const VersionVector& from) const {
+  return encoding::encodeUpdates(oplog_.changesBetween(from, oplog_.version()));
+}
+
+Result<ImportMeta> DocImpl::decodeImportMeta(const Bytes& bytes) {
+  return encoding::decodeImportMeta(bytes);
+}
+
+Result<std::vector<Change>> DocImpl::decodeChanges(const Bytes& bytes) {
+  auto meta = encoding::decodeImportMeta(bytes);
+  if (!meta) return meta.status();
+  if (meta->kind == BlobKind::kSnapshot) {
+    auto content = encoding::decodeSnapshot(bytes);
+    if (!content) return content.status();
+    return std::move(content->changes);
+  }
+  auto updates = encoding::decodeUpdates(bytes);
+  if (!updates) return updates.status();
+  return std::move(updates->changes);
+}
+
+#else  // Built without the encodings: nothing can be written or read.
+
+Bytes DocImpl::exportSnapshot() const { return {}; }
+Bytes DocImpl::exportUpdates(const VersionVector&) const { return {}; }
+Result<ImportMeta> DocImpl::decodeImportMeta(const Bytes&) {
+  return Status::unsupportedVersion("this build has no document encodings");
+}
+Result<std::vector<Change>> DocImpl::decodeChanges(const Bytes&) {
+  return Status::unsupportedVersion("this build has no document encodings");
+}
+
+#endif
+
+Status DocImpl::validate(const Change& change, const ImportBatch& accepted) const {
+  // The changes of this import are looked up by peer and start.
+  auto inBatch = [&](const OpId& id) -> const Change* {
+    auto it = accepted.byPeer.find(id.peer);
+    if (it != accepted.byPeer.end()) {
+      const auto& list = it->second;
+      auto at =
+          std::upper_bound(list.begin(), list.end(), id.counter,
+                           [&](Counter c, std::size_t i) { return c < accepted.changes[i].start; });
+      if (at != list.begin()) {
+        const Change& c = accepted.changes[*(at - 1)];
+        if (id.counter < changeEnd(c)) return &c;
+      }
+    }
+    if (id.peer == change.peer && id.counter >= change.start && id.counter < changeEnd(change)) {
+      return &change;
+    }
+    return nullptr;
+  };
+  auto findOp = [&](const OpId& id) -> const Op* {
+    if (const Op* op = oplog_.findOp(id)) return op;
+    const Change* c = inBatch(id);
+    if (!c) return nullptr;
+    auto at = std::upper_bound(c->ops.begin(), c->ops.end(), id.counter,
+                               [](Counter v, const Op& op) { return v < op.counter; });
+    return at == c->ops.begin() ? nullptr : &*(at - 1);
+  };
+  auto lamportOf = [&](const OpId& id) -> std::optional<Lamport> {
+    if (auto l = oplog_.lamportOf(id)) return l;
+    const Change* c = inBatch(id);
+    if (!c || c == &change) return std::nullopt;
+    return c->lamport + static_cast<Lamport>(id.counter - c->start);
+  };
+  auto bad = [&](std::string_view what) {
+    return Status::corruption("change " + toString(OpId{change.peer, change.start}) + ": " +
+                              std::string(what));
+  };
+  // The shape of the change, then the things it names.
+  if (change.ops.empty()) return bad("no ops");
+  Counter expect = change.start;
+  for (const Op& op : change.ops) {
+    if (op.counter != expect) return bad("ops not contiguous");
+    Counter length = opLength(op);
+    if (length <= 0 || expect > std::numeric_limits<Counter>::max() - length) {
+      return bad("bad op length");
+    }
+    expect += length;
+    ContainerKind kind = op.container.kind;
+    bool seq = kind == ContainerKind::kText || kind == ContainerKind::kList;
+    if (const auto* ins = std::get_if<SeqInsert>(&op.content)) {
+      if (!seq || (kind == ContainerKind::kText) != ins->values.empty() ||
+          (kind == ContainerKind::kText) == ins->text.empty()) {
+        return bad("insert does not fit its container");
+      }
+    } else if (const auto* del = std::get_if<SeqDelete>(&op.content)) {
+      if (!seq) return bad("delete does not fit its container");
+      for (const IdSpan& span : del->targets) {
+        if (span.length <= 0 || span.start < 0 ||
+            span.start > std::numeric_limits<Counter>::max() - span.length) {
+          return bad("bad delete span");
+        }
+      }
+    } else if (std::holds_alternative<MapSet>(op.content) != (kind == ContainerKind::kMap) ||
+               std::holds_alternative<TreeMove>(op.content) != (kind == ContainerKind::kTree)) {
+      return bad("op does not fit its container");
+    }
+  }
+  if (change.lamport > std::numeric_limits<Lamport>::max() / 2)
+    return bad("Lamport time too large");
+  for (const OpId& dep : dependenciesOf(change)) {
+    auto lamport = lamportOf(dep);
+    if (!lamport) return bad("unknown dependency " + toString(dep));
+    if (*lamport >= change.lamport) return bad("Lamport time not after its dependencies");
+  }
+  auto isUnitOf = [&](const OpId& unit, const ContainerId& container, Counter before) {
+    if (unit.peer == change.peer && unit.counter >= before) return false;
+    const Op* op = findOp(unit);
+    return op && std::holds_alternative<SeqInsert>(op->content) && op->container == container &&
+           unit.counter < op->counter + opLength(*op);
+  };
+  auto isNodeOf = [&](const TreeId& node, const ContainerId& container, Counter before) {
+    if (node.peer == change.peer && node.counter >= before) return false;
+    const Op* op = findOp(node);
+    if (!op || !(op->container == container) || op->counter != node.counter) return false;
+    const auto* move = std::get_if<TreeMove>(&op->content);
+    return move && move->target == node;
+  };
+  for (const Op& op : change.ops) {
+    if (const auto* ins = std::get_if<SeqInsert>(&op.content)) {
+      if (ins->originLeft && !isUnitOf(*ins->originLeft, op.container, op.counter)) {
+        return bad("insert names an unknown left origin");
+      }
+      if (ins->originRight && !isUnitOf(*ins->originRight, op.container, op.counter)) {
+        return bad("insert names an unknown right origin");
+      }
+    } else if (const auto* del = std::get_if<SeqDelete>(&op.content)) {
+      for (const IdSpan& span : del->targets) {
+        for (Counter c = span.start; c < span.start + span.length;) {
+          OpId unit{span.peer, c};
+          if (!isUnitOf(unit, op.container, op.counter)) return bad("delete names an unknown unit");
+          const Op* target = findOp(unit);
+          c = std::min(span.start + span.length, target->counter + opLength(*target));
+        }
+      }
+    } else if (const auto* move = std::get_if<TreeMove>(&op.content)) {
+      bool creates = move->target == OpId{change.peer, op.counter};
+      if (!creates && !isNodeOf(move->target, op.container, op.counter)) {
+        return bad("move names an unknown node");
+      }
+      if (move->parent && !isNodeOf(*move->parent, op.container, op.counter + 1)) {
+        return bad("move names an unknown parent");
+      }
+      if (move->parent && *move->parent == move->target && creates) {
+        return bad("node created under itself");
+      }
+    }
+  }
+  return Status::ok();
+}
+
+Result<ImportResult> DocImpl::import(const Bytes& bytes) {
+  auto decoded = decodeChanges(bytes);
+  if (!decoded) return decoded.status();
+  return importChanges(std::move(*decoded));
+}
+
+Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes) {
+  commit({});
+
+  // Decide what applies now, validating it all before anything changes.
+  VersionVector known = oplog_.version();
+  std::vector<Change> candidates = std::move(changes);
+  std::size_t fromBlob = candidates.size();
+  for (const Change& c : waiting_) candidates.push_back(c);
+  std::vector<bool> done(candidates.size(), false);
+  ImportBatch accepted;
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (done[i]) continue;
+      Change& c = candidates[i];
+      Counter end = changeEnd(c);
+      Counter have = known.get(c.peer);
+      if (end <= have) {
+        done[i] = true;
+        continue;
+      }
+      if (c.start > have) continue;
+      bool ready = std::all_of(c.deps.begin(), c.deps.end(),
+                               [&](const OpId& d) { return known.includes(d); });
+      if (!ready && c.start == have) continue;
+      // A cut change depends on its known part, which brought its dependencies.
+      Change cut = c.start < have ? sliceChange(c, have, end) : c;
+      Status valid = validate(cut, accepted);
+      done[i] = true;
+      if (!valid.isOk()) {
+        if (i < fromBlob) return valid;
+        continue;  // a waiting change that turned out invalid is dropped
+      }
+      known.extend(cut.peer, end);
+      accepted.byPeer[cut.peer].push_back(accepted.changes.size());
+      accepted.changes.push_back(std::move(cut));
+      progress = true;
+    }
+  }
+
+  ImportResult result;
+  std::vector<Change> waiting;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (done[i]) continue;
+    bool duplicate = false;
+    for (const Change& w : waiting) {
+      duplicate |= w.peer == candidates[i].peer && w.start == candidates[i].start &&
+                   changeEnd(w) >= changeEnd(candidates[i]);
+    }
+    if (duplicate) continue;
+    result.pending.extend(candidates[i].peer, changeEnd(candidates[i]));
+    waiting.push_back(std::move(candidates[i]));
+  }
+  waiting_ = std::move(waiting);
+
+  DiffSink sink;
+  DocState* target = detached_ ? latest_.get() : state_.get();
+  for (Change& c : accepted.changes) {
+    result.applied.extend(c.peer, changeEnd(c));
+    if (target) target->applyChange(c, detached_ ? nullptr : &sink);
+    oplog_.add(std::move(c));
+  }
+  if (target) target->finishBatch(detached_ ? nullptr : &sink);
+  deliver(EventCause::kImport, {}, sink);
+  return result;
+}
+
+SubscriptionId DocImpl::subscribe(EventHandler handler) {
+  SubscriptionId id = nextSubscription_++;
+  subscribers_.emplace(id, std::move(handler));
+  return id;
+}
+
+void DocImpl::unsubscribe(SubscriptionId id) { subscribers_.erase(id); }
+
+std::uint64_t DocImpl::observeCommits(CommitObserver observer) {
+  std::uint64_t id = nextObserver_++;
+  observers_.emplace(id, std::move(observer));
+  return id;
+}
+
+void DocImpl::stopObserving(std::uint64_t id) { observers_.erase(id); }
+
+std::optional<Cursor> DocImpl::cursorAt(std::uint32_t container, std::uint32_t pos,
+                                        Side side) const {
+  const SeqState* s = state_->findSeq(container);
+  std::uint32_t length = s ? s->length() : 0;
+  if (pos > length) return std::nullopt;
+  Cursor cursor;
+  cursor.container = registry_.id(container);
+  cursor.side = side;
+  if (side == Side::kLeft) {
+    if (pos > 0) cursor.anchor = s->idAt(pos - 1);
+  } else if (pos < length) {
+    cursor.anchor = s->idAt(pos);
+  }
+  return cursor;
+}
+
+Result<CursorPosition> DocImpl::cursorPosition(const Cursor& cursor) const {
+  auto index = registry_.find(cursor.container);
+  const SeqState* s = index ? state_->findSeq(*index) : nullptr;
+  std::uint32_t length = s ? s->length() : 0;
+  if (!cursor.anchor) {
+    return CursorPosition{cursor.side == Side::kLeft ? 0 : length, true};
+  }
+  auto place = s ? s->placeOf(*cursor.anchor) : std::nullopt;
+  if (!place) {
+    return Status::notFound("unknown cursor anchor: " + toString(*cursor.anchor) + " in " +
+                            cursor.container.toString());
+  }
+  std::uint32_t position = place->position;
+  if (place->live && cursor.side == Side::kLeft) ++position;
+  return CursorPosition{position, place->live};
+}
+
+void DocImpl::checkInvariants() const {
+  oplog_.checkInvariants();
+  state_->checkInvariants();
+  if (latest_) latest_->checkInvariants();
+}
+
+}  // namespace velisk::crdt

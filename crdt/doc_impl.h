@@ -1,0 +1,137 @@
+// DocImpl: the engine behind Doc and its handles. It owns the op log, the
+// container registry, the shown state (and, while detached, the latest state),
+// the open local change, the changes waiting for their predecessors, and the
+// subscribers. One thread uses it.
+//
+// Invariants:
+// (1) Attached: state_ is the result of applying every op of oplog_ plus the
+//     open local change. Detached: state_ shows shownVersion_ exactly.
+// (2) The open local change (if any) starts at oplog_.version().get(peer_), is
+//     made on top of oplog_.frontiers() and has the next Lamport time.
+// (3) No held change of waiting_ could be added to oplog_.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crdt/change.h"
+#include "crdt/doc.h"
+#include "doc_state.h"
+#include "oplog.h"
+
+namespace velisk::crdt {
+
+// What one local commit did, as the undo manager sees it.
+struct CommitRecord {
+  std::string origin;
+  std::vector<UndoItem> items;  // in op order
+};
+using CommitObserver = std::function<void(const CommitRecord&)>;
+
+class DocImpl {
+ public:
+  explicit DocImpl(PeerId peer, std::size_t seqChunkCapacity = SeqState::kDefaultChunkCapacity);
+
+  PeerId peer() const { return peer_; }
+  void setPeer(PeerId peer) { peer_ = peer; }
+  std::uint32_t containerIndex(const ContainerId& id) { return registry_.indexOf(id); }
+  const ContainerRegistry& registry() const { return registry_; }
+  const DocState& state() const { return *state_; }
+  const OpLog& oplog() const { return oplog_; }
+
+  // ---- Local edits: each applies at once and joins the open change. ----
+  Status insertText(std::uint32_t container, std::uint32_t pos, std::u16string_view text);
+  Status insertValues(std::uint32_t container, std::uint32_t pos, ValueList values);
+  Status removeRange(std::uint32_t container, std::uint32_t pos, std::uint32_t count);
+  Status updateText(std::uint32_t container, std::u16string_view text);
+  Status mapSet(std::uint32_t container, std::string_view key, std::optional<Value> value);
+  Result<TreeId> treeCreate(std::uint32_t container, std::optional<TreeId> parent,
+                            std::optional<std::uint32_t> index);
+  Status treeMove(std::uint32_t container, TreeId node, std::optional<TreeId> parent,
+                  std::optional<std::uint32_t> index);
+  Status treeRemove(std::uint32_t container, TreeId node);
+
+  // Edits by id, for undo: insert after the unit `left`; delete units by id;
+  // put a node at a recorded location.
+  Status insertAfter(std::uint32_t container, const OpId& left, std::u16string text,
+                     ValueList values, IdSpan* inserted);
+  Status removeSpans(std::uint32_t container, const std::vector<IdSpan>& spans);
+  Status treePlace(std::uint32_t container, TreeId node, const std::optional<TreeLocation>& at);
+
+  void commit(std::string_view origin);
+  bool hasPending() const { return open_.has_value(); }
+
+  // ---- Versions ----
+  VersionVector version() const { return detached_ ? shownVersion_ : oplog_.version(); }
+  Frontiers frontiers() const {
+    return detached_ ? oplog_.frontiersOf(shownVersion_) : oplog_.frontiers();
+  }
+  Status checkout(const Frontiers& frontiers);
+  void checkoutToLatest();
+  bool isDetached() const { return detached_; }
+
+  // A new engine holding the changes up to `version` (all when std::nullopt).
+  std::unique_ptr<DocImpl> forkTo(PeerId peer, const std::optional<VersionVector>& version) const;
+
+  Bytes exportSnapshot() const;
+  Bytes exportUpdates(const VersionVector& from) const;
+  Result<ImportResult> import(const Bytes& bytes);
+  // The engine side of an import: validates `changes` against the log, then
+  // applies those whose predecessors are held and keeps the rest waiting.
+  Result<ImportResult> importChanges(std::vector<Change> changes);
+  static Result<ImportMeta> decodeImportMeta(const Bytes& bytes);
+
+  SubscriptionId subscribe(EventHandler handler);
+  void unsubscribe(SubscriptionId id);
+  std::uint64_t observeCommits(CommitObserver observer);
+  void stopObserving(std::uint64_t id);
+
+  Result<CursorPosition> cursorPosition(const Cursor& cursor) const;
+  std::optional<Cursor> cursorAt(std::uint32_t container, std::uint32_t pos, Side side) const;
+
+  std::string toJson() const { return state_->toJson(); }
+  void checkInvariants() const;
+
+ private:
+  // Starts (or continues) the open change and returns the counter of the next op.
+  Counter nextCounter();
+  // Appends `op` to the open change and applies it to the state.
+  void addLocalOp(Op op);
+  Status checkEditable() const;
+  std::unique_ptr<DocState> replay(const VersionVector& version);
+  // The runs of every sequence container at the latest version, for snapshots.
+  std::vector<SeqStateRecord> seqRecords() const;
+  static Result<std::vector<Change>> decodeChanges(const Bytes& bytes);
+  void deliver(EventCause cause, std::string origin, DiffSink& sink);
+  // Checks that `change` only names things that exist in the log, in
+  // `accepted` or earlier in itself.
+  struct ImportBatch {
+    std::vector<Change> changes;
+    std::map<PeerId, std::vector<std::size_t>> byPeer;  // indexes, by start
+  };
+  Status validate(const Change& change, const ImportBatch& accepted) const;
+
+  PeerId peer_;
+  std::size_t seqChunkCapacity_;
+  OpLog oplog_;
+  ContainerRegistry registry_;
+  std::unique_ptr<DocState> state_;
+  std::unique_ptr<DocState> latest_;  // while detached; rebuilt when null
+  bool detached_ = false;
+  VersionVector shownVersion_;
+  std::optional<Change> open_;
+  CommitRecord openRecord_;
+  DiffSink openDiffs_;
+  std::vector<Change> waiting_;
+  std::map<SubscriptionId, EventHandler> subscribers_;
+  SubscriptionId nextSubscription_ = 1;
+  std::map<std::uint64_t, CommitObserver> observers_;
+  std::uint64_t nextObserver_ = 1;
+};
+
+}  // namespace velisk::crdt

@@ -1,0 +1,17 @@
+// Fractional indexes: strings that order tree siblings, with a new one always
+// available between any two.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velisk::crdt {
+
+// A key strictly between `low` and `high` in byte order; an empty `low` means
+// "before everything" and an empty `high` "after everything". Keys use the
+// printable characters '!' to '~' and never end in '!', so there is always
+// room below. When low >= high (equal keys of concurrent inserts), returns a
+// key after `low`.
+std::string fractionalBetween(std::string_view low, std::string_view high);
+
+}  // namespace velisk::crdt

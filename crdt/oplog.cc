@@ -1,0 +1,222 @@
+// Op log storage and version arithmetic.
+#include "oplog.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace velisk::crdt {
+
+Op sliceOp(const Op& op, PeerId peer, Counter from, Counter to) {
+  Counter length = opLength(op);
+  if (from <= op.counter && to >= op.counter + length) return op;
+  Op out;
+  out.container = op.container;
+  out.counter = from;
+  auto skip = static_cast<std::size_t>(from - op.counter);
+  auto take = static_cast<std::size_t>(to - from);
+  if (const auto* ins = std::get_if<SeqInsert>(&op.content)) {
+    SeqInsert cut;
+    cut.originLeft = skip > 0 ? std::optional<OpId>(OpId{peer, from - 1}) : ins->originLeft;
+    cut.originRight = ins->originRight;
+    if (!ins->text.empty()) {
+      cut.text = ins->text.substr(skip, take);
+    } else {
+      cut.values.assign(ins->values.begin() + static_cast<std::ptrdiff_t>(skip),
+                        ins->values.begin() + static_cast<std::ptrdiff_t>(skip + take));
+    }
+    out.content = std::move(cut);
+  } else if (const auto* del = std::get_if<SeqDelete>(&op.content)) {
+    SeqDelete cut;
+    Counter pos = 0;
+    for (const auto& span : del->targets) {
+      Counter lo = std::max<Counter>(pos, static_cast<Counter>(skip));
+      Counter hi = std::min<Counter>(pos + span.length, static_cast<Counter>(skip + take));
+      if (lo < hi) cut.targets.push_back(IdSpan{span.peer, span.start + (lo - pos), hi - lo});
+      pos += span.length;
+    }
+    out.content = std::move(cut);
+  } else {
+    out.content = op.content;
+  }
+  return out;
+}
+
+Change sliceChange(const Change& change, Counter from, Counter to) {
+  Change out;
+  out.peer = change.peer;
+  out.start = from;
+  out.lamport = change.lamport + static_cast<Lamport>(from - change.start);
+  out.timestamp = change.timestamp;
+  if (from == change.start) {
+    out.deps = change.deps;
+  }
+  for (const Op& op : change.ops) {
+    Counter end = op.counter + opLength(op);
+    if (end <= from || op.counter >= to) continue;
+    out.ops.push_back(sliceOp(op, change.peer, std::max(from, op.counter), std::min(to, end)));
+  }
+  return out;
+}
+
+std::vector<OpId> dependenciesOf(const Change& change) {
+  std::vector<OpId> deps = change.deps;
+  if (change.start > 0) deps.push_back(OpId{change.peer, change.start - 1});
+  return deps;
+}
+
+bool OpLog::canAdd(const Change& change) const {
+  if (change.ops.empty() || change.start != version_.get(change.peer)) return false;
+  for (const OpId& dep : change.deps) {
+    if (!version_.includes(dep)) return false;
+  }
+  return true;
+}
+
+void OpLog::add(Change change) {
+  Counter end = changeEnd(change);
+  for (const OpId& dep : dependenciesOf(change)) {
+    auto it = std::find(frontiers_.begin(), frontiers_.end(), dep);
+    if (it != frontiers_.end()) frontiers_.erase(it);
+  }
+  // A dep inside the peer's run also hides the peer's older frontier entry.
+  frontiers_.erase(std::remove_if(frontiers_.begin(), frontiers_.end(),
+                                  [&](const OpId& f) {
+                                    for (const OpId& dep : change.deps) {
+                                      if (dep.peer == f.peer && dep.counter >= f.counter) {
+                                        return true;
+                                      }
+                                    }
+                                    return false;
+                                  }),
+                   frontiers_.end());
+  frontiers_.push_back(OpId{change.peer, end - 1});
+  std::sort(frontiers_.begin(), frontiers_.end());
+  version_.extend(change.peer, end);
+  nextLamport_ = std::max(nextLamport_, change.lamport + static_cast<Lamport>(end - change.start));
+  changes_[change.peer].push_back(std::move(change));
+}
+
+const Change* OpLog::find(const OpId& id) const {
+  auto it = changes_.find(id.peer);
+  if (it == changes_.end()) return nullptr;
+  const auto& list = it->second;
+  auto at = std::upper_bound(list.begin(), list.end(), id.counter,
+                             [](Counter c, const Change& ch) { return c < ch.start; });
+  if (at == list.begin()) return nullptr;
+  --at;
+  return id.counter < changeEnd(*at) ? &*at : nullptr;
+}
+
+const Op* OpLog::findOp(const OpId& id) const {
+  const Change* c = find(id);
+  if (!c) return nullptr;
+  auto at = std::upper_bound(c->ops.begin(), c->ops.end(), id.counter,
+                             [](Counter v, const Op& op) { return v < op.counter; });
+  if (at == c->ops.begin()) return nullptr;
+  return &*(at - 1);
+}
+
+std::optional<Lamport> OpLog::lamportOf(const OpId& id) const {
+  const Change* c = find(id);
+  if (!c) return std::nullopt;
+  return c->lamport + static_cast<Lamport>(id.counter - c->start);
+}
+
+Result<VersionVector> OpLog::frontiersToVersion(const Frontiers& frontiers) const {
+  VersionVector out;
+  std::vector<OpId> stack(frontiers.begin(), frontiers.end());
+  for (const OpId& id : frontiers) {
+    if (!version_.includes(id)) return Status::notFound("unknown op: " + toString(id));
+  }
+  while (!stack.empty()) {
+    OpId id = stack.back();
+    stack.pop_back();
+    if (out.includes(id)) continue;
+    const Change* c = find(id);
+    if (!c) return Status::notFound("unknown op: " + toString(id));
+    out.extend(id.peer, id.counter + 1);
+    for (const OpId& dep : dependenciesOf(*c)) {
+      if (!out.includes(dep)) stack.push_back(dep);
+    }
+  }
+  return out;
+}
+
+Frontiers OpLog::frontiersOf(const VersionVector& version) const {
+  Frontiers out;
+  for (const auto& [peer, end] : version.entries()) {
+    OpId last{peer, end - 1};
+    bool covered = false;
+    for (const auto& [other, otherEnd] : version.entries()) {
+      if (other == peer || covered) continue;
+      auto it = changes_.find(other);
+      if (it == changes_.end()) continue;
+      for (const Change& c : it->second) {
+        if (c.start >= otherEnd) break;
+        for (const OpId& dep : c.deps) {
+          if (dep.peer == peer && dep.counter >= last.counter) covered = true;
+        }
+      }
+    }
+    if (!covered) out.push_back(last);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Result<Frontiers> OpLog::versionToFrontiers(const VersionVector& version) const {
+  if (!version_.includesAll(version)) return Status::notFound("version holds unknown ops");
+  return frontiersOf(version);
+}
+
+std::vector<Change> OpLog::changesBetween(const VersionVector& from,
+                                          const VersionVector& to) const {
+  std::vector<Change> out;
+  for (const auto& [peer, list] : changes_) {
+    Counter lo = from.get(peer);
+    Counter hi = std::min(to.get(peer), version_.get(peer));
+    if (lo >= hi) continue;
+    auto at = std::upper_bound(list.begin(), list.end(), lo,
+                               [](Counter c, const Change& ch) { return c < ch.start; });
+    if (at != list.begin()) --at;
+    for (; at != list.end() && at->start < hi; ++at) {
+      Counter end = changeEnd(*at);
+      if (end <= lo) continue;
+      Counter cutLo = std::max(lo, at->start);
+      Counter cutHi = std::min(hi, end);
+      out.push_back(cutLo == at->start && cutHi == end ? *at : sliceChange(*at, cutLo, cutHi));
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Change& a, const Change& b) {
+    return std::tie(a.lamport, a.peer, a.start) < std::tie(b.lamport, b.peer, b.start);
+  });
+  return out;
+}
+
+std::size_t OpLog::changeCount() const {
+  std::size_t n = 0;
+  for (const auto& [peer, list] : changes_) n += list.size();
+  return n;
+}
+
+void OpLog::checkInvariants() const {
+  auto fail = [](bool ok) {
+    if (!ok) std::abort();
+  };
+  for (const auto& [peer, list] : changes_) {
+    Counter expect = 0;
+    for (const Change& c : list) {
+      fail(c.start == expect);  // (1)
+      expect = changeEnd(c);
+      for (const OpId& dep : dependenciesOf(c)) {
+        fail(version_.includes(dep));  // (2)
+        auto lamport = lamportOf(dep);
+        fail(lamport && *lamport < c.lamport);  // (3)
+      }
+    }
+    fail(version_.get(peer) == expect);
+  }
+  fail(frontiersOf(version_) == frontiers_);  // (4)
+}
+
+}  // namespace velisk::crdt

@@ -1,0 +1,64 @@
+// The op log: every change a document holds, by peer and counter, with its
+// causal links. It answers version questions (frontiers, version vectors) and
+// hands out changes in an order that respects causality.
+//
+// Invariants:
+// (1) Each peer's changes are contiguous from counter 0 and sorted by start.
+// (2) Every dependency of a held change is held (causal closure).
+// (3) A change's Lamport time exceeds the Lamport time of each op it depends on.
+// (4) frontiers_ holds exactly the held ops no other held op depends on.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "base/status.h"
+#include "crdt/change.h"
+
+namespace velisk::crdt {
+
+// The part of `change` with counters in [from, to), as a change of its own.
+// REQUIRES change.start <= from < to <= changeEnd(change).
+Change sliceChange(const Change& change, Counter from, Counter to);
+// The part of `op` (made by `peer`) with counters in [from, to).
+Op sliceOp(const Op& op, PeerId peer, Counter from, Counter to);
+
+class OpLog {
+ public:
+  const VersionVector& version() const { return version_; }
+  const Frontiers& frontiers() const { return frontiers_; }
+  // One past the greatest Lamport time held: the Lamport time of a new change.
+  Lamport nextLamport() const { return nextLamport_; }
+
+  // Whether `change` may be added now: it starts where its peer's held ops
+  // end and its dependencies are held.
+  bool canAdd(const Change& change) const;
+  // REQUIRES canAdd(change).
+  void add(Change change);
+
+  const Change* find(const OpId& id) const;  // the change holding the op
+  const Op* findOp(const OpId& id) const;
+  std::optional<Lamport> lamportOf(const OpId& id) const;
+
+  Result<VersionVector> frontiersToVersion(const Frontiers& frontiers) const;
+  Result<Frontiers> versionToFrontiers(const VersionVector& version) const;
+  // The ops of `version` nothing else of it depends on. REQUIRES held version.
+  Frontiers frontiersOf(const VersionVector& version) const;
+
+  // The held changes with ops in `to` but not in `from`, cut to that range,
+  // in causal order (Lamport, then peer).
+  std::vector<Change> changesBetween(const VersionVector& from, const VersionVector& to) const;
+  std::size_t changeCount() const;
+  void checkInvariants() const;
+
+ private:
+  std::map<PeerId, std::vector<Change>> changes_;
+  VersionVector version_;
+  Frontiers frontiers_;
+  Lamport nextLamport_ = 0;
+};
+
+// The effective dependencies of a change: its deps and its own previous op.
+std::vector<OpId> dependenciesOf(const Change& change);
+
+}  // namespace velisk::crdt

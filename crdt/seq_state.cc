@@ -1,0 +1,420 @@
+// Sequence state: run storage and the integration of concurrent inserts.
+//
+// Concurrent inserts at one place are ordered as YATA orders them: an insert
+// goes right of its left origin; among the runs that already sit between its
+// origins, it skips those whose left origin lies further left, and orders
+// against those with the same left origin by peer (lower peer first). A run
+// behaves as one unit here because each of its units follows the previous one.
+#include "seq_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace velisk::crdt {
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool spanHolds(const std::vector<IdSpan>& spans, const OpId& unit) {
+  for (const auto& s : spans) {
+    if (s.peer == unit.peer && unit.counter >= s.start && unit.counter < s.start + s.length) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+SeqState::SeqState(bool isText, std::size_t chunkCapacity)
+    : isText_(isText), capacity_(std::max<std::size_t>(chunkCapacity, 2)) {
+  chunks_.push_back(std::make_unique<Chunk>());
+}
+
+std::uint32_t SeqState::length() const {
+  std::uint32_t total = 0;
+  for (const auto& c : chunks_) total += c->visible;
+  return total;
+}
+
+std::optional<SeqState::Loc> SeqState::find(const OpId& unit) const {
+  auto peerIt = index_.find(unit.peer);
+  if (peerIt == index_.end()) return std::nullopt;
+  auto it = peerIt->second.upper_bound(unit.counter);
+  if (it == peerIt->second.begin()) return std::nullopt;
+  --it;
+  const Chunk* chunk = it->second;
+  for (std::size_t i = 0; i < chunk->runs.size(); ++i) {
+    if (chunk->runs[i].holds(unit)) return Loc{chunk->index, i};
+  }
+  return std::nullopt;
+}
+
+bool SeqState::knows(const OpId& unit) const { return find(unit).has_value(); }
+
+std::optional<SeqState::Loc> SeqState::first() const {
+  if (chunks_[0]->runs.empty()) return std::nullopt;  // (4): only when the state is empty
+  return Loc{0, 0};
+}
+
+std::optional<SeqState::Loc> SeqState::next(Loc loc) const {
+  if (loc.run + 1 < chunks_[loc.chunk]->runs.size()) return Loc{loc.chunk, loc.run + 1};
+  for (std::size_t c = loc.chunk + 1; c < chunks_.size(); ++c) {
+    if (!chunks_[c]->runs.empty()) return Loc{c, 0};
+  }
+  return std::nullopt;
+}
+
+void SeqState::splitRun(Loc loc, std::uint32_t at) {
+  SeqRunState& left = run(loc);
+  SeqRunState right = left;
+  right.id.counter += static_cast<Counter>(at);
+  right.length = left.length - at;
+  right.originLeft = OpId{left.id.peer, right.id.counter - 1};
+  right.offset = left.offset + at;
+  left.length = at;
+  Chunk* chunk = chunks_[loc.chunk].get();
+  chunk->runs.insert(chunk->runs.begin() + static_cast<std::ptrdiff_t>(loc.run) + 1, right);
+  index_[right.id.peer][right.id.counter] = chunk;
+  splitChunkIfFull(loc.chunk);
+}
+
+void SeqState::splitBefore(const OpId& unit) {
+  auto loc = find(unit);
+  if (!loc) return;
+  std::uint32_t at = static_cast<std::uint32_t>(unit.counter - run(*loc).id.counter);
+  if (at > 0) splitRun(*loc, at);
+}
+
+void SeqState::splitChunkIfFull(std::size_t c) {
+  Chunk* chunk = chunks_[c].get();
+  if (chunk->runs.size() <= capacity_) return;
+  auto fresh = std::make_unique<Chunk>();
+  std::size_t half = chunk->runs.size() / 2;
+  fresh->runs.assign(chunk->runs.begin() + static_cast<std::ptrdiff_t>(half), chunk->runs.end());
+  chunk->runs.resize(half);
+  for (const auto& r : fresh->runs) {
+    index_[r.id.peer][r.id.counter] = fresh.get();
+    if (!r.deleted) {
+      fresh->visible += r.length;
+      chunk->visible -= r.length;
+    }
+  }
+  chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(fresh));
+  for (std::size_t i = c + 1; i < chunks_.size(); ++i) chunks_[i]->index = i;
+}
+
+SeqState::Loc SeqState::insertRun(std::optional<Loc> after, SeqRunState r) {
+  Loc loc = after ? Loc{after->chunk, after->run + 1} : Loc{0, 0};
+  Chunk* chunk = chunks_[loc.chunk].get();
+  if (!r.deleted) chunk->visible += r.length;
+  index_[r.id.peer][r.id.counter] = chunk;
+  chunk->runs.insert(chunk->runs.begin() + static_cast<std::ptrdiff_t>(loc.run), r);
+  if (chunk->runs.size() > capacity_) {
+    splitChunkIfFull(loc.chunk);
+    return *find(r.id);
+  }
+  return loc;
+}
+
+std::uint32_t SeqState::positionOf(Loc loc) const {
+  std::uint32_t pos = 0;
+  for (std::size_t c = 0; c < loc.chunk; ++c) pos += chunks_[c]->visible;
+  const auto& runs = chunks_[loc.chunk]->runs;
+  for (std::size_t i = 0; i < loc.run; ++i) {
+    if (!runs[i].deleted) pos += runs[i].length;
+  }
+  return pos;
+}
+
+std::pair<SeqState::Loc, std::uint32_t> SeqState::locate(std::uint32_t pos) const {
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    const Chunk& chunk = *chunks_[c];
+    if (pos >= chunk.visible) {
+      pos -= chunk.visible;
+      continue;
+    }
+    for (std::size_t i = 0; i < chunk.runs.size(); ++i) {
+      const auto& r = chunk.runs[i];
+      if (r.deleted) continue;
+      if (pos < r.length) return {Loc{c, i}, pos};
+      pos -= r.length;
+    }
+  }
+  std::abort();  // REQUIRES pos < length()
+}
+
+SeqInsert SeqState::originsAfter(const OpId& left) const {
+  SeqInsert ins;
+  ins.originLeft = left;
+  auto loc = find(left);
+  if (!loc) return ins;
+  const auto& r = run(*loc);
+  if (left.counter + 1 < r.id.counter + static_cast<Counter>(r.length)) {
+    ins.originRight = OpId{left.peer, left.counter + 1};
+  } else if (auto n = next(*loc)) {
+    ins.originRight = run(*n).id;
+  }
+  return ins;
+}
+
+SeqInsert SeqState::originsAt(std::uint32_t pos) const {
+  if (pos == 0) {
+    SeqInsert ins;
+    if (auto f = first()) ins.originRight = run(*f).id;
+    return ins;
+  }
+  auto [loc, offset] = locate(pos - 1);
+  const auto& r = run(loc);
+  return originsAfter(OpId{r.id.peer, r.id.counter + static_cast<Counter>(offset)});
+}
+
+std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
+  std::uint32_t length =
+      static_cast<std::uint32_t>(isText_ ? insert.text.size() : insert.values.size());
+  if (insert.originLeft) splitBefore(OpId{insert.originLeft->peer, insert.originLeft->counter + 1});
+  if (insert.originRight) splitBefore(*insert.originRight);
+
+  std::optional<Loc> left;
+  if (insert.originLeft) left = find(*insert.originLeft);
+  std::optional<Loc> o = left ? next(*left) : first();
+  std::vector<IdSpan> before;       // runs passed since the left origin
+  std::vector<IdSpan> conflicting;  // runs passed since `left` last moved
+  while (o) {
+    const SeqRunState& r = run(*o);
+    if (insert.originRight && r.id == *insert.originRight) break;
+    IdSpan span{r.id.peer, r.id.counter, static_cast<Counter>(r.length)};
+    before.push_back(span);
+    conflicting.push_back(span);
+    if (r.originLeft == insert.originLeft) {
+      if (r.id.peer < id.peer) {
+        left = o;
+        conflicting.clear();
+      } else if (r.originRight == insert.originRight) {
+        break;
+      }
+    } else if (r.originLeft && spanHolds(before, *r.originLeft)) {
+      if (!spanHolds(conflicting, *r.originLeft)) {
+        left = o;
+        conflicting.clear();
+      }
+    } else {
+      break;
+    }
+    o = next(*o);
+  }
+
+  SeqRunState fresh;
+  fresh.id = id;
+  fresh.length = length;
+  fresh.originLeft = insert.originLeft;
+  fresh.originRight = insert.originRight;
+  fresh.offset = static_cast<std::uint32_t>(isText_ ? text_.size() : values_.size());
+  if (isText_) {
+    text_ += insert.text;
+  } else {
+    values_.insert(values_.end(), insert.values.begin(), insert.values.end());
+  }
+
+  // Typing extends the run it continues instead of adding one.
+  if (left) {
+    SeqRunState& l = run(*left);
+    if (!l.deleted && l.id.peer == id.peer &&
+        l.id.counter + static_cast<Counter>(l.length) == id.counter &&
+        insert.originLeft == l.lastId() && insert.originRight == l.originRight &&
+        l.offset + l.length == fresh.offset) {
+      std::uint32_t pos = positionOf(*left) + l.length;
+      l.length += length;
+      chunks_[left->chunk]->visible += length;
+      return pos;
+    }
+  }
+  Loc loc = insertRun(left, fresh);
+  return positionOf(loc);
+}
+
+void SeqState::erase(const IdSpan& span,
+                     const std::function<void(std::uint32_t, std::uint32_t)>& removed) {
+  Counter c = span.start;
+  Counter end = span.start + span.length;
+  while (c < end) {
+    splitBefore(OpId{span.peer, c});
+    auto loc = find(OpId{span.peer, c});
+    if (!loc) return;  // REQUIRES every unit known
+    Counter runEnd = run(*loc).id.counter + static_cast<Counter>(run(*loc).length);
+    if (runEnd > end) {
+      splitBefore(OpId{span.peer, end});
+      loc = find(OpId{span.peer, c});
+      runEnd = end;
+    }
+    SeqRunState& r = run(*loc);
+    if (!r.deleted) {
+      r.deleted = true;
+      chunks_[loc->chunk]->visible -= r.length;
+      if (removed) removed(positionOf(*loc), r.length);
+    }
+    c = runEnd;
+  }
+}
+
+std::vector<IdSpan> SeqState::spansAt(std::uint32_t pos, std::uint32_t count) const {
+  std::vector<IdSpan> out;
+  if (count == 0) return out;
+  auto [loc, offset] = locate(pos);
+  std::optional<Loc> at = loc;
+  while (count > 0 && at) {
+    const auto& r = run(*at);
+    if (!r.deleted) {
+      std::uint32_t take = std::min(r.length - offset, count);
+      Counter start = r.id.counter + static_cast<Counter>(offset);
+      if (!out.empty() && out.back().peer == r.id.peer &&
+          out.back().start + out.back().length == start) {
+        out.back().length += static_cast<Counter>(take);
+      } else {
+        out.push_back(IdSpan{r.id.peer, start, static_cast<Counter>(take)});
+      }
+      count -= take;
+    }
+    offset = 0;
+    at = next(*at);
+  }
+  return out;
+}
+
+std::vector<IdSpan> SeqState::piecesOf(const IdSpan& span, bool live) const {
+  std::vector<IdSpan> out;
+  Counter c = span.start;
+  Counter end = span.start + span.length;
+  while (c < end) {
+    auto loc = find(OpId{span.peer, c});
+    if (!loc) {
+      ++c;
+      continue;
+    }
+    const auto& r = run(*loc);
+    Counter runEnd = std::min(end, r.id.counter + static_cast<Counter>(r.length));
+    if (r.deleted != live) out.push_back(IdSpan{span.peer, c, runEnd - c});
+    c = runEnd;
+  }
+  return out;
+}
+
+std::optional<UnitPlace> SeqState::placeOf(const OpId& unit) const {
+  auto loc = find(unit);
+  if (!loc) return std::nullopt;
+  const auto& r = run(*loc);
+  UnitPlace place;
+  place.position = positionOf(*loc);
+  place.live = !r.deleted;
+  if (place.live) place.position += static_cast<std::uint32_t>(unit.counter - r.id.counter);
+  return place;
+}
+
+std::optional<OpId> SeqState::idAt(std::uint32_t pos) const {
+  if (pos >= length()) return std::nullopt;
+  auto [loc, offset] = locate(pos);
+  const auto& r = run(loc);
+  return OpId{r.id.peer, r.id.counter + static_cast<Counter>(offset)};
+}
+
+std::u16string SeqState::text() const {
+  std::u16string out;
+  out.reserve(length());
+  for (const auto& c : chunks_) {
+    for (const auto& r : c->runs) {
+      if (!r.deleted && isText_) out.append(text_, r.offset, r.length);
+    }
+  }
+  return out;
+}
+
+ValueList SeqState::values() const {
+  ValueList out;
+  for (const auto& c : chunks_) {
+    for (const auto& r : c->runs) {
+      if (!r.deleted && !isText_) {
+        out.insert(out.end(), values_.begin() + r.offset, values_.begin() + r.offset + r.length);
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<Value> SeqState::valueAt(std::uint32_t pos) const {
+  if (isText_ || pos >= length()) return std::nullopt;
+  auto [loc, offset] = locate(pos);
+  return values_[run(loc).offset + offset];
+}
+
+std::u16string SeqState::textOf(const IdSpan& span) const {
+  std::u16string out;
+  for (Counter c = span.start; c < span.start + span.length;) {
+    auto loc = find(OpId{span.peer, c});
+    if (!loc) break;
+    const auto& r = run(*loc);
+    std::uint32_t offset = static_cast<std::uint32_t>(c - r.id.counter);
+    std::uint32_t take = std::min<std::uint32_t>(
+        r.length - offset, static_cast<std::uint32_t>(span.start + span.length - c));
+    if (isText_) out.append(text_, r.offset + offset, take);
+    c += static_cast<Counter>(take);
+  }
+  return out;
+}
+
+ValueList SeqState::valuesOf(const IdSpan& span) const {
+  ValueList out;
+  for (Counter c = span.start; c < span.start + span.length;) {
+    auto loc = find(OpId{span.peer, c});
+    if (!loc) break;
+    const auto& r = run(*loc);
+    std::uint32_t offset = static_cast<std::uint32_t>(c - r.id.counter);
+    std::uint32_t take = std::min<std::uint32_t>(
+        r.length - offset, static_cast<std::uint32_t>(span.start + span.length - c));
+    if (!isText_) {
+      auto first = values_.begin() + r.offset + offset;
+      out.insert(out.end(), first, first + take);
+    }
+    c += static_cast<Counter>(take);
+  }
+  return out;
+}
+
+std::size_t SeqState::runCount() const {
+  std::size_t n = 0;
+  for (const auto& c : chunks_) n += c->runs.size();
+  return n;
+}
+
+void SeqState::forEachRun(const std::function<void(const SeqRunState&)>& fn) const {
+  for (const auto& c : chunks_) {
+    for (const auto& r : c->runs) fn(r);
+  }
+}
+
+void SeqState::checkInvariants() const {
+  std::size_t indexed = 0;
+  for (const auto& [peer, starts] : index_) indexed += starts.size();
+  require(indexed == runCount());  // (3)
+  std::size_t buffer = isText_ ? text_.size() : values_.size();
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    const Chunk& chunk = *chunks_[c];
+    require(chunk.index == c);
+    require(chunk.runs.size() <= capacity_);              // (4)
+    require(!chunk.runs.empty() || chunks_.size() == 1);  // (4)
+    std::uint32_t visible = 0;
+    for (const auto& r : chunk.runs) {
+      require(r.length > 0);                   // (1)
+      require(r.offset + r.length <= buffer);  // (5)
+      auto it = index_.find(r.id.peer);
+      require(it != index_.end());
+      auto at = it->second.find(r.id.counter);
+      require(at != it->second.end() && at->second == &chunk);  // (3)
+      if (!r.deleted) visible += r.length;
+    }
+    require(visible == chunk.visible);  // (4)
+  }
+}
+
+}  // namespace velisk::crdt

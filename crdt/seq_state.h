@@ -1,0 +1,134 @@
+// The state of one sequence container (a Text or a List): every unit ever
+// inserted, deleted ones kept as tombstones, in document order. Units are kept
+// as runs (consecutive ids of one peer, one element each) in chunks of bounded
+// size, so an edit touches one chunk and no unit costs an allocation.
+//
+// Invariants:
+// (1) Each run holds `length` > 0 consecutive ids of one peer; runs never overlap.
+// (2) Every unit after the first of a run has the previous unit as its left
+//     origin and the run's `originRight` as its right origin.
+// (3) `index_` maps the first counter of every run to the chunk that holds it.
+// (4) A chunk's `visible` is the number of live units of its runs; no chunk is
+//     empty unless it is the only one; a chunk holds at most `capacity_` runs.
+// (5) A run's content is content_[offset, offset + length).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "crdt/change.h"
+
+namespace velisk::crdt {
+
+struct SeqRunState {
+  OpId id;
+  std::uint32_t length = 0;
+  std::optional<OpId> originLeft;
+  std::optional<OpId> originRight;
+  bool deleted = false;
+  std::uint32_t offset = 0;  // into the content buffer
+  OpId lastId() const { return OpId{id.peer, id.counter + static_cast<Counter>(length) - 1}; }
+  bool holds(const OpId& unit) const {
+    return unit.peer == id.peer && unit.counter >= id.counter &&
+           unit.counter < id.counter + static_cast<Counter>(length);
+  }
+};
+
+// Where a unit sits right now: its index among the live units before it, and
+// whether it is live itself.
+struct UnitPlace {
+  std::uint32_t position = 0;
+  bool live = true;
+};
+
+class SeqState {
+ public:
+  static constexpr std::size_t kDefaultChunkCapacity = 64;
+
+  // `isText`: the content is UTF-16 units; otherwise Values.
+  explicit SeqState(bool isText, std::size_t chunkCapacity = kDefaultChunkCapacity);
+  SeqState(const SeqState&) = delete;
+  SeqState& operator=(const SeqState&) = delete;
+
+  bool isText() const { return isText_; }
+  std::uint32_t length() const;  // live units
+  bool empty() const { return length() == 0; }
+
+  // The origins a local insert at live position `pos` gets. REQUIRES pos <= length().
+  SeqInsert originsAt(std::uint32_t pos) const;
+  // The origins of an insert placed right after the unit `left` (live or not).
+  SeqInsert originsAfter(const OpId& left) const;
+
+  // Integrates an insert whose first unit is `id`. REQUIRES its origins are
+  // known units (checked by the caller). Returns the live position it landed at.
+  std::uint32_t integrate(const OpId& id, const SeqInsert& insert);
+
+  // Deletes the units of `span` that are still live; calls `removed(position,
+  // count)` for each piece, positions counted after the previous pieces went.
+  // REQUIRES every unit of the span is known.
+  void erase(const IdSpan& span,
+             const std::function<void(std::uint32_t, std::uint32_t)>& removed = {});
+
+  // The ids of the live units [pos, pos + count), as spans. REQUIRES in range.
+  std::vector<IdSpan> spansAt(std::uint32_t pos, std::uint32_t count) const;
+  // The pieces of `span` that are live (or, with live = false, deleted) now.
+  std::vector<IdSpan> piecesOf(const IdSpan& span, bool live) const;
+
+  bool knows(const OpId& unit) const;  // whether the unit was ever inserted
+  std::optional<UnitPlace> placeOf(const OpId& unit) const;
+  std::optional<OpId> idAt(std::uint32_t pos) const;  // the live unit at pos
+
+  std::u16string text() const;
+  ValueList values() const;
+  std::optional<Value> valueAt(std::uint32_t pos) const;
+  // Content of `span` (every unit known); for restoring deleted units.
+  std::u16string textOf(const IdSpan& span) const;
+  ValueList valuesOf(const IdSpan& span) const;
+
+  std::size_t runCount() const;
+  std::size_t chunkCount() const { return chunks_.size(); }
+  void forEachRun(const std::function<void(const SeqRunState&)>& fn) const;
+  // Aborts when an invariant does not hold (tests and fuzzers call it).
+  void checkInvariants() const;
+
+ private:
+  struct Chunk {
+    std::vector<SeqRunState> runs;
+    std::uint32_t visible = 0;
+    std::size_t index = 0;
+  };
+  struct Loc {
+    std::size_t chunk = 0;
+    std::size_t run = 0;
+  };
+
+  std::optional<Loc> find(const OpId& unit) const;
+  // Splits the run holding `unit` so that a run starts at it; returns nothing.
+  void splitBefore(const OpId& unit);
+  void splitRun(Loc loc, std::uint32_t at);  // REQUIRES 0 < at < length
+  std::optional<Loc> first() const;
+  std::optional<Loc> next(Loc loc) const;
+  const SeqRunState& run(Loc loc) const { return chunks_[loc.chunk]->runs[loc.run]; }
+  SeqRunState& run(Loc loc) { return chunks_[loc.chunk]->runs[loc.run]; }
+  // Inserts `r` after `after` (std::nullopt: at the start); returns where it went.
+  Loc insertRun(std::optional<Loc> after, SeqRunState r);
+  void splitChunkIfFull(std::size_t chunk);
+  std::uint32_t positionOf(Loc loc) const;  // live units before the run
+  // The run and unit offset of the live unit at pos. REQUIRES pos < length().
+  std::pair<Loc, std::uint32_t> locate(std::uint32_t pos) const;
+
+  bool isText_;
+  std::size_t capacity_;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::unordered_map<PeerId, std::map<Counter, Chunk*>> index_;
+  std::u16string text_;
+  ValueList values_;
+};
+
+}  // namespace velisk::crdt

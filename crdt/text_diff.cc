@@ -1,0 +1,197 @@
+// Bounded minimal text diff: prefix/suffix, lines, then characters.
+#include "text_diff.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace velisk::crdt {
+namespace {
+
+enum class Step : std::uint8_t { kKeep, kRemove, kInsert };
+
+// Myers' greedy shortest edit script of a -> b; std::nullopt when it needs more
+// than `budget` steps. Returns one Step per element kept, removed or inserted.
+template <typename T>
+std::optional<std::vector<Step>> myers(const std::vector<T>& a, const std::vector<T>& b,
+                                       std::size_t budget) {
+  const long n = static_cast<long>(a.size());
+  const long m = static_cast<long>(b.size());
+  const long max = n + m;
+  long maxD = std::min<long>(max, static_cast<long>(budget / static_cast<std::size_t>(max + 1)));
+  maxD = std::min<long>(maxD, 4096);
+  std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
+  std::vector<std::vector<long>> trace;
+  const long offset = max + 1;
+  for (long d = 0; d <= maxD; ++d) {
+    trace.push_back(std::vector<long>(v.begin() + (offset - d), v.begin() + (offset + d + 1)));
+    for (long k = -d; k <= d; k += 2) {
+      long x;
+      if (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) {
+        x = v[offset + k + 1];
+      } else {
+        x = v[offset + k - 1] + 1;
+      }
+      long y = x - k;
+      while (x < n && y < m && a[x] == b[y]) {
+        ++x;
+        ++y;
+      }
+      v[offset + k] = x;
+      if (x >= n && y >= m) {
+        // Walk back through the saved rows to recover the path.
+        std::vector<Step> steps;
+        long cx = n, cy = m;
+        for (long dd = d; dd > 0; --dd) {
+          const auto& row = trace[static_cast<std::size_t>(dd)];
+          auto at = [&](long kk) { return row[static_cast<std::size_t>(kk + dd)]; };
+          long ck = cx - cy;
+          long prevK;
+          if (ck == -dd || (ck != dd && at(ck - 1) < at(ck + 1))) {
+            prevK = ck + 1;
+          } else {
+            prevK = ck - 1;
+          }
+          long prevX = at(prevK);
+          long prevY = prevX - prevK;
+          while (cx > prevX && cy > prevY) {
+            steps.push_back(Step::kKeep);
+            --cx;
+            --cy;
+          }
+          steps.push_back(prevK == ck + 1 ? Step::kInsert : Step::kRemove);
+          cx = prevX;
+          cy = prevY;
+        }
+        while (cx > 0 && cy > 0) {
+          steps.push_back(Step::kKeep);
+          --cx;
+          --cy;
+        }
+        std::reverse(steps.begin(), steps.end());
+        return steps;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void addEdit(std::vector<TextEdit>& out, std::uint32_t pos, std::uint32_t remove,
+             std::u16string_view insert) {
+  if (remove == 0 && insert.empty()) return;
+  if (!out.empty() && out.back().pos + out.back().remove == pos) {
+    out.back().remove += remove;
+    out.back().insert += insert;
+    return;
+  }
+  out.push_back(TextEdit{pos, remove, std::u16string(insert)});
+}
+
+// Character-level diff of a middle part, appended at `base` of the old text.
+void diffChars(std::u16string_view a, std::u16string_view b, std::uint32_t base, std::size_t budget,
+               std::vector<TextEdit>& out) {
+  if (a.empty() || b.empty()) {
+    addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
+    return;
+  }
+  std::vector<char16_t> va(a.begin(), a.end()), vb(b.begin(), b.end());
+  auto steps = myers(va, vb, budget);
+  if (!steps) {
+    addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
+    return;
+  }
+  std::uint32_t x = 0, y = 0;
+  for (Step s : *steps) {
+    if (s == Step::kKeep) {
+      ++x;
+      ++y;
+    } else if (s == Step::kRemove) {
+      addEdit(out, base + x, 1, {});
+      ++x;
+    } else {
+      addEdit(out, base + x, 0, b.substr(y, 1));
+      ++y;
+    }
+  }
+}
+
+std::vector<std::u16string_view> splitLines(std::u16string_view s) {
+  std::vector<std::u16string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'\n') {
+      lines.push_back(s.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  }
+  if (start < s.size()) lines.push_back(s.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+std::vector<TextEdit> diffText(std::u16string_view before, std::u16string_view after,
+                               std::size_t budget) {
+  std::size_t prefix = 0;
+  std::size_t limit = std::min(before.size(), after.size());
+  while (prefix < limit && before[prefix] == after[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < limit - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  std::u16string_view a = before.substr(prefix, before.size() - prefix - suffix);
+  std::u16string_view b = after.substr(prefix, after.size() - prefix - suffix);
+  std::vector<TextEdit> out;
+  auto base = static_cast<std::uint32_t>(prefix);
+  if (a.empty() || b.empty()) {
+    addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
+    return out;
+  }
+  auto linesA = splitLines(a);
+  auto linesB = splitLines(b);
+  if (linesA.size() <= 1 && linesB.size() <= 1) {
+    diffChars(a, b, base, budget, out);
+    return out;
+  }
+  std::unordered_map<std::u16string_view, std::uint32_t> ids;
+  auto idsOf = [&](const std::vector<std::u16string_view>& lines) {
+    std::vector<std::uint32_t> v;
+    for (auto line : lines) v.push_back(ids.emplace(line, ids.size()).first->second);
+    return v;
+  };
+  auto ia = idsOf(linesA);
+  auto ib = idsOf(linesB);
+  auto steps = myers(ia, ib, budget);
+  if (!steps) {
+    diffChars(a, b, base, budget, out);
+    return out;
+  }
+  // Each stretch of removed and inserted lines is compared by characters.
+  std::size_t x = 0, y = 0;
+  std::uint32_t posA = base;
+  std::size_t i = 0;
+  while (i < steps->size()) {
+    if ((*steps)[i] == Step::kKeep) {
+      posA += static_cast<std::uint32_t>(linesA[x].size());
+      ++x;
+      ++y;
+      ++i;
+      continue;
+    }
+    std::u16string removed, inserted;
+    while (i < steps->size() && (*steps)[i] != Step::kKeep) {
+      if ((*steps)[i] == Step::kRemove) {
+        removed.append(linesA[x++]);
+      } else {
+        inserted.append(linesB[y++]);
+      }
+      ++i;
+    }
+    diffChars(removed, inserted, posA, budget, out);
+    posA += static_cast<std::uint32_t>(removed.size());
+  }
+  return out;
+}
+
+}  // namespace velisk::crdt

@@ -1,0 +1,213 @@
+// Tree state: moves in total order, cycle-free application, sibling order.
+#include "tree_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fractional_index.h"
+
+namespace velisk::crdt {
+
+bool TreeState::isWithin(const TreeId& node, const TreeId& ancestor) const {
+  std::optional<TreeId> at = node;
+  for (std::size_t steps = 0; at && steps <= nodes_.size(); ++steps) {
+    if (*at == ancestor) return true;
+    auto it = nodes_.find(*at);
+    if (it == nodes_.end()) return false;
+    at = it->second.at.parent;
+  }
+  return false;
+}
+
+bool TreeState::isDeleted(const TreeId& node) const {
+  std::optional<TreeId> at = node;
+  for (std::size_t steps = 0; at && steps <= nodes_.size(); ++steps) {
+    auto it = nodes_.find(*at);
+    if (it == nodes_.end()) return true;
+    if (it->second.at.trashed) return true;
+    at = it->second.at.parent;
+  }
+  return false;
+}
+
+void TreeState::place(const TreeId& node, const TreeLocation& at) {
+  nodes_[node].at = at;
+  if (!at.trashed) children_[at.parent].insert(SiblingKey{at.position, node});
+}
+
+void TreeState::unplace(const TreeId& node) {
+  auto it = nodes_.find(node);
+  if (it == nodes_.end()) return;
+  const TreeLocation& at = it->second.at;
+  if (!at.trashed) {
+    auto c = children_.find(at.parent);
+    if (c != children_.end()) {
+      c->second.erase(SiblingKey{at.position, node});
+      if (c->second.empty()) children_.erase(c);
+    }
+  }
+}
+
+bool TreeState::applyMove(const TreeMoveRecord& r) {
+  const TreeMove& m = r.move;
+  bool creates = m.target == r.id;
+  if (!creates && !exists(m.target)) return false;
+  if (creates && exists(m.target)) return false;
+  if (m.parent && !m.deleted) {
+    if (!exists(*m.parent) || isWithin(*m.parent, m.target)) return false;
+  }
+  TreeLocation at;
+  at.trashed = m.deleted;
+  at.parent = m.deleted ? std::nullopt : m.parent;
+  at.position = m.position;
+  unplace(m.target);
+  place(m.target, at);
+  return true;
+}
+
+std::map<TreeId, TreeLocation> TreeState::snapshot() const {
+  std::map<TreeId, TreeLocation> out;
+  for (const auto& [id, node] : nodes_) out.emplace(id, node.at);
+  return out;
+}
+
+void TreeState::diff(const std::map<TreeId, TreeLocation>& before,
+                     std::vector<TreeUpdate>* updates) const {
+  if (!updates) return;
+  for (const auto& [id, node] : nodes_) {
+    auto old = before.find(id);
+    bool wasLive = old != before.end() && !old->second.trashed;
+    bool live = !node.at.trashed;
+    if (old != before.end() && old->second == node.at) continue;
+    TreeUpdate u;
+    u.node = id;
+    if (live) {
+      u.action = old == before.end() ? TreeAction::kCreate : TreeAction::kMove;
+      if (old != before.end() && !wasLive) u.action = TreeAction::kCreate;
+      u.parent = node.at.parent;
+      u.index = indexOf(id);
+    } else {
+      if (!wasLive) continue;
+      u.action = TreeAction::kDelete;
+      u.parent = old->second.parent;
+    }
+    updates->push_back(u);
+  }
+  for (const auto& [id, at] : before) {
+    if (!at.trashed && nodes_.count(id) == 0) {
+      updates->push_back(TreeUpdate{TreeAction::kDelete, id, at.parent, 0});
+    }
+  }
+}
+
+void TreeState::apply(const TreeMoveRecord& record, std::vector<TreeUpdate>* updates) {
+  bool inOrder = moves_.empty() || moves_.back().key() < record.key();
+  if (!inOrder) {
+    auto it = std::lower_bound(moves_.begin(), moves_.end(), record,
+                               [](const auto& a, const auto& b) { return a.key() < b.key(); });
+    if (it != moves_.end() && it->key() == record.key()) return;  // already known
+    moves_.insert(it, record);
+    needsRebuild_ = true;
+    return;
+  }
+  moves_.push_back(record);
+  if (needsRebuild_) return;  // finishBatch() replays everything
+  const TreeId& node = record.move.target;
+  std::optional<TreeLocation> before = location(node);
+  bool wasLive = before && !before->trashed;
+  if (!applyMove(record) || !updates) return;
+  TreeUpdate u;
+  u.node = node;
+  const TreeLocation& at = nodes_.at(node).at;
+  if (at.trashed) {
+    if (!wasLive) return;
+    u.action = TreeAction::kDelete;
+    u.parent = before->parent;
+  } else {
+    u.action = wasLive ? TreeAction::kMove : TreeAction::kCreate;
+    u.parent = at.parent;
+    u.index = indexOf(node);
+  }
+  updates->push_back(u);
+}
+
+void TreeState::finishBatch(std::vector<TreeUpdate>* updates) {
+  if (!needsRebuild_) return;
+  auto before = snapshot();
+  rebuild();
+  diff(before, updates);
+}
+
+void TreeState::rebuild() {
+  nodes_.clear();
+  children_.clear();
+  for (const auto& r : moves_) applyMove(r);
+  needsRebuild_ = false;
+}
+
+std::optional<TreeLocation> TreeState::location(const TreeId& node) const {
+  auto it = nodes_.find(node);
+  if (it == nodes_.end()) return std::nullopt;
+  return it->second.at;
+}
+
+std::vector<TreeId> TreeState::children(const std::optional<TreeId>& parent) const {
+  std::vector<TreeId> out;
+  if (parent && isDeleted(*parent)) return out;
+  auto it = children_.find(parent);
+  if (it == children_.end()) return out;
+  for (const auto& key : it->second) out.push_back(key.second);
+  return out;
+}
+
+std::vector<TreeId> TreeState::liveNodes() const {
+  std::vector<TreeId> out;
+  for (const auto& [id, node] : nodes_) {
+    if (!isDeleted(id)) out.push_back(id);
+  }
+  return out;
+}
+
+std::uint32_t TreeState::indexOf(const TreeId& node) const {
+  auto it = nodes_.find(node);
+  if (it == nodes_.end() || it->second.at.trashed) return 0;
+  const auto& siblings = children_.at(it->second.at.parent);
+  auto at = siblings.find(SiblingKey{it->second.at.position, node});
+  return static_cast<std::uint32_t>(std::distance(siblings.begin(), at));
+}
+
+std::string TreeState::positionFor(const std::optional<TreeId>& parent, std::uint32_t index,
+                                   const std::optional<TreeId>& moving) const {
+  std::vector<std::string> positions;
+  auto it = children_.find(parent);
+  if (it != children_.end()) {
+    for (const auto& key : it->second) {
+      if (!moving || key.second != *moving) positions.push_back(key.first);
+    }
+  }
+  index = std::min<std::uint32_t>(index, static_cast<std::uint32_t>(positions.size()));
+  std::string low = index > 0 ? positions[index - 1] : std::string();
+  std::string high = index < positions.size() ? positions[index] : std::string();
+  return fractionalBetween(low, high);
+}
+
+void TreeState::checkInvariants() const {
+  auto fail = [](bool ok) {
+    if (!ok) std::abort();
+  };
+  for (std::size_t i = 1; i < moves_.size(); ++i) fail(moves_[i - 1].key() < moves_[i].key());
+  std::size_t placed = 0;
+  for (const auto& [id, node] : nodes_) {
+    fail(!node.at.parent || !isWithin(*node.at.parent, id));  // (2)
+    if (!node.at.trashed) {
+      ++placed;
+      auto c = children_.find(node.at.parent);
+      fail(c != children_.end() && c->second.count(SiblingKey{node.at.position, id}) == 1);
+    }
+  }
+  std::size_t listed = 0;
+  for (const auto& [parent, keys] : children_) listed += keys.size();
+  fail(listed == placed);  // (3)
+}
+
+}  // namespace velisk::crdt

@@ -1,0 +1,89 @@
+// The state of one Tree container: the nodes, their parents and sibling order,
+// derived from every move ever made. Moves apply in one total order (Lamport,
+// peer, counter); a move that would put a node under itself or under one of
+// its descendants, or under an unknown node, has no effect. Every replica thus
+// reaches the same acyclic tree, whatever order the moves arrived in.
+//
+// Invariants:
+// (1) moves_ is sorted by (lamport, peer, counter); the node table is the result
+//     of applying moves_ in that order to an empty tree.
+// (2) Following parents from any node ends at the top level: no cycle.
+// (3) children_[p] holds exactly the non-trashed nodes whose parent is p,
+//     keyed by (position, node id).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "crdt/change.h"
+#include "crdt/doc.h"
+
+namespace velisk::crdt {
+
+struct TreeMoveRecord {
+  Lamport lamport = 0;
+  OpId id;  // the move's op id
+  TreeMove move;
+  auto key() const { return std::tuple(lamport, id.peer, id.counter); }
+};
+
+// Where a node stands: under `parent` (std::nullopt: top level) or in the
+// trash (`trashed`), ordered among its siblings by `position`.
+struct TreeLocation {
+  std::optional<TreeId> parent;
+  bool trashed = false;
+  std::string position;
+  bool operator==(const TreeLocation&) const = default;
+};
+
+class TreeState {
+ public:
+  // Applies a move. Moves older than the newest one applied are queued and the
+  // tree is rebuilt at finishBatch(); `updates` receives what changed.
+  void apply(const TreeMoveRecord& record, std::vector<TreeUpdate>* updates);
+  void finishBatch(std::vector<TreeUpdate>* updates);
+
+  bool exists(const TreeId& node) const { return nodes_.count(node) != 0; }  // ever created
+  // Trashed itself or below a trashed node.
+  bool isDeleted(const TreeId& node) const;
+  std::optional<TreeLocation> location(const TreeId& node) const;
+  // Live children of `parent` (std::nullopt: top level) in sibling order.
+  std::vector<TreeId> children(const std::optional<TreeId>& parent) const;
+  std::vector<TreeId> liveNodes() const;
+  // Whether `node` is `ancestor` or lies below it.
+  bool isWithin(const TreeId& node, const TreeId& ancestor) const;
+  // The index of a live node among its siblings.
+  std::uint32_t indexOf(const TreeId& node) const;
+  // A position for a new child of `parent` at `index` among its live children.
+  std::string positionFor(const std::optional<TreeId>& parent, std::uint32_t index,
+                          const std::optional<TreeId>& moving) const;
+  bool empty() const { return nodes_.empty(); }
+  std::size_t moveCount() const { return moves_.size(); }
+  void checkInvariants() const;
+
+  // Every node's location, and the updates that lead from such a table to now.
+  std::map<TreeId, TreeLocation> snapshot() const;
+  void diff(const std::map<TreeId, TreeLocation>& before, std::vector<TreeUpdate>* updates) const;
+
+ private:
+  using SiblingKey = std::pair<std::string, TreeId>;
+  struct Node {
+    TreeLocation at;
+  };
+  // Applies one move to the node table; returns whether it took effect.
+  bool applyMove(const TreeMoveRecord& record);
+  void place(const TreeId& node, const TreeLocation& at);
+  void unplace(const TreeId& node);
+  void rebuild();
+
+  std::vector<TreeMoveRecord> moves_;
+  bool needsRebuild_ = false;
+  std::map<TreeId, Node> nodes_;
+  std::map<std::optional<TreeId>, std::set<SiblingKey>> children_;
+};
+
+}  // namespace velisk::crdt

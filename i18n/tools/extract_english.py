@@ -91,8 +91,8 @@ def quoted_texts(text, keys):
 
 
 def main():
-    spec_path, out_path = sys.argv[1], sys.argv[2]
-    text = open(spec_path, encoding="utf-8").read()
+    source_path, out_path = sys.argv[1], sys.argv[2]
+    text = open(source_path, encoding="utf-8").read()
     groups = read_key_list(text.splitlines())
     ordered = [k for _, _, ks in groups for k in ks]
     ok = True

@@ -1,0 +1,168 @@
+// ProjectModel: the one way the rest of the system reads or changes a box. It
+// wraps the box's document, keeps the immutable Project view up to date
+// incrementally from the document's change events, and owns the undo manager.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "crdt/doc.h"
+#include "model/project.h"
+
+namespace velisk::model {
+
+// The platform calls a model needs, passed in so tests can fix them.
+struct ModelEnv {
+  std::function<std::uint64_t()> random64;  // secure random bits
+  std::function<double()> nowMs;            // milliseconds since the epoch
+  static ModelEnv system();
+};
+
+// A change of metadata: a field left std::nullopt is untouched; a field set to
+// an inner std::nullopt is deleted; a value sets it.
+template <typename T>
+using Patch = std::optional<std::optional<T>>;
+
+struct MetaPatch {
+  Patch<std::string> synopsis, synopsisSeal, synopsisIA, status, label, sectionType;
+  Patch<bool> includeInCompile;
+  Patch<std::string> goalKind, deadline, sceneNumber, language, mode, author, role;
+  Patch<double> capturedAt;
+  Patch<crdt::ValueList> keywords;
+  Patch<crdt::ValueMap> bookStyle;
+  Patch<std::map<std::string, std::string>> labelNames;
+  // Each entry sets (value) or deletes (std::nullopt) "meta.display.<name>".
+  std::map<std::string, std::optional<std::string>> display;
+};
+
+struct ContentChange {
+  std::string id;
+  std::u16string content;
+};
+
+struct DayWords {
+  std::string day;  // YYYY-MM-DD
+  double words = 0;
+  bool operator==(const DayWords&) const = default;
+};
+
+struct SchemaCheck {
+  int from = 1;
+  int to = 1;
+  std::vector<int> applied;
+};
+
+// Owns one box's document. Used on the core thread only; views, exporters
+// and the sync engine hold Project values and ids, never the model's document.
+class ProjectModel {
+ public:
+  static constexpr int kSchemaVersion = 1;
+  static constexpr std::size_t kUndoSteps = 200;
+
+  // A new document with the three roots, `roots` recorded, a fresh text
+  // identity, one commit without origin. No chapter or scene.
+  static std::unique_ptr<ProjectModel> create(ModelEnv env = ModelEnv::system());
+  // Wraps an existing document. Fails with "not a tavlo Loro project (missing
+  // roots)" when it has fewer than three top-level nodes.
+  static Result<std::unique_ptr<ProjectModel>> fromDoc(std::unique_ptr<crdt::Doc> doc,
+                                                       ModelEnv env = ModelEnv::system());
+  // Imports snapshot or update bytes into a new document, then fromDoc.
+  static Result<std::unique_ptr<ProjectModel>> fromSnapshot(const crdt::Bytes& bytes,
+                                                            ModelEnv env = ModelEnv::system());
+  ~ProjectModel();
+  ProjectModel(const ProjectModel&) = delete;
+  ProjectModel& operator=(const ProjectModel&) = delete;
+
+  // An independent copy of the document, wrapped anew.
+  std::unique_ptr<ProjectModel> fork() const;
+
+  // ---- identity
+  Status claimRoots(const std::vector<std::string>& ids);  // commit "cp:roots"
+  std::optional<std::string> textId() const;               // only 32 lower-case hex digits
+  std::string ensureTextId();                              // commit "cp:text-id" when new
+  bool isRoot(const std::string& id) const;
+  const std::string& rootId() const { return roots_[0]; }
+  const std::string& inboxId() const { return roots_[1]; }
+  const std::string& trashId() const { return roots_[2]; }
+  crdt::TreeRef tree();
+  crdt::Doc& doc() { return *doc_; }
+  const crdt::Doc& doc() const { return *doc_; }
+
+  // ---- reading
+  ProjectPtr toProject();
+  std::u16string text(const std::string& id) const;
+  crdt::Frontiers version() const;
+  bool isDetached() const;
+  crdt::Bytes snapshot() const;
+  std::optional<std::string> getCoverRaw() const;
+  std::vector<std::string> dismissedList() const;
+
+  // ---- field edits: one commit without origin each unless said otherwise;
+  // an id not in the tree fails with "unknown node: {id}".
+  Status setTitle(const std::string& id, const std::string& title);
+  Status setContent(const std::string& id, std::u16string_view text);
+  Status setContents(const std::vector<ContentChange>& changes);  // one commit
+  Status insertText(const std::string& id, std::uint32_t position, std::u16string_view text);
+  Status appendText(const std::string& id, std::u16string_view text);
+  Status setMeta(const std::string& id, const MetaPatch& patch);
+  Status setGoal(const std::string& id, std::optional<double> goal);
+  Status setCover(const std::string& recordJson);  // commit "cp:cover"
+  Status dismissRecurrence(const std::string& text);
+  Status restoreRecurrence(const std::string& text);
+
+  // ---- daily words
+  // Adds n (> 0) to today's key of this device; commit "cp:daily".
+  void addDailyWords(const std::string& day, double n);
+  const std::vector<DayWords>& dailyWords();
+  std::vector<DayWords> sharedDailyWords() const;
+  crdt::MapRef dailyWordsMap();
+
+  // ---- undo (local commits without a "cp" origin)
+  bool undo();
+  bool redo();
+  bool canUndo() const;
+  bool canRedo() const;
+
+  // ---- version travel
+  Status checkout(const crdt::Frontiers& frontiers);
+  void checkoutToLatest();
+
+  // Checks and migrates the stored format; writes the version (commit
+  // "schema") when it was missing or older.
+  Result<SchemaCheck> checkSchema();
+
+  // The lineage every view of this model is declared in.
+  const std::shared_ptr<Lineage>& lineage() const { return lineage_; }
+
+ private:
+  ProjectModel(std::unique_ptr<crdt::Doc> doc, ModelEnv env);
+  Status resolveRoots();
+  void onEvent(const crdt::DocEvent& event);
+  void forgetView();
+  ProjectPtr rebuildView();
+  ProjectPtr refreshTexts();
+  Status requireNode(const std::string& id) const;
+  Result<crdt::TreeId> nodeId(const std::string& id) const;
+  std::string frontiersJson() const;
+
+  std::unique_ptr<crdt::Doc> doc_;
+  ModelEnv env_;
+  std::unique_ptr<crdt::UndoManager> undo_;
+  crdt::SubscriptionId subscription_ = 0;
+  std::vector<std::string> roots_;  // Manuscript, Inbox, Trash
+
+  ProjectPtr view_;
+  std::set<std::string> changedTexts_;
+  bool structureChanged_ = true;
+  std::string seenFrontiers_;
+  std::shared_ptr<Lineage> lineage_ = std::make_shared<Lineage>();
+  std::optional<std::vector<DayWords>> dailyWordsCache_;
+};
+
+}  // namespace velisk::model

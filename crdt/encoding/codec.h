@@ -1,0 +1,128 @@
+// Pieces the section codecs share: the peer and container tables of a blob,
+// the coding of op ids and values, the meta section, and the index that lets
+// a snapshot's history read inserts back from its state.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "blob.h"
+#include "byte_io.h"
+#include "encoding.h"
+
+namespace velisk::crdt::encoding {
+
+// Deeper values are refused (they would only come from a hostile blob).
+inline constexpr int kMaxValueDepth = 128;
+
+// The peers and containers a blob names, each stored once in its meta section
+// and referred to by index everywhere else. Built by the writer.
+class TableBuilder {
+ public:
+  void addPeer(PeerId peer) { peerIndex_.emplace(peer, 0); }
+  void addId(const std::optional<OpId>& id) {
+    if (id) addPeer(id->peer);
+  }
+  std::uint32_t addContainer(const ContainerId& id);
+  void addChanges(const std::vector<Change>& changes);
+  void addSeqState(const SeqStateRecord& record);
+  // Sorts the peers; call once, after every add and before any index lookup.
+  void finish();
+
+  std::uint32_t peerIndex(PeerId peer) const { return peerIndex_.at(peer); }
+  std::uint32_t containerIndex(const ContainerId& id) const;
+  const std::vector<PeerId>& peers() const { return peers_; }
+  const std::vector<ContainerId>& containers() const { return containers_; }
+
+ private:
+  using ContainerKey = std::tuple<bool, std::string, PeerId, Counter, ContainerKind>;
+  static ContainerKey keyOf(const ContainerId& id);
+  std::unordered_map<PeerId, std::uint32_t> peerIndex_;
+  std::vector<PeerId> peers_;
+  std::map<ContainerKey, std::uint32_t> containerIndex_;
+  std::vector<ContainerId> containers_;
+};
+
+// The tables as a reader decodes them.
+struct Tables {
+  std::vector<PeerId> peers;
+  std::vector<ContainerId> containers;
+};
+
+// Everything the meta section holds.
+struct MetaFields {
+  ImportMeta meta;
+  SnapshotState* state = nullptr;  // snapshot only: frontiers and version land here
+  Tables tables;
+};
+
+// Start and end versions and change count of `changes` (see decodeImportMeta).
+void computeVersions(const std::vector<Change>& changes, ImportMeta& meta);
+
+void writeMeta(const ImportMeta& meta, const SnapshotState* state, const TableBuilder& tables,
+               ByteWriter& out);
+// Reads the meta section; stops after the versions when `tablesToo` is false.
+Status readMeta(ByteSpan fields, BlobKind kind, bool tablesToo, MetaFields& out);
+
+// How an op id is coded relative to its context: tag 0 is "none", tag 1 the
+// `expected` id, tag 2 an id of `self` coded as a delta from `selfCounter`,
+// tag 3 + i an id of peer i with its counter as is.
+struct IdContext {
+  PeerId self = 0;
+  Counter selfCounter = 0;
+  std::optional<OpId> expected;
+};
+void writeId(ByteWriter& tags, ByteWriter& counters, const std::optional<OpId>& id,
+             const IdContext& context, const TableBuilder& tables);
+std::optional<OpId> readId(ByteReader& tags, ByteReader& counters, const IdContext& context,
+                           const Tables& tables);
+// A counter (0 .. INT32_MAX) from an int64 computation; fails `in` otherwise.
+Counter checkedCounter(std::int64_t value, ByteReader& in);
+// A peer by table index; fails `in` for an index past the table.
+PeerId peerAt(std::uint64_t index, ByteReader& in, const Tables& tables);
+
+void writeValue(ByteWriter& out, const Value& value);
+void writeOptionalValue(ByteWriter& out, const std::optional<Value>& value);
+Value readValue(ByteReader& in, int depth = 0);
+std::optional<Value> readOptionalValue(ByteReader& in);
+
+// Finds, for a sequence container, the state run where an insert starts and
+// the units of any id range, so a snapshot stores an insert's content once.
+class StateIndex {
+ public:
+  // `records[i]` is the state of container i of the tables (or null).
+  explicit StateIndex(std::vector<const SeqStateRecord*> records);
+  // The insert of `units` units at `id` in container `container`, rebuilt from
+  // the state: origins from the run starting at `id`, units from the runs
+  // covering the range. std::nullopt when the state does not hold it all.
+  std::optional<SeqInsert> insertAt(std::uint32_t container, OpId id, std::uint64_t units);
+
+ private:
+  struct RunRef {
+    OpId id;
+    std::uint32_t length;
+    std::size_t unitOffset;  // of the run's first unit in the record's text or values
+    std::size_t run;
+  };
+  const std::vector<RunRef>& runsOf(std::uint32_t container);
+  std::vector<const SeqStateRecord*> records_;
+  std::vector<std::vector<RunRef>> sorted_;  // by id, built on first use
+  std::vector<bool> built_;
+};
+
+void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables, StateIndex* state,
+                  SectionParts& out);
+Result<std::vector<Change>> readChanges(const SectionStreams& streams, const Tables& tables,
+                                        std::size_t changeCount, StateIndex* state,
+                                        std::string_view where);
+
+void writeSeqStates(const std::vector<SeqStateRecord>& records, const TableBuilder& tables,
+                    SectionParts& out);
+Result<std::vector<SeqStateRecord>> readSeqStates(const SectionStreams& streams,
+                                                  const Tables& tables);
+
+}  // namespace velisk::crdt::encoding

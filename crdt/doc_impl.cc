@@ -149,9 +149,9 @@ Result<TreeId> DocImpl::treeCreate(std::uint32_t container, std::optional<TreeId
   if (at > siblings) return outOfRange("child index", at, siblings);
   TreeMove move;
   move.parent = parent;
-  move.position = t.positionFor(parent, at, std::nullopt);
   Counter counter = nextCounter();
   move.target = TreeId{peer_, counter};
+  move.position = t.positionFor(parent, at, std::nullopt, move.target);
   TreeId node = move.target;
   addLocalOp(Op{registry_.id(container), 0, std::move(move)});
   return node;
@@ -180,7 +180,7 @@ Status DocImpl::treeMove(std::uint32_t container, TreeId node, std::optional<Tre
   TreeMove move;
   move.target = node;
   move.parent = parent;
-  move.position = t.positionFor(parent, at, node);
+  move.position = t.positionFor(parent, at, node, OpId{peer_, nextCounter()});
   addLocalOp(Op{registry_.id(container), 0, std::move(move)});
   return Status::ok();
 }

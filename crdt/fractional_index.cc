@@ -35,4 +35,21 @@ std::string fractionalBetween(std::string_view low, std::string_view high) {
   }
 }
 
+std::string uniqueBetween(std::string_view low, std::string_view high, std::uint64_t peer,
+                          std::int32_t counter) {
+  // The key between low and high never has a prefix of high as a proper
+  // extension point, so any suffix keeps it between them. Suffix digits are
+  // never zero ('!'), so the key never ends in one.
+  std::string key = fractionalBetween(low, high);
+  auto append = [&](std::uint64_t v, int digits) {
+    for (int i = 0; i < digits; ++i) {
+      key += static_cast<char>(kZero + 1 + static_cast<int>(v % (kBase - 1)));
+      v /= (kBase - 1);
+    }
+  };
+  append(static_cast<std::uint32_t>(counter), 5);
+  append(peer, 10);
+  return key;
+}
+
 }  // namespace velisk::crdt

@@ -2,6 +2,7 @@
 // available between any two.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,11 @@ namespace velisk::crdt {
 // room below. When low >= high (equal keys of concurrent inserts), returns a
 // key after `low`.
 std::string fractionalBetween(std::string_view low, std::string_view high);
+
+// fractionalBetween() made unique by a fixed-length suffix naming the op that
+// asks for it, so two concurrent inserts at one place never get equal keys
+// (with equal keys no key could ever be made between them).
+std::string uniqueBetween(std::string_view low, std::string_view high, std::uint64_t peer,
+                          std::int32_t counter);
 
 }  // namespace velisk::crdt

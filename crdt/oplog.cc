@@ -131,13 +131,20 @@ Result<VersionVector> OpLog::frontiersToVersion(const Frontiers& frontiers) cons
   while (!stack.empty()) {
     OpId id = stack.back();
     stack.pop_back();
-    if (out.includes(id)) continue;
-    const Change* c = find(id);
-    if (!c) return Status::notFound("unknown op: " + toString(id));
-    out.extend(id.peer, id.counter + 1);
-    for (const OpId& dep : dependenciesOf(*c)) {
-      if (!out.includes(dep)) stack.push_back(dep);
+    Counter have = out.get(id.peer);
+    if (id.counter < have) continue;
+    // Every change of the peer between what is held and `id` joins, with its deps.
+    const auto& list = changes_.at(id.peer);
+    auto at = std::upper_bound(list.begin(), list.end(), have,
+                               [](Counter c, const Change& ch) { return c < ch.start; });
+    if (at != list.begin()) --at;
+    for (; at != list.end() && at->start <= id.counter; ++at) {
+      if (changeEnd(*at) <= have) continue;
+      for (const OpId& dep : at->deps) {
+        if (!out.includes(dep)) stack.push_back(dep);
+      }
     }
+    out.extend(id.peer, id.counter + 1);
   }
   return out;
 }

@@ -87,29 +87,51 @@ void addEdit(std::vector<TextEdit>& out, std::uint32_t pos, std::uint32_t remove
   out.push_back(TextEdit{pos, remove, std::u16string(insert)});
 }
 
+bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The code points of `s`, each with its UTF-16 offset (a pair is one point).
+void codePoints(std::u16string_view s, std::vector<char32_t>& points,
+                std::vector<std::uint32_t>& offsets) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    offsets.push_back(static_cast<std::uint32_t>(i));
+    if (isHigh(s[i]) && i + 1 < s.size() && isLow(s[i + 1])) {
+      points.push_back(0x10000 + ((char32_t(s[i]) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      points.push_back(s[i]);
+    }
+  }
+  offsets.push_back(static_cast<std::uint32_t>(s.size()));
+}
+
 // Character-level diff of a middle part, appended at `base` of the old text.
+// Characters are compared as code points, so no edit splits a surrogate pair.
 void diffChars(std::u16string_view a, std::u16string_view b, std::uint32_t base, std::size_t budget,
                std::vector<TextEdit>& out) {
   if (a.empty() || b.empty()) {
     addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
     return;
   }
-  std::vector<char16_t> va(a.begin(), a.end()), vb(b.begin(), b.end());
+  std::vector<char32_t> va, vb;
+  std::vector<std::uint32_t> oa, ob;
+  codePoints(a, va, oa);
+  codePoints(b, vb, ob);
   auto steps = myers(va, vb, budget);
   if (!steps) {
     addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
     return;
   }
-  std::uint32_t x = 0, y = 0;
+  std::size_t x = 0, y = 0;
   for (Step s : *steps) {
     if (s == Step::kKeep) {
       ++x;
       ++y;
     } else if (s == Step::kRemove) {
-      addEdit(out, base + x, 1, {});
+      addEdit(out, base + oa[x], oa[x + 1] - oa[x], {});
       ++x;
     } else {
-      addEdit(out, base + x, 0, b.substr(y, 1));
+      addEdit(out, base + oa[x], 0, b.substr(ob[y], ob[y + 1] - ob[y]));
       ++y;
     }
   }
@@ -135,11 +157,14 @@ std::vector<TextEdit> diffText(std::u16string_view before, std::u16string_view a
   std::size_t prefix = 0;
   std::size_t limit = std::min(before.size(), after.size());
   while (prefix < limit && before[prefix] == after[prefix]) ++prefix;
+  // Never keep half of a surrogate pair.
+  if (prefix > 0 && isHigh(before[prefix - 1])) --prefix;
   std::size_t suffix = 0;
   while (suffix < limit - prefix &&
          before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
     ++suffix;
   }
+  if (suffix > 0 && isLow(before[before.size() - suffix])) --suffix;
   std::u16string_view a = before.substr(prefix, before.size() - prefix - suffix);
   std::u16string_view b = after.substr(prefix, after.size() - prefix - suffix);
   std::vector<TextEdit> out;

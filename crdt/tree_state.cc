@@ -177,7 +177,7 @@ std::uint32_t TreeState::indexOf(const TreeId& node) const {
 }
 
 std::string TreeState::positionFor(const std::optional<TreeId>& parent, std::uint32_t index,
-                                   const std::optional<TreeId>& moving) const {
+                                   const std::optional<TreeId>& moving, const OpId& op) const {
   std::vector<std::string> positions;
   auto it = children_.find(parent);
   if (it != children_.end()) {
@@ -188,7 +188,7 @@ std::string TreeState::positionFor(const std::optional<TreeId>& parent, std::uin
   index = std::min<std::uint32_t>(index, static_cast<std::uint32_t>(positions.size()));
   std::string low = index > 0 ? positions[index - 1] : std::string();
   std::string high = index < positions.size() ? positions[index] : std::string();
-  return fractionalBetween(low, high);
+  return uniqueBetween(low, high, op.peer, op.counter);
 }
 
 void TreeState::checkInvariants() const {

@@ -59,8 +59,9 @@ class TreeState {
   // The index of a live node among its siblings.
   std::uint32_t indexOf(const TreeId& node) const;
   // A position for a new child of `parent` at `index` among its live children.
+  // `op` is the id of the move that will carry it (it makes the key unique).
   std::string positionFor(const std::optional<TreeId>& parent, std::uint32_t index,
-                          const std::optional<TreeId>& moving) const;
+                          const std::optional<TreeId>& moving, const OpId& op) const;
   bool empty() const { return nodes_.empty(); }
   std::size_t moveCount() const { return moves_.size(); }
   void checkInvariants() const;

@@ -214,6 +214,24 @@ Status Journal::append(std::string_view payload) {
   return Status::ok();
 }
 
+Status Journal::checkInvariants() {
+  Result<std::string> bytes = fs_->readFile(path_);
+  if (!bytes.isOk()) return bytes.status();
+  auto broken = [&](std::string_view what) {
+    return Status::corruption("journal invariant broken (" + std::string(what) + "): " + path_);
+  };
+  if (bytes->size() < sizeBytes_ || (bytes->size() > sizeBytes_ && !tailUncertain_)) {
+    return broken("file size");
+  }
+  Result<JournalContents> read =
+      decodeJournal(std::string_view(*bytes).substr(0, sizeBytes_), path_);
+  if (!read.isOk()) return broken(read.status().message());
+  if (read->base != base_) return broken("base");
+  if (read->end != JournalEnd::kClean) return broken(read->problem);
+  if (read->records.size() != recordCount_) return broken("record count");
+  return Status::ok();
+}
+
 Status Journal::reset(std::uint64_t base) {
   std::string header = encodeJournalHeader(base);
   VELISK_RETURN_IF_ERROR(fs_->writeFileAtomic(path_, header));

@@ -172,6 +172,7 @@ TEST_F(JournalTest, WhenTheCutAfterAFailedAppendFailsTooTheNextAppendCutsFirst) 
   fs.failAllWrites(IoFailure::kQuota);
   EXPECT_FALSE(opened.journal->append("lost").isOk());
   EXPECT_GT(file().size(), opened.journal->sizeBytes());  // half of "lost" is still there
+  EXPECT_TRUE(opened.journal->checkInvariants().isOk());
   fs.clearFaults();
   ASSERT_TRUE(opened.journal->append("beta").isOk());
   EXPECT_EQ(file(), journalBytes({"alpha", "beta"}));
@@ -217,6 +218,9 @@ TEST_F(JournalTest, FailedAppendsAndCrashesLeaveExactlyTheAcknowledgedRecords) {
             EXPECT_EQ(classifyIoFailure(appended), kind) << appended.toString();
           }
         }
+        if (!mode.stopAtFailure) {
+          EXPECT_TRUE(opened.journal->checkInvariants().isOk());
+        }
         if (mode.crash) {
           ASSERT_TRUE(fs.crash(*mode.crash).isOk());
         }
@@ -228,6 +232,7 @@ TEST_F(JournalTest, FailedAppendsAndCrashesLeaveExactlyTheAcknowledgedRecords) {
         EXPECT_NE(reopened.contents.end, JournalEnd::kDamaged) << reopened.contents.problem;
         EXPECT_FALSE(reopened.keptAside);
         ASSERT_TRUE(reopened.journal->append("after").isOk());
+        EXPECT_TRUE(reopened.journal->checkInvariants().isOk());
         acknowledged.push_back("after");
         EXPECT_EQ(readJournal(fs, kPath)->records, acknowledged);
       }

@@ -138,6 +138,18 @@ std::vector<std::string> FileLocalStorage::keys(std::string_view prefix) const {
   return matching;
 }
 
+Status FileLocalStorage::checkInvariants() const {
+  if (keepUnreadableAside_) return Status::ok();
+  Result<std::string> bytes = fs_->readFile(path_);
+  if (bytes.status().code() == StatusCode::kNotFound && values_.empty()) return Status::ok();
+  if (!bytes.isOk()) return bytes.status();
+  Result<LocalStorageValues> onDisk = decodeLocalStorage(*bytes, path_);
+  if (!onDisk.isOk()) return onDisk.status();
+  if (*onDisk != values_)
+    return Status::corruption("local storage differs from its file: " + path_);
+  return Status::ok();
+}
+
 Status FileLocalStorage::commit(LocalStorageValues next) {
   VELISK_RETURN_IF_ERROR(fs_->makeFolders(parentFolder(path_)));
   if (keepUnreadableAside_) {  // invariant 3

@@ -95,6 +95,12 @@ class Journal {
   // still there and still appended to.
   [[nodiscard]] Status reset(std::uint64_t base);
 
+  // Checks the invariants of journal.cc against the file: it starts with the
+  // header of `base()`, its first `sizeBytes()` bytes hold `recordCount()`
+  // intact records, and nothing follows them unless an append failed. Reads
+  // the whole file: for tests and debugging.
+  [[nodiscard]] Status checkInvariants();
+
   const std::string& path() const { return path_; }
   std::uint64_t base() const { return base_; }
   // Records in the file, those read at opening included.

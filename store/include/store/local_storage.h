@@ -67,6 +67,11 @@ class FileLocalStorage final : public LocalStorage {
   Status remove(std::string_view key) override;
   std::vector<std::string> keys(std::string_view prefix) const override;
 
+  // Checks the invariants of local_storage.cc against the file: unless the
+  // file on disk was unreadable at opening, it decodes to exactly the values
+  // held in memory (no file: no values). For tests and debugging.
+  [[nodiscard]] Status checkInvariants() const;
+
   // Why the file could not be read at `open`; ok when it was read or absent.
   const Status& loadStatus() const { return loadStatus_; }
   const std::string& path() const { return path_; }

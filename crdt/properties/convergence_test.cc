@@ -8,7 +8,7 @@
 #include "random_edits.h"
 #include "replica_set.h"
 #include "run_config.h"
-#include "status_assert.h"
+#include "test_support.h"
 
 namespace velisk::crdt {
 namespace {
@@ -37,9 +37,9 @@ std::size_t expectConvergence(const ConvergenceCase& c) {
 
 TEST(Convergence, RandomReplicasConvergeExactly) {
   std::size_t pendingImports = 0;
-  for (std::uint64_t seed : propertySeeds(1000, 10)) {
+  for (std::uint64_t seed : propertySeeds(1000, 30)) {
     pendingImports +=
-        expectConvergence({"random", seed, 3 + seed % 3, propertySteps(700), seed % 2 == 1});
+        expectConvergence({"random", seed, 3 + seed % 3, propertySteps(1500), seed % 2 == 1});
   }
   EXPECT_GT(pendingImports, 0u) << "no run delivered a blob before its predecessors";
 }

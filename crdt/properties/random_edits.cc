@@ -93,6 +93,16 @@ std::string quoted(std::u16string_view text) {
   return out.size() > 80 ? out.substr(0, 77) + "...\"" : out;
 }
 
+std::string hexBytes(std::string_view bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
 std::string valuesJson(const ValueList& values) { return Value(values).toJson(); }
 
 Status mismatch(std::string what) { return Status::corruption(what); }
@@ -147,7 +157,15 @@ Status textInsert(Doc& doc, Rng& rng) {
   if (text.toU16String() != expected || text.lengthUtf16() != expected.size()) {
     return mismatch(what + " shows " + quoted(text.toU16String()));
   }
-  if (text.toString() != toUtf8(expected)) return mismatch(what + ": toString differs");
+  if (std::string utf8 = text.toString(); utf8 != toUtf8(expected)) {
+    std::string want = toUtf8(expected);
+    std::size_t at =
+        std::mismatch(utf8.begin(), utf8.end(), want.begin(), want.end()).first - utf8.begin();
+    return mismatch(what + ": toString differs from byte " + std::to_string(at) + " (" +
+                    std::to_string(utf8.size()) + " bytes, " + std::to_string(want.size()) +
+                    " expected): " + hexBytes(utf8.substr(at, 8)) + " for " +
+                    hexBytes(want.substr(at, 8)));
+  }
   return Status::ok();
 }
 
@@ -265,7 +283,8 @@ Status checkPlace(const TreeRef& tree, TreeId node, std::optional<TreeId> parent
   if (at == siblings.end()) return mismatch(what + ": node missing from its parent's children");
   std::size_t expectedIndex = index.has_value() ? *index : siblings.size() - 1;
   if (static_cast<std::size_t>(at - siblings.begin()) != expectedIndex) {
-    return mismatch(what + ": index " + std::to_string(at - siblings.begin()));
+    return mismatch(what + ": lands at index " + std::to_string(at - siblings.begin()) + " of " +
+                    std::to_string(siblings.size()) + ", not " + std::to_string(expectedIndex));
   }
   return Status::ok();
 }

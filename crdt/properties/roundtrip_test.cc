@@ -10,7 +10,7 @@
 #include "random_edits.h"
 #include "replica_set.h"
 #include "run_config.h"
-#include "status_assert.h"
+#include "test_support.h"
 
 namespace velisk::crdt {
 namespace {
@@ -146,8 +146,10 @@ TEST(RoundTrip, ImportMetaAgreesWithWhatImportDoes) {
       EXPECT_EQ(meta->changeCount == 0, part.from == latest);
 
       Doc doc(PeerId{8});
-      if (!part.receiver.empty()) {
+      if (part.receiver == h.middle) {
         ASSERT_TRUE(importInto(doc, h.upToMiddle).isOk());
+      } else if (part.receiver == latest) {
+        ASSERT_TRUE(importInto(doc, source.exportUpdates()).isOk());
       }
       ASSERT_EQ(doc.version(), part.receiver);
       Result<ImportResult> result = importInto(doc, blob);

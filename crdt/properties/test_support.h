@@ -1,10 +1,13 @@
-// GoogleTest assertions on velisk::Status for the property tests: the message of
-// a failed Status is the report.
+// GoogleTest helpers of the property tests: assertions on velisk::Status (the
+// message of a failed Status is the report) and readable printers for versions.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/status.h"
+#include "crdt/version.h"
 
 #define VELISK_ASSERT_OK(expr)                                                     \
   do {                                                                             \
@@ -17,3 +20,16 @@
     const ::velisk::Status velisk_expect_status_ = (expr);                         \
     EXPECT_TRUE(velisk_expect_status_.isOk()) << velisk_expect_status_.toString(); \
   } while (0)
+
+namespace velisk::crdt {
+
+// "{peer:end ...}" in failure messages.
+inline void PrintTo(const VersionVector& version, std::ostream* out) {
+  *out << "{";
+  for (const auto& [peer, end] : version.entries()) *out << " " << peer << ":" << end;
+  *out << " }";
+}
+
+inline void PrintTo(const OpId& id, std::ostream* out) { *out << toString(id); }
+
+}  // namespace velisk::crdt

@@ -11,7 +11,7 @@
 #include "random_edits.h"
 #include "replica_set.h"
 #include "run_config.h"
-#include "status_assert.h"
+#include "test_support.h"
 
 namespace velisk::crdt {
 namespace {

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "replica_set.h"
-#include "status_assert.h"
+#include "test_support.h"
 
 namespace velisk::crdt {
 namespace {

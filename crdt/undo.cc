@@ -23,6 +23,11 @@ class UndoManager::Impl {
   void onCommit(const CommitRecord& record);
 
   std::int64_t mergeMs_ = 0;
+  std::function<std::int64_t()> clock_ = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
   std::size_t maxSteps_ = 100;
   std::vector<std::string> excluded_;
   struct Step {
@@ -34,11 +39,7 @@ class UndoManager::Impl {
 
  private:
   enum class Mode { kRecord, kUndoing, kRedoing };
-  static std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  std::int64_t nowMs() const { return clock_(); }
   // The current ids of the units `span` named when it was recorded.
   std::vector<IdSpan> resolve(const IdSpan& span) const;
   void revert(const UndoItem& item);
@@ -172,6 +173,9 @@ UndoManager::UndoManager(Doc& doc) : impl_(std::make_unique<Impl>(doc)) {}
 UndoManager::~UndoManager() = default;
 
 void UndoManager::setMergeInterval(std::int64_t ms) { impl_->mergeMs_ = ms; }
+void UndoManager::setClock(std::function<std::int64_t()> nowMs) {
+  impl_->clock_ = std::move(nowMs);
+}
 void UndoManager::setMaxUndoSteps(std::size_t steps) {
   impl_->maxSteps_ = steps;
   while (impl_->undo_.size() > steps) impl_->undo_.pop_front();

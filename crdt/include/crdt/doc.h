@@ -309,6 +309,9 @@ class UndoManager {
 
   // Commits closer than this (ms) merge into one step; 0 keeps every commit apart.
   void setMergeInterval(std::int64_t ms);
+  // The clock the merge interval reads (milliseconds, any epoch); a steady
+  // clock by default. Tests pass their own.
+  void setClock(std::function<std::int64_t()> nowMs);
   void setMaxUndoSteps(std::size_t steps);
   // Commits whose origin starts with `prefix` are never recorded.
   void addExcludeOriginPrefix(std::string_view prefix);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <functional>
 
+#include <unistd.h>
+
 #include "test_folder.h"
 
 namespace velisk::store {
@@ -125,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Implementations, FileSystemContract,
                          ::testing::Values(Implementation{"Posix", true},
                                            Implementation{"Memory", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IoFailure, AFullDeviceIsReportedAsQuota) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  auto fs = newPosixFileSystem();
+  Status full = fs->appendFile("/dev/full", "words");
+  EXPECT_EQ(classifyIoFailure(full), IoFailure::kQuota) << full.toString();
+  EXPECT_NE(full.message().find("/dev/full"), std::string::npos);
+}
 
 TEST(IoFailure, ErrnoValuesMapToOneKindEachAndTheKindSurvivesInTheStatus) {
   struct Case {

@@ -143,16 +143,13 @@ Result<Journal::Opened> Journal::open(FileSystem* fs, std::string path, std::uin
     return std::move(opened);
   };
 
-  Result<bool> present = fs->exists(path);
-  if (!present.isOk()) return present.status();
-  if (!*present) {
+  Result<std::string> bytes = fs->readFile(path);
+  if (bytes.status().code() == StatusCode::kNotFound) {
     VELISK_RETURN_IF_ERROR(fs->writeFileAtomic(path, encodeJournalHeader(baseForNew)));
     opened.contents.base = baseForNew;
     opened.contents.intactBytes = kHeaderBytes;
     return finish(baseForNew);
   }
-
-  Result<std::string> bytes = fs->readFile(path);
   if (!bytes.isOk()) return bytes.status();
   Result<JournalContents> decoded = decodeJournal(*bytes, path);
   if (decoded.status().code() == StatusCode::kUnsupportedVersion) return decoded.status();

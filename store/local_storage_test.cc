@@ -76,6 +76,7 @@ TEST(LocalStorage, AFailedWriteChangesNothing) {
         EXPECT_EQ(classifyIoFailure(status), kind) << status.toString();
         EXPECT_EQ(storage->keys(""), Keys{"tavlo.box"});
         EXPECT_EQ(storage->get("tavlo.box"), "default");
+        EXPECT_TRUE(storage->checkInvariants().isOk());
         EXPECT_EQ(*base->readFile(kPath), before);
         EXPECT_EQ(*base->listFolder("/data"), Keys{"local-storage.vlks"});
         ASSERT_TRUE(change.apply(*storage).isOk());

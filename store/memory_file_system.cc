@@ -1,6 +1,8 @@
 // The in-memory FileSystem: files and folders in two sorted maps, with the same
 // errors as the real one (a missing folder fails a write, a missing file is
 // kNotFound).
+#include "store/file_system.h"
+
 #include <cerrno>
 #include <map>
 #include <set>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "paths.h"
-#include "store/file_system.h"
 
 namespace velisk::store {
 namespace {

@@ -1,5 +1,7 @@
 // The real FileSystem on POSIX calls. Whole-file writes go through a flushed
 // temporary file renamed over the old one, then the folder is flushed.
+#include "store/file_system.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "paths.h"
-#include "store/file_system.h"
 
 namespace velisk::store {
 namespace {

@@ -11,6 +11,8 @@
 
 namespace velisk::store {
 
+// The command-line option that chooses the data folder ("--data-dir <folder>").
+inline constexpr std::string_view kDataFolderOption = "--data-dir";
 // The name of the environment variable that overrides the data folder.
 inline constexpr std::string_view kDataFolderVariable = "VELISK_DATA_DIR";
 // The name of Velisk's folder inside the platform's data folder.
@@ -23,7 +25,7 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 EnvironmentLookup processEnvironment();
 
 // The application data folder, first of:
-// 1. `optionValue` (the value of the command-line option), when not empty;
+// 1. `optionValue` (the value of kDataFolderOption), when not empty;
 // 2. $VELISK_DATA_DIR, when not empty;
 // 3. $XDG_DATA_HOME/velisk, when XDG_DATA_HOME is an absolute path (the XDG
 //    rules ignore a relative one);

@@ -19,7 +19,8 @@ namespace velisk::store {
 
 // String values under string keys, with guarded reads and writes: a value that
 // cannot be read reads as absent, and a write that fails changes nothing.
-// Areas that keep a setting depend on this interface, not on a file.
+// Areas that keep a setting depend on this interface, not on a file; they are
+// handed one by the host, which owns it. Core thread only.
 class LocalStorage {
  public:
   LocalStorage() = default;

@@ -137,6 +137,9 @@ class ProjectModel {
   // "schema") when it was missing or older.
   Result<SchemaCheck> checkSchema();
 
+  // Random bits from the model's environment (fresh keys and ids).
+  std::uint64_t random64() { return env_.random64(); }
+
   // The lineage every view of this model is declared in.
   const std::shared_ptr<Lineage>& lineage() const { return lineage_; }
 

@@ -1,0 +1,101 @@
+// SeqState with tiny chunks (so every split path runs): local edits against a
+// plain string, and concurrent inserts integrated in every order.
+#include "seq_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace velisk::crdt {
+namespace {
+
+TEST(SeqStateTest, RandomLocalEditsMatchAPlainString) {
+  for (std::size_t capacity : {2u, 3u, 8u}) {
+    SeqState s(true, capacity);
+    std::u16string model;
+    std::mt19937 rng(42 + static_cast<unsigned>(capacity));
+    Counter next = 0;
+    for (int step = 0; step < 1500; ++step) {
+      if (model.empty() || rng() % 3 != 0) {
+        auto pos = static_cast<std::uint32_t>(rng() % (model.size() + 1));
+        std::u16string piece(1 + rng() % 4, static_cast<char16_t>(u'a' + rng() % 26));
+        SeqInsert ins = s.originsAt(pos);
+        ins.text = piece;
+        ASSERT_EQ(s.integrate(OpId{1, next}, ins), pos);
+        next += static_cast<Counter>(piece.size());
+        model.insert(pos, piece);
+      } else {
+        auto pos = static_cast<std::uint32_t>(rng() % model.size());
+        auto count =
+            static_cast<std::uint32_t>(1 + rng() % std::min<std::size_t>(5, model.size() - pos));
+        for (const IdSpan& span : s.spansAt(pos, count)) s.erase(span);
+        model.erase(pos, count);
+      }
+      ASSERT_EQ(s.text(), model) << "step " << step;
+      s.checkInvariants();
+    }
+    EXPECT_GT(s.chunkCount(), 1u);
+  }
+}
+
+TEST(SeqStateTest, TypingExtendsOneRun) {
+  SeqState s(true);
+  for (Counter i = 0; i < 100; ++i) {
+    SeqInsert ins = s.originsAt(static_cast<std::uint32_t>(i));
+    ins.text = u"x";
+    s.integrate(OpId{1, i}, ins);
+  }
+  EXPECT_EQ(s.runCount(), 1u);
+  EXPECT_EQ(s.length(), 100u);
+}
+
+TEST(SeqStateTest, ConcurrentInsertsConvergeInEveryOrder) {
+  // "ac" by peer 1; then three peers insert between a and c, one of them
+  // after another peer's insert.
+  SeqInsert base;
+  base.text = u"ac";
+  struct Edit {
+    OpId id;
+    SeqInsert ins;
+  };
+  std::vector<Edit> edits;
+  for (PeerId peer : {5u, 3u, 4u}) {
+    SeqInsert ins;
+    ins.originLeft = OpId{1, 0};
+    ins.originRight = OpId{1, 1};
+    ins.text = std::u16string(2, static_cast<char16_t>(u'0' + peer));
+    edits.push_back({OpId{peer, 0}, ins});
+  }
+  std::string expected;
+  std::vector<int> order = {0, 1, 2};
+  do {
+    SeqState s(true, 2);
+    s.integrate(OpId{1, 0}, base);
+    for (int i : order) s.integrate(edits[i].id, edits[i].ins);
+    s.checkInvariants();
+    std::u16string text = s.text();
+    std::string got(text.begin(), text.end());
+    if (expected.empty()) expected = got;
+    EXPECT_EQ(got, expected);
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(expected, "a334455c");  // runs stay whole, lower peer first
+}
+
+TEST(SeqStateTest, PlacesOfLiveAndDeletedUnits) {
+  SeqState s(true, 2);
+  SeqInsert ins;
+  ins.text = u"abcdef";
+  s.integrate(OpId{1, 0}, ins);
+  s.erase(IdSpan{1, 1, 2});  // "adef"
+  EXPECT_EQ(s.placeOf(OpId{1, 3})->position, 1u);
+  EXPECT_FALSE(s.placeOf(OpId{1, 2})->live);
+  EXPECT_EQ(s.placeOf(OpId{1, 2})->position, 1u);
+  EXPECT_FALSE(s.placeOf(OpId{9, 0}).has_value());
+  EXPECT_EQ(s.piecesOf(IdSpan{1, 0, 6}, false), (std::vector<IdSpan>{{1, 1, 2}}));
+  EXPECT_EQ(s.textOf(IdSpan{1, 1, 2}), u"bc");
+  EXPECT_EQ(s.idAt(1), (OpId{1, 3}));
+}
+
+}  // namespace
+}  // namespace velisk::crdt

@@ -1,0 +1,53 @@
+// diffText: the edits rebuild the new text and keep what did not change.
+#include "text_diff.h"
+
+#include <gtest/gtest.h>
+
+namespace velisk::crdt {
+namespace {
+
+std::u16string applyEdits(std::u16string text, const std::vector<TextEdit>& edits) {
+  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+    text.replace(it->pos, it->remove, it->insert);
+  }
+  return text;
+}
+
+TEST(TextDiffTest, EditsRebuildTheNewText) {
+  struct Case {
+    std::u16string before, after;
+    std::size_t maxEdits;
+  };
+  const Case cases[] = {
+      {u"", u"abc", 1},
+      {u"abc", u"", 1},
+      {u"abc", u"abXc", 1},
+      {u"The cat sat.\nOn the mat.\n", u"The dog sat.\nOn the mat.\n", 1},
+      {u"one\ntwo\nthree\n", u"zero\none\nthree\nfour\n", 3},
+      {u"a\U0001F600b", u"a\U0001F601b", 1},
+      {u"aaaa", u"aaaaaa", 1},
+  };
+  for (const Case& c : cases) {
+    auto edits = diffText(c.before, c.after);
+    EXPECT_EQ(applyEdits(c.before, edits), c.after);
+    EXPECT_LE(edits.size(), c.maxEdits);
+    EXPECT_EQ(diffText(c.before, c.before).size(), 0u);
+  }
+}
+
+TEST(TextDiffTest, NeverSplitsASurrogatePair) {
+  auto edits = diffText(u"x\U0001F600", u"x\U0001F601");
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].pos, 1u);
+  EXPECT_EQ(edits[0].remove, 2u);
+}
+
+TEST(TextDiffTest, ATinyBudgetStillGivesACorrectEdit) {
+  std::u16string before(2000, u'a'), after(2000, u'b');
+  for (int i = 0; i < 2000; i += 3) before[i] = after[i] = u'c';
+  auto edits = diffText(before, after, 16);
+  EXPECT_EQ(applyEdits(before, edits), after);
+}
+
+}  // namespace
+}  // namespace velisk::crdt

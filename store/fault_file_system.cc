@@ -22,7 +22,13 @@ void FaultInjectingFileSystem::failAllWrites(IoFailure kind) {
   failKind_ = kind;
 }
 
+void FaultInjectingFileSystem::failReads(IoFailure kind) {
+  assert(kind != IoFailure::kNone);
+  readFailKind_ = kind;
+}
+
 void FaultInjectingFileSystem::clearFaults() {
+  readFailKind_ = IoFailure::kNone;
   failAll_ = false;
   failCountdown_ = 0;
   failKind_ = IoFailure::kNone;
@@ -59,6 +65,9 @@ Status FaultInjectingFileSystem::crash(Crash how) {
 }
 
 Result<std::string> FaultInjectingFileSystem::readFile(const std::string& path) {
+  if (readFailKind_ != IoFailure::kNone) {
+    return ioFailureStatus(readFailKind_, "read", path, "injected fault");
+  }
   return base_->readFile(path);
 }
 

@@ -155,6 +155,15 @@ TEST_F(JournalTest, ADamagedJournalIsKeptAsideAndAppendingGoesOnAfterItsIntactRe
   }
 }
 
+TEST_F(JournalTest, AJournalThatCannotBeReadIsLeftUntouched) {
+  ASSERT_TRUE(fs_->writeFileAtomic(kPath, journalBytes({"alpha"})).isOk());
+  FaultInjectingFileSystem fs(fs_.get());
+  fs.failReads(IoFailure::kOther);
+  Result<Journal::Opened> opened = Journal::open(&fs, kPath, 1, kNow);
+  EXPECT_EQ(classifyIoFailure(opened.status()), IoFailure::kOther);
+  EXPECT_EQ(fs.writeCount(), 0);
+}
+
 TEST_F(JournalTest, ANewerJournalIsLeftUntouched) {
   std::string newer = journalBytes({"alpha"});
   newer[4] = 2;

@@ -128,5 +128,22 @@ TEST(LocalStorage, AnUnreadableFileReadsAsEmptyAndIsKeptAsideBeforeTheFirstWrite
   }
 }
 
+TEST(LocalStorage, AFileThatCannotBeReadIsMovedAsideNotOverwritten) {
+  auto base = newMemoryFileSystem();
+  ASSERT_TRUE(base->makeFolders("/data").isOk());
+  const std::string kept = encodeLocalStorage({{"tavlo.pending.default", "unsaved words"}});
+  ASSERT_TRUE(base->writeFileAtomic(kPath, kept).isOk());
+  FaultInjectingFileSystem fs(base.get());
+  fs.failReads(IoFailure::kPermission);
+  auto storage = openAt(fs);
+  fs.clearFaults();
+  EXPECT_EQ(classifyIoFailure(storage->loadStatus()), IoFailure::kPermission);
+  EXPECT_EQ(storage->get("tavlo.pending.default"), std::nullopt);
+
+  ASSERT_TRUE(storage->set("tavlo.box", "default").isOk());
+  EXPECT_EQ(*base->readFile("/data/local-storage.unreadable-2026-12-20.vlks"), kept);
+  EXPECT_EQ(openAt(*base)->keys(""), Keys{"tavlo.box"});
+}
+
 }  // namespace
 }  // namespace velisk::store

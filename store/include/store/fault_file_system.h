@@ -17,6 +17,7 @@ namespace velisk::store {
 //   truncateFile, remove, makeFolders, syncFolder. A failed writeFileAtomic changes nothing;
 //   a failed appendFile first appends the first half of its bytes, as a disk
 //   that fills up in the middle of a write does.
+// - reads may be made to fail too (`failReads`);
 // - `crash` loses what a power cut loses: the bytes appended to a file since
 //   its last syncFile (or only their second half, to tear them).  A cut
 //   (truncateFile) is taken as durable at once.
@@ -40,7 +41,10 @@ class FaultInjectingFileSystem final : public FileSystem {
   void failNthWrite(int n, IoFailure kind);
   // Makes every write from now fail with `kind`, until `clearFaults`.
   void failAllWrites(IoFailure kind);
-  // Stops failing writes.
+  // Makes every readFile from now fail with `kind`, until `clearFaults`, as a
+  // file the system refuses to give back would. REQUIRES: kind != kNone.
+  void failReads(IoFailure kind);
+  // Stops failing writes and reads.
   void clearFaults();
   // The number of writes seen so far (failed ones included).
   int writeCount() const { return writeCount_; }
@@ -73,6 +77,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   int failCountdown_ = 0;  // > 0: the write that brings it to 0 fails
   bool failAll_ = false;
   IoFailure failKind_ = IoFailure::kNone;
+  IoFailure readFailKind_ = IoFailure::kNone;  // kNone: reads pass through
   // Files with unsynced bytes, each with its durable size.
   std::map<std::string, std::uint64_t> durableSize_;
 };

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "format.h"
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
 
@@ -68,13 +68,24 @@ const Texts& english() {
   return kEnglish;
 }
 
-std::multiset<std::string> placeholders(const std::string& text) {
-  static const std::regex kPlaceholder(R"(\{([A-Za-z0-9_]+)\})");
-  std::multiset<std::string> names;
-  for (std::sregex_iterator it(text.begin(), text.end(), kPlaceholder), end; it != end; ++it) {
-    names.insert((*it)[1]);
+std::multiset<std::string_view> placeholders(const std::string& text) {
+  std::vector<std::string_view> names = internal::placeholderNames(text);
+  return {names.begin(), names.end()};
+}
+
+// Lower-case ASCII words (letters, digits) joined by single underscores.
+bool isWellFormedKey(std::string_view key) {
+  bool wordStart = true;
+  for (char c : key) {
+    if (c == '_' && !wordStart) {
+      wordStart = true;
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      wordStart = false;
+    } else {
+      return false;
+    }
   }
-  return names;
+  return !wordStart;
 }
 
 std::string join(const std::vector<std::string>& items) {
@@ -85,10 +96,10 @@ std::string join(const std::vector<std::string>& items) {
 
 TEST(CatalogueFiles, EnglishHoldsTheWholeKeyList) {
   ASSERT_EQ(english().size(), kKeyCount);
-  static const std::regex kKeyShape("[a-z0-9]+(_[a-z0-9]+)*");
   for (const auto& [key, text] : english()) {
-    EXPECT_TRUE(std::regex_match(key, kKeyShape)) << "badly formed key: " << key;
+    EXPECT_TRUE(isWellFormedKey(key)) << "badly formed key: " << key;
   }
+  EXPECT_FALSE(isWellFormedKey("Bad_key") || isWellFormedKey("a__b") || isWellFormedKey("a_"));
 }
 
 TEST(CatalogueFiles, EveryFileIsAListedLanguage) {

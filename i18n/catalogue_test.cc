@@ -100,6 +100,8 @@ TEST(Catalogue, FillsPlaceholders) {
   for (const Case& c : kCases) {
     EXPECT_EQ(fillPlaceholders(c.text, params, c.language), c.filled) << c.text;
   }
+  EXPECT_EQ(internal::placeholderNames("{n} of {total}, {n} {x y} {}"),
+            (std::vector<std::string_view>{"n", "total", "n"}));
 }
 
 TEST(Catalogue, CountAndNamedForms) {

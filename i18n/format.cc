@@ -28,6 +28,27 @@ const icu::number::LocalizedNumberFormatter& formatterFor(Language language) {
   return kFormatters[static_cast<size_t>(language)];
 }
 
+// A "{name}" of `text`: `open` and `close` are the offsets of its braces;
+// `open` is npos when there is none.
+struct Placeholder {
+  size_t open = std::string_view::npos;
+  size_t close = 0;
+  std::string_view name;
+};
+
+// The first placeholder of `text` whose "{" is at or after `from`.
+Placeholder nextPlaceholder(std::string_view text, size_t from) {
+  for (size_t open = text.find('{', from); open != std::string_view::npos;
+       open = text.find('{', open + 1)) {
+    size_t close = open + 1;
+    while (close < text.size() && isPlaceholderChar(text[close])) ++close;
+    if (close > open + 1 && close < text.size() && text[close] == '}') {
+      return {open, close, text.substr(open + 1, close - open - 1)};
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string formatNumber(Language language, double number) {
@@ -40,25 +61,29 @@ std::string formatNumber(Language language, double number) {
   return out;
 }
 
+std::vector<std::string_view> placeholderNames(std::string_view text) {
+  std::vector<std::string_view> names;
+  for (Placeholder p = nextPlaceholder(text, 0); p.open != std::string_view::npos;
+       p = nextPlaceholder(text, p.close + 1)) {
+    names.push_back(p.name);
+  }
+  return names;
+}
+
 std::string fillPlaceholders(std::string_view text, std::span<const MessageParam> params,
                              Language language) {
   std::string out;
   out.reserve(text.size());
   size_t done = 0;  // text[0, done) is in `out`
-  for (size_t open = text.find('{'); open != std::string_view::npos;
-       open = text.find('{', open + 1)) {
-    size_t close = open + 1;
-    while (close < text.size() && isPlaceholderChar(text[close])) ++close;
-    if (close == open + 1 || close == text.size() || text[close] != '}') continue;
-    std::string_view name = text.substr(open + 1, close - open - 1);
+  for (Placeholder p = nextPlaceholder(text, 0); p.open != std::string_view::npos;
+       p = nextPlaceholder(text, p.close + 1)) {
     auto param = std::find_if(params.begin(), params.end(),
-                              [&](const MessageParam& p) { return p.name == name; });
+                              [&](const MessageParam& each) { return each.name == p.name; });
     if (param == params.end()) continue;
-    out.append(text.substr(done, open - done));
+    out.append(text.substr(done, p.open - done));
     const MessageValue& value = param->value;
     out += value.isNumber() ? formatNumber(language, value.number()) : value.text();
-    done = close + 1;
-    open = close;
+    done = p.close + 1;
   }
   out.append(text.substr(done));
   return out;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
@@ -14,6 +15,10 @@ namespace velisk::i18n::internal {
 // `number` with the grouping and decimal marks of `language`, as ICU gives
 // them (80000 -> "80,000" in English, "80\u202f000" in French).
 std::string formatNumber(Language language, double number);
+
+// The names of the placeholders of `text`, in order, repeats included: each
+// "{name}" whose name is one or more ASCII letters, digits or "_".
+std::vector<std::string_view> placeholderNames(std::string_view text);
 
 // `text` with each "{name}" (name: ASCII letters, digits, "_") whose name
 // has a param replaced by that param's value, numbers formatted for

@@ -75,6 +75,11 @@ std::string journalPathFor(std::string_view snapshotPath) {
   return std::string(snapshotPath) + ".journal";
 }
 
+std::uint64_t snapshotTag(std::string_view snapshotBytes) {
+  return (static_cast<std::uint64_t>(snapshotBytes.size() & 0xFFFFFFFFu) << 32) |
+         crc32Of(snapshotBytes);
+}
+
 std::string encodeJournalHeader(std::uint64_t base) {
   std::string header(kMagic);
   putU32(header, kVersion);

@@ -52,9 +52,11 @@ TEST_F(JournalTest, RecordsComeBackInOrderAcrossReopening) {
   EXPECT_EQ(again.journal->recordCount(), 4u);
   EXPECT_EQ(readJournal(*fs_, kPath)->records, (Records{"VLKD one", "", "three", "four"}));
 
-  ASSERT_TRUE(again.journal->reset(43).isOk());
+  const std::uint64_t tag = snapshotTag("the new snapshot");
+  EXPECT_NE(tag, snapshotTag("the new snapshoT"));
+  ASSERT_TRUE(again.journal->reset(tag).isOk());
   Result<JournalContents> reset = readJournal(*fs_, kPath);
-  EXPECT_EQ(reset->base, 43u);
+  EXPECT_EQ(reset->base, tag);
   EXPECT_TRUE(reset->records.empty());
 }
 

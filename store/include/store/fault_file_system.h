@@ -13,13 +13,14 @@ namespace velisk::store {
 // Wraps another FileSystem (usually the in-memory one) and passes every call
 // through, except that:
 // - a chosen write fails with a chosen IoFailure. "Writes" are the calls that
-//   change or flush something: writeFileAtomic, appendFile, syncFile, rename,
-//   truncateFile, remove, makeFolders, syncFolder. A failed writeFileAtomic changes nothing;
-//   a failed appendFile first appends the first half of its bytes, as a disk
-//   that fills up in the middle of a write does.
+//   change or flush something: writeFileAtomic, appendFile, truncateFile,
+//   syncFile, rename, remove, makeFolders, syncFolder. A failed
+//   writeFileAtomic changes nothing; a failed appendFile first appends the
+//   first half of its bytes, as a disk that fills up in the middle of a write
+//   does;
 // - reads may be made to fail too (`failReads`);
 // - `crash` loses what a power cut loses: the bytes appended to a file since
-//   its last syncFile (or only their second half, to tear them).  A cut
+//   its last syncFile (or only their second half, to tear them). A cut
 //   (truncateFile) is taken as durable at once.
 // Crash model: writeFileAtomic is durable when it succeeds; folder entries
 // (creation, rename, removal) are taken as durable once the call returns; a

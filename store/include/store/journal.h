@@ -44,6 +44,12 @@ struct JournalContents {
 // "tavlo/project.tavlo" -> "tavlo/project.tavlo.journal".
 std::string journalPathFor(std::string_view snapshotPath);
 
+// The base tag of a journal that follows the snapshot made of `snapshotBytes`:
+// its length in bytes in the high 32 bits (modulo 2^32), its CRC32 in the low
+// 32. A journal whose base is not the tag of the snapshot beside it belongs to
+// another snapshot (a crash between rewriting the snapshot and `reset`).
+std::uint64_t snapshotTag(std::string_view snapshotBytes);
+
 // The bytes of a journal file without records, started with `base`.
 std::string encodeJournalHeader(std::uint64_t base);
 // The bytes of one record holding `payload`.

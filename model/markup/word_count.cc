@@ -1,0 +1,211 @@
+// Word counting with ICU's word break iterator (native only: the page asks the
+// core for counts), and the cache of counts per doc with its persisted form.
+#include "model/word_count.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uscript.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "markup/char_class.h"
+#include "markup/text_util.h"
+#include "model/markup.h"
+
+namespace velisk::model {
+namespace {
+
+using markup_internal::codePointAt;
+using markup_internal::codePointBefore;
+
+// One word break iterator and one scratch buffer per thread, reused by every
+// count so that counting allocates nothing once warm.
+class Segmenter {
+ public:
+  Segmenter() {
+    UErrorCode status = U_ZERO_ERROR;
+    iterator_ = ubrk_open(UBRK_WORD, nullptr, nullptr, 0, &status);
+    if (U_FAILURE(status)) iterator_ = nullptr;
+  }
+  ~Segmenter() {
+    if (iterator_ != nullptr) ubrk_close(iterator_);
+  }
+  Segmenter(const Segmenter&) = delete;
+  Segmenter& operator=(const Segmenter&) = delete;
+
+  UBreakIterator* iterator() { return iterator_; }
+  std::u16string& buffer() { return buffer_; }
+
+ private:
+  UBreakIterator* iterator_ = nullptr;
+  std::u16string buffer_;
+};
+
+bool isHyphen(char16_t c) { return c == u'-' || c == u'\u2010' || c == u'\u2011'; }
+
+bool isSpacelessScript(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+  return U_SUCCESS(status) && (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA ||
+                               script == USCRIPT_KATAKANA || script == USCRIPT_THAI);
+}
+
+// Whether the hyphen at `i` joins two letters or digits and is removed.
+bool joinsWord(std::u16string_view t, std::size_t i) {
+  if (i == 0 || i + 1 >= t.size()) return false;
+  const char32_t before = codePointBefore(t, i);
+  const char32_t after = codePointAt(t, i + 1);
+  return markup_internal::isLetterOrDigit(before) && markup_internal::isLetterOrDigit(after) &&
+         !isSpacelessScript(before) && !isSpacelessScript(after);
+}
+
+std::int64_t countWhitespaceSeparated(std::u16string_view t) {
+  std::int64_t words = 0;
+  bool inWord = false;
+  for (std::size_t i = 0; i < t.size(); i += markup_internal::codePointLength(t, i)) {
+    const bool space = markup_internal::isWhitespace(codePointAt(t, i));
+    if (!space && !inWord) ++words;
+    inWord = !space;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::int64_t countWords(std::u16string_view text) {
+  const std::u16string_view t = markup_internal::trim(text);
+  if (t.empty()) return 0;
+  thread_local Segmenter segmenter;
+  UBreakIterator* it = segmenter.iterator();
+  if (it == nullptr) return countWhitespaceSeparated(t);
+
+  std::u16string_view joined = t;
+  std::size_t hyphen = t.find_first_of(u"-\u2010\u2011");
+  while (hyphen != std::u16string_view::npos && !joinsWord(t, hyphen)) {
+    hyphen = t.find_first_of(u"-\u2010\u2011", hyphen + 1);
+  }
+  if (hyphen != std::u16string_view::npos) {
+    std::u16string& buffer = segmenter.buffer();
+    buffer.assign(t.substr(0, hyphen));
+    for (std::size_t i = hyphen + 1; i < t.size(); ++i) {
+      if (!(isHyphen(t[i]) && joinsWord(t, i))) buffer.push_back(t[i]);
+    }
+    joined = buffer;
+  }
+
+  UErrorCode status = U_ZERO_ERROR;
+  ubrk_setText(it, reinterpret_cast<const UChar*>(joined.data()),
+               static_cast<int32_t>(joined.size()), &status);
+  if (U_FAILURE(status)) return countWhitespaceSeparated(t);
+  std::int64_t words = 0;
+  ubrk_first(it);
+  while (ubrk_next(it) != UBRK_DONE) {
+    if (ubrk_getRuleStatus(it) >= UBRK_WORD_NONE_LIMIT) ++words;
+  }
+  return words;
+}
+
+std::int64_t countWords(std::string_view utf8Text) { return countWords(utf8ToUtf16(utf8Text)); }
+
+std::uint64_t cyrb53(std::u16string_view text, std::uint32_t seed) {
+  std::uint32_t h1 = 0xdeadbeefU ^ seed;
+  std::uint32_t h2 = 0x41c6ce57U ^ seed;
+  for (char16_t c : text) {
+    h1 = (h1 ^ c) * 2654435761U;
+    h2 = (h2 ^ c) * 1597334677U;
+  }
+  h1 = (h1 ^ (h1 >> 16)) * 2246822507U;
+  h1 ^= (h2 ^ (h2 >> 13)) * 3266489909U;
+  h2 = (h2 ^ (h2 >> 16)) * 2246822507U;
+  h2 ^= (h1 ^ (h1 >> 13)) * 3266489909U;
+  return (static_cast<std::uint64_t>(h2 & 0x1FFFFFU) << 32) | h1;
+}
+
+std::int64_t WordCounter::sceneWordCount(std::string_view docId, std::u16string_view content,
+                                         const std::shared_ptr<const void>& identity) {
+  auto it = entries_.find(std::string(docId));
+  if (it != entries_.end() && identity != nullptr) {
+    const std::shared_ptr<const void> last = it->second.identity.lock();
+    if (last == identity) return it->second.count;
+  }
+  const std::uint64_t hash = cyrb53(content);
+  if (it == entries_.end()) {
+    it = entries_.emplace(std::string(docId), Entry{}).first;
+  } else if (it->second.length == content.size() && it->second.hash == hash) {
+    it->second.identity = identity;
+    return it->second.count;
+  }
+  Entry& e = it->second;
+  e.length = content.size();
+  e.hash = hash;
+  e.count = markup_internal::contains(content, u"%%") ? countWords(stripNotes(content))
+                                                      : countWords(content);
+  e.identity = identity;
+  return e.count;
+}
+
+WordTotals WordCounter::wordTotals(const std::vector<DocText>& docs) {
+  WordTotals totals;
+  for (const DocText& d : docs) {
+    const std::int64_t words = sceneWordCount(d.id, d.content);
+    totals.byDoc[std::string(d.id)] = words;
+    totals.total += words;
+  }
+  return totals;
+}
+
+void WordCounter::forget(std::string_view docId) { entries_.erase(std::string(docId)); }
+
+std::string WordCounter::toJson() const {
+  nlohmann::json docs = nlohmann::json::object();
+  for (const auto& [id, e] : entries_) {
+    docs[id] = nlohmann::json::array({e.length, e.hash, e.count});
+  }
+  return nlohmann::json{{"v", 1}, {"docs", std::move(docs)}}.dump();
+}
+
+namespace {
+
+// A JSON number that is a non-negative integer (53 bits at most), or -1.
+std::int64_t wholeNumber(const nlohmann::json& v) {
+  constexpr double kMaxSafe = 9007199254740991.0;
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    return n <= static_cast<std::uint64_t>(kMaxSafe) ? static_cast<std::int64_t>(n) : -1;
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0 ? v.get<std::int64_t>() : -1;
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    return d >= 0 && d <= kMaxSafe && std::floor(d) == d ? static_cast<std::int64_t>(d) : -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void WordCounter::seedFromJson(std::string_view json, const std::vector<DocText>& docs) {
+  const nlohmann::json root = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!root.is_object()) return;
+  const auto version = root.find("v");
+  const auto stored = root.find("docs");
+  if (version == root.end() || wholeNumber(*version) != 1 || stored == root.end() ||
+      !stored->is_object()) {
+    return;
+  }
+  for (const DocText& d : docs) {
+    const auto entry = stored->find(std::string(d.id));
+    if (entry == stored->end() || !entry->is_array() || entry->size() != 3) continue;
+    const std::int64_t length = wholeNumber((*entry)[0]);
+    const std::int64_t hash = wholeNumber((*entry)[1]);
+    const std::int64_t count = wholeNumber((*entry)[2]);
+    if (length < 0 || hash < 0 || count < 0) continue;
+    if (static_cast<std::size_t>(length) != d.content.size() ||
+        static_cast<std::uint64_t>(hash) != cyrb53(d.content)) {
+      continue;
+    }
+    entries_[std::string(d.id)] =
+        Entry{d.content.size(), static_cast<std::uint64_t>(hash), count, {}};
+  }
+}
+
+}  // namespace velisk::model

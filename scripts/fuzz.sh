@@ -23,10 +23,11 @@ if ! clang++ -fsanitize=fuzzer "$probe/probe.cc" -o "$probe/probe" >/dev/null 2>
 fi
 
 # Sanitizers everywhere and coverage in the engine, so the fuzzer sees inside it.
+# GCC-only warning names in pragmas are not errors here.
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELISK_BUILD_FUZZ=ON -DVELISK_BUILD_TESTS=OFF -DVELISK_BUILD_BENCH=OFF -DVELISK_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -Wno-unknown-warning-option" >/dev/null
 if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
   echo "fuzz: skipped, the document engine has no sources yet"
   exit 0

@@ -48,6 +48,12 @@ TEST(Convergence, RandomReplicasConvergeExactly) {
 const ConvergenceCase kConvergenceCases[] = {
     {"FiveReplicasLongRun", 7, 5, 3000, true},
     {"TwoReplicasManyRoundTrips", 11, 2, 2000, false},
+    // A node created or moved among siblings that share a position landed one
+    // index off.
+    {"CreateAmongTiedSiblings", 1004, 5, 700, false},
+    {"MoveAmongTiedSiblings", 1000, 4, 700, false},
+    // A text update split a surrogate pair, leaving lone surrogates after merges.
+    {"UpdateKeepsSurrogatePairs", 1003, 4, 700, true},
 };
 
 class ConvergenceRegression : public ::testing::TestWithParam<ConvergenceCase> {};

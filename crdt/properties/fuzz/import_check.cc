@@ -2,6 +2,7 @@
 // regression test.
 #include "import_check.h"
 
+#include <memory>
 #include <string>
 
 #include "crdt/doc.h"
@@ -12,44 +13,70 @@ namespace {
 
 Status broken(const std::string& what) { return Status::corruption(what); }
 
-// Imports `bytes` into `doc` and checks the import applied whole or not at all.
-Status checkOneImport(Doc& doc, const Bytes& bytes, const Result<ImportMeta>& meta,
-                      const char* where) {
-  const std::string jsonBefore = doc.toJson();
-  const VersionVector versionBefore = doc.version();
-  const Bytes snapshotBefore = doc.exportSnapshot();
-  Result<ImportResult> result = doc.import(bytes);
+// A doc the inputs are imported into, and what it shows before any import
+// (computed once: the fuzzer runs the check many thousands of times).
+struct Target {
+  const char* name;
+  std::unique_ptr<Doc> doc;
+  Bytes snapshot;
+  std::string json;
+  VersionVector version;
+};
+
+Target makeTarget(const char* name, std::unique_ptr<Doc> doc) {
+  Target target{name, std::move(doc), {}, {}, {}};
+  target.snapshot = target.doc->exportSnapshot();
+  target.json = target.doc->toJson();
+  target.version = target.doc->version();
+  return target;
+}
+
+// Imports `bytes` into a copy of `target` and checks the import applied whole or
+// not at all.
+Status checkOneImport(const Target& target, const Bytes& bytes, const Result<ImportMeta>& meta) {
+  std::unique_ptr<Doc> doc = target.doc->fork();
+  const std::string where = std::string(" the ") + target.name + " doc";
+  Result<ImportResult> result = doc->import(bytes);
   if (!result.isOk()) {
-    if (doc.toJson() != jsonBefore || doc.version() != versionBefore ||
-        doc.exportSnapshot() != snapshotBefore) {
-      return broken(std::string("a refused import changed the ") + where + " doc");
+    if (doc->toJson() != target.json || doc->version() != target.version ||
+        doc->exportSnapshot() != target.snapshot) {
+      return broken("a refused import changed" + where);
     }
     return Status::ok();
   }
   if (!meta.isOk()) {
-    return broken(std::string("import into the ") + where + " doc accepted bytes whose meta " +
-                  "read failed: " + meta.status().toString());
+    return broken("import into" + where +
+                  " accepted bytes whose meta read failed: " + meta.status().toString());
   }
-  VersionVector reach = versionBefore;
+  VersionVector reach = target.version;
   reach.merge(meta->end);
-  if (!reach.includesAll(doc.version())) {
-    return broken(std::string("the ") + where + " doc holds ops beyond the blob's end");
-  }
-  const std::string json = doc.toJson();
-  Result<ImportResult> again = doc.import(bytes);
-  if (!again.isOk() || doc.toJson() != json) {
-    return broken(std::string("a second import into the ") + where + " doc changed it");
-  }
+  if (!reach.includesAll(doc->version())) return broken(where + " holds ops beyond the blob's end");
+  const std::string json = doc->toJson();
+  Result<ImportResult> again = doc->import(bytes);
+  if (!again.isOk() || doc->toJson() != json) return broken("a second import changed" + where);
   Doc copy(PeerId{0xC0FFEE});
-  Result<ImportResult> copied = copy.import(doc.exportSnapshot());
+  Result<ImportResult> copied = copy.import(doc->exportSnapshot());
   if (!copied.isOk()) {
-    return broken(std::string("the snapshot of the ") + where +
-                  " doc is refused: " + copied.status().toString());
+    return broken("the snapshot of" + where + " is refused: " + copied.status().toString());
   }
-  if (copy.toJson() != json || copy.version() != doc.version()) {
-    return broken(std::string("the snapshot of the ") + where + " doc rebuilds another state");
+  if (copy.toJson() != json || copy.version() != doc->version()) {
+    return broken("the snapshot of" + where + " rebuilds another state");
   }
   return Status::ok();
+}
+
+const Target& freshTarget() {
+  static const Target kTarget = makeTarget("fresh", std::make_unique<Doc>(PeerId{0xF00D}));
+  return kTarget;
+}
+
+const Target& baseTarget() {
+  static const Target kTarget = [] {
+    auto doc = std::make_unique<Doc>(PeerId{0xBA5E});
+    (void)doc->import(importBaseSnapshot());
+    return makeTarget("base", std::move(doc));
+  }();
+  return kTarget;
 }
 
 }  // namespace
@@ -65,15 +92,13 @@ const Bytes& importBaseSnapshot() {
 }
 
 Status checkImportInput(const Bytes& bytes) {
+  if (baseTarget().version.empty()) return broken("the base snapshot is refused");
   Result<ImportMeta> meta = Doc::decodeImportMeta(bytes);
   if (meta.isOk() && !meta->end.includesAll(meta->start)) {
     return broken("the meta's end does not include its start");
   }
-  Doc fresh(PeerId{0xF00D});
-  VELISK_RETURN_IF_ERROR(checkOneImport(fresh, bytes, meta, "fresh"));
-  Doc base(PeerId{0xBA5E});
-  if (!base.import(importBaseSnapshot()).isOk()) return broken("the base snapshot is refused");
-  return checkOneImport(base, bytes, meta, "base");
+  VELISK_RETURN_IF_ERROR(checkOneImport(freshTarget(), bytes, meta));
+  return checkOneImport(baseTarget(), bytes, meta);
 }
 
 }  // namespace velisk::crdt

@@ -6,7 +6,8 @@
 //     object (or as read at opening).
 // (2) The file is only ever replaced whole, by writeFileAtomic.
 // (3) A file that could not be read is renamed aside before the first write,
-//     never overwritten.
+//     never overwritten; unless it reads at that write (the failure has
+//     passed), when its values are taken in first.
 #include "store/local_storage.h"
 
 #include <utility>
@@ -94,17 +95,21 @@ FileLocalStorage::FileLocalStorage(FileSystem* fs, std::string path,
 std::unique_ptr<FileLocalStorage> FileLocalStorage::open(
     FileSystem* fs, std::string path, std::chrono::system_clock::time_point now) {
   std::unique_ptr<FileLocalStorage> storage(new FileLocalStorage(fs, std::move(path), now));
-  Result<std::string> bytes = fs->readFile(storage->path_);
-  if (bytes.status().code() == StatusCode::kNotFound) return storage;
-  Result<LocalStorageValues> values =
-      bytes.isOk() ? decodeLocalStorage(*bytes, storage->path_) : bytes.status();
-  if (values.isOk()) {
-    storage->values_ = std::move(values.value());
-  } else {
-    storage->loadStatus_ = values.status();
-    storage->keepUnreadableAside_ = true;
-  }
+  storage->load();
   return storage;
+}
+
+void FileLocalStorage::load() {
+  Result<std::string> bytes = fs_->readFile(path_);
+  Result<LocalStorageValues> values = LocalStorageValues();
+  if (bytes.isOk()) {
+    values = decodeLocalStorage(*bytes, path_);
+  } else if (bytes.status().code() != StatusCode::kNotFound) {
+    values = bytes.status();
+  }
+  keepUnreadableAside_ = !values.isOk();
+  loadStatus_ = values.status();
+  if (values.isOk()) values_ = std::move(values.value());
 }
 
 std::optional<std::string> FileLocalStorage::get(std::string_view key) const {
@@ -114,6 +119,7 @@ std::optional<std::string> FileLocalStorage::get(std::string_view key) const {
 }
 
 Status FileLocalStorage::set(std::string_view key, std::string_view value) {
+  if (keepUnreadableAside_) load();
   auto found = values_.find(key);
   if (found != values_.end() && found->second == value) return Status::ok();
   LocalStorageValues next = values_;
@@ -122,6 +128,7 @@ Status FileLocalStorage::set(std::string_view key, std::string_view value) {
 }
 
 Status FileLocalStorage::remove(std::string_view key) {
+  if (keepUnreadableAside_) load();
   auto found = values_.find(key);
   if (found == values_.end()) return Status::ok();
   LocalStorageValues next = values_;

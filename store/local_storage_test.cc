@@ -128,21 +128,39 @@ TEST(LocalStorage, AnUnreadableFileReadsAsEmptyAndIsKeptAsideBeforeTheFirstWrite
   }
 }
 
-TEST(LocalStorage, AFileThatCannotBeReadIsMovedAsideNotOverwritten) {
-  auto base = newMemoryFileSystem();
-  ASSERT_TRUE(base->makeFolders("/data").isOk());
+TEST(LocalStorage, AFileThatCannotBeReadIsReadAgainThenMovedAsideBeforeTheFirstWrite) {
+  struct Case {
+    const char* name;
+    bool stillFailing;  // at the first write
+    Keys after;
+  };
+  const Case cases[] = {
+      {"the failure lasts", true, {"tavlo.box"}},
+      {"the failure passed", false, {"tavlo.box", "tavlo.pending.default"}},
+  };
   const std::string kept = encodeLocalStorage({{"tavlo.pending.default", "unsaved words"}});
-  ASSERT_TRUE(base->writeFileAtomic(kPath, kept).isOk());
-  FaultInjectingFileSystem fs(base.get());
-  fs.failReads(IoFailure::kPermission);
-  auto storage = openAt(fs);
-  fs.clearFaults();
-  EXPECT_EQ(classifyIoFailure(storage->loadStatus()), IoFailure::kPermission);
-  EXPECT_EQ(storage->get("tavlo.pending.default"), std::nullopt);
+  const std::string aside = "/data/local-storage.unreadable-2026-12-20.vlks";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto base = newMemoryFileSystem();
+    ASSERT_TRUE(base->makeFolders("/data").isOk());
+    ASSERT_TRUE(base->writeFileAtomic(kPath, kept).isOk());
+    FaultInjectingFileSystem fs(base.get());
+    fs.failReads(IoFailure::kPermission);
+    auto storage = openAt(fs);
+    EXPECT_EQ(classifyIoFailure(storage->loadStatus()), IoFailure::kPermission);
+    EXPECT_EQ(storage->get("tavlo.pending.default"), std::nullopt);
 
-  ASSERT_TRUE(storage->set("tavlo.box", "default").isOk());
-  EXPECT_EQ(*base->readFile("/data/local-storage.unreadable-2026-12-20.vlks"), kept);
-  EXPECT_EQ(openAt(*base)->keys(""), Keys{"tavlo.box"});
+    if (!c.stillFailing) fs.clearFaults();
+    ASSERT_TRUE(storage->set("tavlo.box", "default").isOk());
+    fs.clearFaults();
+    EXPECT_EQ(storage->keys(""), c.after);
+    EXPECT_EQ(openAt(*base)->keys(""), c.after);
+    EXPECT_EQ(*base->exists(aside), c.stillFailing);
+    if (c.stillFailing) {
+      EXPECT_EQ(*base->readFile(aside), kept);
+    }
+  }
 }
 
 }  // namespace

@@ -57,9 +57,10 @@ Result<LocalStorageValues> decodeLocalStorage(std::string_view bytes, std::strin
 class FileLocalStorage final : public LocalStorage {
  public:
   // Reads the file at `path` (absent: no values). Never fails: a file that
-  // cannot be read gives no values, and `loadStatus` says why; that file is
-  // moved aside (an "unreadable" name dated from `now`, see unreadable_file.h)
-  // before the first write replaces it. `fs` must outlive the storage.
+  // cannot be read gives no values, and `loadStatus` says why. The first write
+  // reads it once more: if it reads then, its values are taken in; otherwise
+  // it is moved aside (an "unreadable" name dated from `now`, see
+  // unreadable_file.h) before being replaced. `fs` must outlive the storage.
   static std::unique_ptr<FileLocalStorage> open(FileSystem* fs, std::string path,
                                                 std::chrono::system_clock::time_point now);
 
@@ -73,12 +74,15 @@ class FileLocalStorage final : public LocalStorage {
   // held in memory (no file: no values). For tests and debugging.
   [[nodiscard]] Status checkInvariants() const;
 
-  // Why the file could not be read at `open`; ok when it was read or absent.
+  // Why the file could not be read when last read; ok when it was read or
+  // absent.
   const Status& loadStatus() const { return loadStatus_; }
   const std::string& path() const { return path_; }
 
  private:
   FileLocalStorage(FileSystem* fs, std::string path, std::chrono::system_clock::time_point now);
+  // Reads the file into `values_`, or notes why it cannot be read.
+  void load();
   // Writes `next` as the whole file and makes it the current values; on
   // failure nothing changes.
   Status commit(LocalStorageValues next);

@@ -54,7 +54,9 @@ Counter DocImpl::nextCounter() {
 void DocImpl::addLocalOp(Op op) {
   op.counter = nextCounter();
   open_->ops.push_back(std::move(op));
-  state_->applyOp(*open_, open_->ops.back(), &openDiffs_, &openRecord_.items);
+  // Diffs and undo facts are gathered only for someone who listens.
+  state_->applyOp(*open_, open_->ops.back(), subscribers_.empty() ? nullptr : &openDiffs_,
+                  observers_.empty() ? nullptr : &openRecord_.items);
 }
 
 Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16string_view text) {
@@ -543,13 +545,14 @@ Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes) {
   waiting_ = std::move(waiting);
 
   DiffSink sink;
+  DiffSink* diffs = detached_ || subscribers_.empty() ? nullptr : &sink;
   DocState* target = detached_ ? latest_.get() : state_.get();
   for (Change& c : accepted.changes) {
     result.applied.extend(c.peer, changeEnd(c));
-    if (target) target->applyChange(c, detached_ ? nullptr : &sink);
+    if (target) target->applyChange(c, diffs);
     oplog_.add(std::move(c));
   }
-  if (target) target->finishBatch(detached_ ? nullptr : &sink);
+  if (target) target->finishBatch(diffs);
   deliver(EventCause::kImport, {}, sink);
   return result;
 }

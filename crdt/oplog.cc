@@ -72,6 +72,59 @@ bool OpLog::canAdd(const Change& change) const {
   return true;
 }
 
+namespace {
+
+// Whether `next` continues `op` (same container, same kind, each unit right
+// after the previous one) so that the two can be one op.
+bool absorb(Op& op, PeerId peer, Op& next) {
+  if (!(op.container == next.container)) return false;
+  Counter end = op.counter + opLength(op);
+  if (auto* ins = std::get_if<SeqInsert>(&op.content)) {
+    auto* more = std::get_if<SeqInsert>(&next.content);
+    if (!more || more->originLeft != OpId{peer, end - 1} || more->originRight != ins->originRight) {
+      return false;
+    }
+    ins->text += more->text;
+    ins->values.insert(ins->values.end(), std::make_move_iterator(more->values.begin()),
+                       std::make_move_iterator(more->values.end()));
+    return true;
+  }
+  if (auto* del = std::get_if<SeqDelete>(&op.content)) {
+    auto* more = std::get_if<SeqDelete>(&next.content);
+    if (!more) return false;
+    for (const IdSpan& span : more->targets) {
+      IdSpan& last = del->targets.back();
+      if (last.peer == span.peer && last.start + last.length == span.start) {
+        last.length += span.length;
+      } else if (last.peer == span.peer && span.start + span.length == last.start) {
+        last.start = span.start;  // backspacing: each unit before the previous
+        last.length += span.length;
+      } else {
+        del->targets.push_back(span);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool OpLog::tryAppend(Change& change) {
+  auto it = changes_.find(change.peer);
+  if (it == changes_.end() || it->second.empty() || change.start == 0) return false;
+  Change& last = it->second.back();
+  OpId own{change.peer, change.start - 1};
+  if (change.deps.size() != 1 || change.deps[0] != own ||
+      change.lamport != last.lamport + static_cast<Lamport>(change.start - last.start)) {
+    return false;
+  }
+  for (Op& op : change.ops) {
+    if (!absorb(last.ops.back(), change.peer, op)) last.ops.push_back(std::move(op));
+  }
+  return true;
+}
+
 void OpLog::add(Change change) {
   Counter end = changeEnd(change);
   for (const OpId& dep : dependenciesOf(change)) {
@@ -93,7 +146,7 @@ void OpLog::add(Change change) {
   std::sort(frontiers_.begin(), frontiers_.end());
   version_.extend(change.peer, end);
   nextLamport_ = std::max(nextLamport_, change.lamport + static_cast<Lamport>(end - change.start));
-  changes_[change.peer].push_back(std::move(change));
+  if (!tryAppend(change)) changes_[change.peer].push_back(std::move(change));
 }
 
 const Change* OpLog::find(const OpId& id) const {

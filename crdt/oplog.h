@@ -33,7 +33,11 @@ class OpLog {
   // Whether `change` may be added now: it starts where its peer's held ops
   // end and its dependencies are held.
   bool canAdd(const Change& change) const;
-  // REQUIRES canAdd(change).
+  // REQUIRES canAdd(change). A local change made right on top of its peer's
+  // last change (its only dependency is that change's last op, and its
+  // Lamport time follows on) joins that change, and each op that continues the
+  // previous one (a typed run, a run of deletions) joins that op: typing costs
+  // no record per commit. Versions name ops, so the boundaries do not matter.
   void add(Change change);
 
   const Change* find(const OpId& id) const;  // the change holding the op
@@ -52,6 +56,8 @@ class OpLog {
   void checkInvariants() const;
 
  private:
+  bool tryAppend(Change& change);
+
   std::map<PeerId, std::vector<Change>> changes_;
   VersionVector version_;
   Frontiers frontiers_;

@@ -31,12 +31,32 @@ bool spanHolds(const std::vector<IdSpan>& spans, const OpId& unit) {
 SeqState::SeqState(bool isText, std::size_t chunkCapacity)
     : isText_(isText), capacity_(std::max<std::size_t>(chunkCapacity, 2)) {
   chunks_.push_back(std::make_unique<Chunk>());
+  rebuildSums();
 }
 
-std::uint32_t SeqState::length() const {
-  std::uint32_t total = 0;
-  for (const auto& c : chunks_) total += c->visible;
-  return total;
+std::uint32_t SeqState::length() const { return total_; }
+
+void SeqState::addVisible(std::size_t chunk, std::int64_t delta) {
+  chunks_[chunk]->visible = static_cast<std::uint32_t>(chunks_[chunk]->visible + delta);
+  total_ = static_cast<std::uint32_t>(total_ + delta);
+  for (std::size_t i = chunk + 1; i <= sums_.size(); i += i & (~i + 1)) {
+    sums_[i - 1] = static_cast<std::uint32_t>(sums_[i - 1] + delta);
+  }
+}
+
+void SeqState::rebuildSums() {
+  sums_.assign(chunks_.size(), 0);
+  for (std::size_t i = 1; i <= sums_.size(); ++i) {
+    sums_[i - 1] += chunks_[i - 1]->visible;
+    std::size_t parent = i + (i & (~i + 1));
+    if (parent <= sums_.size()) sums_[parent - 1] += sums_[i - 1];
+  }
+}
+
+std::uint32_t SeqState::visibleBefore(std::size_t chunk) const {
+  std::uint32_t sum = 0;
+  for (std::size_t i = chunk; i > 0; i -= i & (~i + 1)) sum += sums_[i - 1];
+  return sum;
 }
 
 std::optional<SeqState::Loc> SeqState::find(const OpId& unit) const {
@@ -104,12 +124,13 @@ void SeqState::splitChunkIfFull(std::size_t c) {
   }
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(fresh));
   for (std::size_t i = c + 1; i < chunks_.size(); ++i) chunks_[i]->index = i;
+  rebuildSums();
 }
 
 SeqState::Loc SeqState::insertRun(std::optional<Loc> after, SeqRunState r) {
   Loc loc = after ? Loc{after->chunk, after->run + 1} : Loc{0, 0};
   Chunk* chunk = chunks_[loc.chunk].get();
-  if (!r.deleted) chunk->visible += r.length;
+  if (!r.deleted) addVisible(loc.chunk, r.length);
   index_[r.id.peer][r.id.counter] = chunk;
   chunk->runs.insert(chunk->runs.begin() + static_cast<std::ptrdiff_t>(loc.run), r);
   if (chunk->runs.size() > capacity_) {
@@ -120,8 +141,7 @@ SeqState::Loc SeqState::insertRun(std::optional<Loc> after, SeqRunState r) {
 }
 
 std::uint32_t SeqState::positionOf(Loc loc) const {
-  std::uint32_t pos = 0;
-  for (std::size_t c = 0; c < loc.chunk; ++c) pos += chunks_[c]->visible;
+  std::uint32_t pos = visibleBefore(loc.chunk);
   const auto& runs = chunks_[loc.chunk]->runs;
   for (std::size_t i = 0; i < loc.run; ++i) {
     if (!runs[i].deleted) pos += runs[i].length;
@@ -130,7 +150,17 @@ std::uint32_t SeqState::positionOf(Loc loc) const {
 }
 
 std::pair<SeqState::Loc, std::uint32_t> SeqState::locate(std::uint32_t pos) const {
-  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+  // Descend the sums to the first chunk whose live units reach past pos.
+  std::size_t c = 0;
+  std::size_t step = 1;
+  while (step * 2 <= sums_.size()) step *= 2;
+  for (; step > 0; step /= 2) {
+    if (c + step <= sums_.size() && sums_[c + step - 1] <= pos) {
+      c += step;
+      pos -= sums_[c - 1];
+    }
+  }
+  for (; c < chunks_.size(); ++c) {
     const Chunk& chunk = *chunks_[c];
     if (pos >= chunk.visible) {
       pos -= chunk.visible;
@@ -227,7 +257,7 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
         l.offset + l.length == fresh.offset) {
       std::uint32_t pos = positionOf(*left) + l.length;
       l.length += length;
-      chunks_[left->chunk]->visible += length;
+      addVisible(left->chunk, length);
       return pos;
     }
   }
@@ -252,7 +282,7 @@ void SeqState::erase(const IdSpan& span,
     SeqRunState& r = run(*loc);
     if (!r.deleted) {
       r.deleted = true;
-      chunks_[loc->chunk]->visible -= r.length;
+      addVisible(loc->chunk, -static_cast<std::int64_t>(r.length));
       if (removed) removed(positionOf(*loc), r.length);
     }
     c = runEnd;
@@ -413,8 +443,10 @@ void SeqState::checkInvariants() const {
       require(at != it->second.end() && at->second == &chunk);  // (3)
       if (!r.deleted) visible += r.length;
     }
-    require(visible == chunk.visible);  // (4)
+    require(visible == chunk.visible);                                  // (4)
+    require(visibleBefore(c + 1) - visibleBefore(c) == chunk.visible);  // (6)
   }
+  require(visibleBefore(chunks_.size()) == total_);  // (6)
 }
 
 }  // namespace velisk::crdt

@@ -11,6 +11,7 @@
 // (4) A chunk's `visible` is the number of live units of its runs; no chunk is
 //     empty unless it is the only one; a chunk holds at most `capacity_` runs.
 // (5) A run's content is content_[offset, offset + length).
+// (6) sums_ is a Fenwick tree of the chunks' `visible`; total_ is their sum.
 #pragma once
 
 #include <cstdint>
@@ -123,10 +124,17 @@ class SeqState {
   // The run and unit offset of the live unit at pos. REQUIRES pos < length().
   std::pair<Loc, std::uint32_t> locate(std::uint32_t pos) const;
 
+  // Live-unit sums by chunk, so positions are found in logarithmic time.
+  void addVisible(std::size_t chunk, std::int64_t delta);
+  void rebuildSums();
+  std::uint32_t visibleBefore(std::size_t chunk) const;
+
   bool isText_;
   std::size_t capacity_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::unordered_map<PeerId, std::map<Counter, Chunk*>> index_;
+  std::vector<std::uint32_t> sums_;
+  std::uint32_t total_ = 0;
   std::u16string text_;
   ValueList values_;
 };

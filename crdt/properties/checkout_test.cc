@@ -89,7 +89,7 @@ void expectSameStateEveryWay(Doc& doc, const Point& point) {
 TEST(Checkout, EveryRoadToAPastStateAgrees) {
   for (std::uint64_t seed : propertySeeds(2000, 4)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
-    ReplicaSet set(3, seed, false);
+    ReplicaSet set(3, seed);
     std::vector<Point> points;
     for (int round = 0; round < 6; ++round) {
       VELISK_ASSERT_OK(set.run(propertySteps(120)));

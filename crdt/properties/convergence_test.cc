@@ -19,14 +19,16 @@ struct ConvergenceCase {
   std::size_t replicas;
   std::size_t steps;
   bool lossy;
+  bool detaching = false;
 };
 
 // One run: random steps, then every blob in flight delivered, then a full sync.
 // Returns how many imports of the run kept ops pending.
 std::size_t expectConvergence(const ConvergenceCase& c) {
-  SCOPED_TRACE(::testing::Message() << "seed " << c.seed << ", " << c.replicas << " replicas, "
-                                    << c.steps << " steps" << (c.lossy ? ", lossy" : ""));
-  ReplicaSet set(c.replicas, c.seed, c.lossy);
+  SCOPED_TRACE(::testing::Message()
+               << "seed " << c.seed << ", " << c.replicas << " replicas, " << c.steps << " steps"
+               << (c.lossy ? ", lossy" : "") << (c.detaching ? ", detaching" : ""));
+  ReplicaSet set(c.replicas, c.seed, {.lossy = c.lossy, .detaching = c.detaching});
   Status status = set.run(c.steps);
   if (status.isOk()) status = set.drain();
   if (status.isOk()) status = set.syncAll();
@@ -38,8 +40,8 @@ std::size_t expectConvergence(const ConvergenceCase& c) {
 TEST(Convergence, RandomReplicasConvergeExactly) {
   std::size_t pendingImports = 0;
   for (std::uint64_t seed : propertySeeds(1000, 30)) {
-    pendingImports +=
-        expectConvergence({"random", seed, 3 + seed % 3, propertySteps(1500), seed % 2 == 1});
+    pendingImports += expectConvergence(
+        {"random", seed, 3 + seed % 3, propertySteps(1500), seed % 2 == 1, seed % 4 >= 2});
   }
   EXPECT_GT(pendingImports, 0u) << "no run delivered a blob before its predecessors";
 }
@@ -97,7 +99,7 @@ TEST(Convergence, UpdatesArrivingBeforeTheirPredecessorsWaitForThem) {
 
 // Concurrent edits that conflict in every container kind at once.
 TEST(Convergence, ConcurrentConflictsResolveTheSameEverywhere) {
-  ReplicaSet set(3, 1, false);
+  ReplicaSet set(3, 1);
   Doc& a = set.doc(0);
   Doc& b = set.doc(1);
   Doc& c = set.doc(2);

@@ -17,12 +17,13 @@ std::string versionText(const VersionVector& version) {
 
 }  // namespace
 
-ReplicaSet::ReplicaSet(std::size_t replicas, std::uint64_t seed, bool lossy)
+ReplicaSet::ReplicaSet(std::size_t replicas, std::uint64_t seed, ReplicaOptions options)
     : rng_(seed),
-      lossy_(lossy),
+      options_(options),
       sent_(replicas, std::vector<VersionVector>(replicas)),
       promised_(replicas),
-      lost_(replicas, false) {
+      lost_(replicas, false),
+      past_(replicas) {
   for (std::size_t i = 0; i < replicas; ++i) {
     docs_.push_back(std::make_unique<Doc>(kReplicaPeers[i]));
   }
@@ -31,6 +32,41 @@ ReplicaSet::ReplicaSet(std::size_t replicas, std::uint64_t seed, bool lossy)
 void ReplicaSet::commit(std::size_t i) {
   static const std::vector<std::string> kOrigins = {"", "", "", "typing", "cp", "cp:daily"};
   docs_[i]->commit(rng_.pick(kOrigins));
+  if (options_.detaching && !docs_[i]->isDetached()) {
+    std::vector<Frontiers>& past = past_[i];
+    if (past.empty() || past.back() != docs_[i]->frontiers()) past.push_back(docs_[i]->frontiers());
+    if (past.size() > 32) past.erase(past.begin());
+  }
+}
+
+Status ReplicaSet::toggleDetached(std::size_t i) {
+  Doc& doc = *docs_[i];
+  if (doc.isDetached()) {
+    doc.checkoutToLatest();
+    if (doc.isDetached()) return Status::corruption("checkoutToLatest left the doc detached");
+    return Status::ok();
+  }
+  commit(i);
+  if (past_[i].empty()) return Status::ok();
+  const Frontiers& frontiers = rng_.pick(past_[i]);
+  Status status = doc.checkout(frontiers);
+  if (!status.isOk()) {
+    return Status::corruption("checkout of replica " + std::to_string(i) + " at " +
+                              frontiersToJson(frontiers) + " failed: " + status.toString());
+  }
+  if (doc.frontiers() != frontiers) {
+    return Status::corruption("replica " + std::to_string(i) + " checked out at " +
+                              frontiersToJson(frontiers) + " shows " +
+                              frontiersToJson(doc.frontiers()));
+  }
+  return Status::ok();
+}
+
+Status ReplicaSet::attachAll() {
+  for (std::size_t i = 0; i < docs_.size(); ++i) {
+    if (docs_[i]->isDetached()) VELISK_RETURN_IF_ERROR(toggleDetached(i));
+  }
+  return Status::ok();
 }
 
 void ReplicaSet::send(std::size_t from, std::size_t to) {
@@ -57,6 +93,8 @@ Status ReplicaSet::deliver(std::size_t index, bool keep) {
   if (!keep) inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(index));
   Doc& receiver = *docs_[blob.to];
   commit(blob.to);
+  const bool detached = receiver.isDetached();
+  const Frontiers shown = receiver.frontiers();
   Result<ImportResult> result = receiver.import(blob.bytes);
   if (!result.isOk()) {
     return Status::corruption("import of a blob from replica " + std::to_string(blob.from) +
@@ -64,7 +102,12 @@ Status ReplicaSet::deliver(std::size_t index, bool keep) {
                               " failed: " + result.status().toString());
   }
   if (!result->pending.empty()) ++pendingImports_;
-  if (receiver.isDetached()) return Status::corruption("an import detached the document");
+  if (receiver.isDetached() != detached) {
+    return Status::corruption("an import changed whether the document is detached");
+  }
+  if (detached && receiver.frontiers() != shown) {
+    return Status::corruption("an import moved the state a detached document shows");
+  }
   return Status::ok();
 }
 
@@ -73,7 +116,8 @@ Status ReplicaSet::run(std::size_t steps) {
   for (std::size_t step = 0; step < steps; ++step) {
     std::uint32_t roll = rng_.below(100);
     if (roll < 60) {
-      VELISK_RETURN_IF_ERROR(randomEdit(*docs_[rng_.below(n)], rng_, mix_));
+      Doc& doc = *docs_[rng_.below(n)];
+      if (!doc.isDetached()) VELISK_RETURN_IF_ERROR(randomEdit(doc, rng_, mix_));
     } else if (roll < 70) {
       commit(rng_.below(n));
     } else if (roll < 82) {
@@ -82,9 +126,11 @@ Status ReplicaSet::run(std::size_t steps) {
         std::size_t to = (from + 1 + rng_.below(n - 1)) % n;
         send(from, to);
       }
+    } else if (options_.detaching && roll < 85) {
+      VELISK_RETURN_IF_ERROR(toggleDetached(rng_.below(n)));
     } else if (!inFlight_.empty()) {
       std::size_t index = rng_.below(inFlight_.size());
-      if (lossy_ && rng_.percent(5)) {
+      if (options_.lossy && rng_.percent(5)) {
         lost_[inFlight_[index].to] = true;
         inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(index));
       } else {
@@ -99,6 +145,7 @@ Status ReplicaSet::drain() {
   while (!inFlight_.empty()) {
     VELISK_RETURN_IF_ERROR(deliver(rng_.below(inFlight_.size()), false));
   }
+  VELISK_RETURN_IF_ERROR(attachAll());
   for (std::size_t i = 0; i < docs_.size(); ++i) {
     if (lost_[i]) continue;
     if (!docs_[i]->version().includesAll(promised_[i])) {
@@ -111,6 +158,7 @@ Status ReplicaSet::drain() {
 }
 
 Status ReplicaSet::syncAll() {
+  VELISK_RETURN_IF_ERROR(attachAll());
   for (std::size_t i = 0; i < docs_.size(); ++i) docs_[i]->commit();
   VersionVector all;
   for (const auto& doc : docs_) all.merge(doc->oplogVersion());

@@ -24,13 +24,18 @@ inline constexpr PeerId kReplicaPeers[] = {1, 0xFFFFFFFFFFFFFFFEULL, 42, 0x80000
                                            77777777};
 inline constexpr std::size_t kMaxReplicas = std::size(kReplicaPeers);
 
+struct ReplicaOptions {
+  bool lossy = false;      // some blobs are dropped (healed by syncAll())
+  bool detaching = false;  // replicas check out past versions for a while, importing meanwhile
+};
+
 // Owns its docs; single-threaded.
 class ReplicaSet {
  public:
   // `replicas` docs with the first ids of kReplicaPeers, all random choices drawn
-  // from `seed`. With `lossy`, some blobs are dropped (healed by syncAll()).
+  // from `seed`. Without options the same seed replays the same run.
   // REQUIRES: 1 <= replicas <= kMaxReplicas.
-  ReplicaSet(std::size_t replicas, std::uint64_t seed, bool lossy = false);
+  ReplicaSet(std::size_t replicas, std::uint64_t seed, ReplicaOptions options = {});
 
   std::size_t size() const { return docs_.size(); }
   Doc& doc(std::size_t i) { return *docs_[i]; }
@@ -39,17 +44,19 @@ class ReplicaSet {
 
   // Runs `steps` random actions: edits, commits with random origins, sending
   // blobs and delivering them (in random order, sometimes twice, sometimes
-  // never when lossy). Returns the first misbehaviour of an edit or an import.
+  // never when lossy), checking out past versions and back (when detaching).
+  // Returns the first misbehaviour of an edit, an import or a checkout.
   Status run(std::size_t steps);
 
-  // Delivers every blob still in flight, in random order, and checks that each
+  // Delivers every blob still in flight, in random order, returns every replica
+  // to its latest version, and checks that each
   // replica then holds every change that reached it through blobs sent and not
   // dropped: changes that arrived before their predecessors were kept and
   // applied once the predecessors came.
   Status drain();
 
-  // Commits everywhere, then sends each replica what it lacks, straight from
-  // every other; afterwards every replica holds every change and none is pending.
+  // Commits everywhere and returns to the latest version, then sends each replica what it lacks,
+  // straight from every other; afterwards every replica holds every change and none is pending.
   Status syncAll();
 
   // Ok when every replica shows the same toJson(), the same state read through
@@ -72,9 +79,12 @@ class ReplicaSet {
 
   void send(std::size_t from, std::size_t to);
   Status deliver(std::size_t index, bool keep);
+  // Checks replica `i` out at one of its past frontiers, or back to the latest.
+  Status toggleDetached(std::size_t i);
+  Status attachAll();
 
   Rng rng_;
-  bool lossy_;
+  ReplicaOptions options_;
   EditMix mix_ = EditMix::all();
   std::vector<std::unique_ptr<Doc>> docs_;
   std::deque<Blob> inFlight_;
@@ -84,6 +94,8 @@ class ReplicaSet {
   std::vector<VersionVector> promised_;
   // A blob to `to` was dropped: its promise cannot be checked.
   std::vector<bool> lost_;
+  // past_[i]: frontiers replica `i` showed after some of its commits.
+  std::vector<std::vector<Frontiers>> past_;
   std::size_t pendingImports_ = 0;
 };
 

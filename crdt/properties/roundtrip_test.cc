@@ -30,7 +30,7 @@ Observed observe(const Doc& doc) {
 
 // A history made by three replicas, with a version in its middle.
 struct History {
-  explicit History(std::uint64_t seed) : set(3, seed, false) {}
+  explicit History(std::uint64_t seed) : set(3, seed) {}
   ReplicaSet set;
   VersionVector middle;
   Bytes upToMiddle;  // every change up to `middle`

@@ -83,7 +83,7 @@ const Target& baseTarget() {
 
 const Bytes& importBaseSnapshot() {
   static const Bytes kSnapshot = [] {
-    ReplicaSet set(2, 77, false);
+    ReplicaSet set(2, 77);
     (void)set.run(80);
     (void)set.syncAll();
     return set.doc(0).exportSnapshot();

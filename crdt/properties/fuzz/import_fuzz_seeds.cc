@@ -20,7 +20,7 @@ bool writeBlob(const std::string& dir, const std::string& name, const Bytes& byt
 int writeSeeds(const std::string& dir) {
   bool ok = true;
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-    ReplicaSet set(2 + seed % 2, seed, false);
+    ReplicaSet set(2 + seed % 2, seed);
     if (!set.run(20 * seed).isOk() || !set.syncAll().isOk()) return 1;
     Doc& doc = set.doc(0);
     const VersionVector middle = doc.version();

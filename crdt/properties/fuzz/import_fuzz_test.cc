@@ -27,7 +27,7 @@ TEST(ImportFuzz, KeptInputsPass) {
 }
 
 TEST(ImportFuzz, MadeInputsPass) {
-  ReplicaSet set(2, 5, false);
+  ReplicaSet set(2, 5);
   VELISK_ASSERT_OK(set.run(120));
   VELISK_ASSERT_OK(set.syncAll());
   Doc& doc = set.doc(1);

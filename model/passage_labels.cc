@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+#include "unicode_text.h"
+
 namespace velisk::model {
 namespace {
 
@@ -49,17 +51,6 @@ std::string stringField(const crdt::ValueMap& entry, const char* field) {
   return it != entry.end() && it->second.isString() ? it->second.asString() : std::string();
 }
 
-std::u16string toU16(const std::string& utf8) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(utf8);
-  return std::u16string(u.getBuffer(), u.getBuffer() + u.length());
-}
-
-std::string toUtf8(std::u16string_view text) {
-  std::string out;
-  icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
-  return out;
-}
-
 // Resolves one stored entry against the doc's current text.
 Passage resolve(const ProjectModel& model, const std::string& key, const crdt::ValueMap& entry,
                 bool docListed) {
@@ -67,7 +58,7 @@ Passage resolve(const ProjectModel& model, const std::string& key, const crdt::V
             stringField(entry, "etiquette"),
             stringField(entry, "node"),
             "efface",
-            toU16(stringField(entry, "citation")),
+            toUtf16(stringField(entry, "citation")),
             {},
             {},
             {}};

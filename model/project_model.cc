@@ -200,6 +200,8 @@ void ProjectModel::forgetView() {
   changedTexts_.clear();
   structureChanged_ = true;
   dailyWordsCache_.reset();
+  checkpointsCache_.reset();
+  snapshotsCache_.reset();
 }
 
 void ProjectModel::onEvent(const crdt::DocEvent& event) {
@@ -212,10 +214,13 @@ void ProjectModel::onEvent(const crdt::DocEvent& event) {
         changedTexts_.insert(c.rootName);
       } else if (c.isRoot() && c.rootName == kDailyWords) {
         dailyWordsCache_.reset();
+      } else if (c.isRoot() && c.rootName == "checkpoints") {
+        checkpointsCache_.reset();
+      } else if (c.isRoot() && c.rootName == "docSnapshots") {
+        snapshotsCache_.reset();
       } else if (c.isRoot() &&
-                 (c.rootName == "checkpoints" || c.rootName == "docSnapshots" ||
-                  c.rootName == "tableaux" || c.rootName == "fils" || c.rootName == "photosPlan")) {
-        // Their own caches, or nothing the view shows.
+                 (c.rootName == "tableaux" || c.rootName == "fils" || c.rootName == "photosPlan")) {
+        // Nothing the view shows.
       } else {
         structureChanged_ = true;
       }

@@ -52,6 +52,36 @@ struct DayWords {
   bool operator==(const DayWords&) const = default;
 };
 
+// One entry of the "checkpoints" list: a label and the document's frontiers.
+struct CheckpointRecord {
+  std::string id;
+  std::string label;
+  double at = 0;
+  crdt::Frontiers frontiers;
+  bool automatic = false;  // stored as "auto": true
+};
+
+// One entry of the "docSnapshots" list: a frozen state of one scene.
+struct DocSnapshotRecord {
+  std::string id;
+  std::string docId;
+  std::string label;
+  double at = 0;
+  std::u16string content;
+  bool imported = false;
+};
+
+// What asks for an automatic checkpoint: the minute tick, a change of the
+// selected node, or the writer's save command.
+enum class CheckpointTrigger { kTick, kSwitch, kSave };
+
+// What changed since the last automatic checkpoint's baseline.
+struct CheckpointBaselineState {
+  bool changedSince = false;
+  double wordsSince = 0;  // absolute difference of the word counts
+  double lastAt = 0;      // ms since the epoch
+};
+
 struct SchemaCheck {
   int from = 1;
   int to = 1;
@@ -133,6 +163,42 @@ class ProjectModel {
   Status checkout(const crdt::Frontiers& frontiers);
   void checkoutToLatest();
 
+  // ---- checkpoints and scene snapshots
+  static constexpr std::size_t kMaxAutoCheckpoints = 30;
+  static constexpr std::size_t kDocSnapshotCap = 20;
+
+  // Pushes a checkpoint of the current frontiers, prunes, commits "cp".
+  std::string markCheckpoint(const std::string& label, double at = 0, bool automatic = false);
+  // Takes an "auto — HH:MM" checkpoint when the rule says it is due.
+  std::optional<std::string> markAutoCheckpointIfDue(CheckpointTrigger trigger,
+                                                     const CheckpointBaselineState& state,
+                                                     double now);
+  // Keeps the newest kMaxAutoCheckpoints automatic entries (unreadable ones
+  // count as automatic); does not commit. Returns how many went.
+  std::size_t pruneExcessCheckpoints();
+  const std::vector<CheckpointRecord>& listCheckpoints();
+  Status checkoutCheckpoint(const std::string& id);
+  // The view at the checkpoint; the document is left at its latest state.
+  Result<ProjectPtr> projectAt(const std::string& id);
+  Status markBeforeRestore(const std::string& id, double now);
+  // Restores the text, titles, goals and main fields of the docs present in
+  // both the checkpoint and now; each change its own undoable commit.
+  Status restoreCheckpoint(const std::string& id, double now);
+  // Sets the contents that differ after an automatic checkpoint labelled
+  // `label`; std::nullopt when nothing differs.
+  Result<std::optional<std::string>> applyRewrite(const std::vector<ContentChange>& changes,
+                                                  const std::string& label, double now);
+  Result<std::optional<std::string>> applyPolish(const std::vector<ContentChange>& changes,
+                                                 double now);
+
+  Result<std::string> snapshotDoc(const std::string& docId, const std::string& label, double at);
+  Result<std::string> importDocSnapshot(const std::string& docId, const std::string& label,
+                                        double at, std::u16string_view content);
+  std::vector<DocSnapshotRecord> docSnapshots(const std::string& docId);  // newest first
+  std::set<std::string> frozenDocIds();
+  Status restoreDocSnapshot(const std::string& id);
+  Status reassignDocSnapshots(const std::string& fromDocId, const std::string& toDocId);
+
   // Checks and migrates the stored format; writes the version (commit
   // "schema") when it was missing or older.
   Result<SchemaCheck> checkSchema();
@@ -166,6 +232,12 @@ class ProjectModel {
   std::string seenFrontiers_;
   std::shared_ptr<Lineage> lineage_ = std::make_shared<Lineage>();
   std::optional<std::vector<DayWords>> dailyWordsCache_;
+  std::optional<std::vector<CheckpointRecord>> checkpointsCache_;
+  std::optional<std::vector<DocSnapshotRecord>> snapshotsCache_;
+  const std::vector<DocSnapshotRecord>& allDocSnapshots();
+  Result<CheckpointRecord> findCheckpoint(const std::string& id);
+  std::string pushDocSnapshot(const std::string& docId, const std::string& label, double at,
+                              std::u16string_view content, bool imported);
 };
 
 }  // namespace velisk::model

@@ -230,6 +230,7 @@ void DocImpl::commit(std::string_view origin) {
   openRecord_ = CommitRecord{};
   record.origin = std::string(origin);
   deliver(EventCause::kLocal, record.origin, openDiffs_);
+  if (observers_.empty()) return;
   auto observers = observers_;
   for (auto& [id, observer] : observers) observer(record);
 }

@@ -13,14 +13,17 @@
 namespace velisk::crdt {
 
 std::uint32_t ContainerRegistry::indexOf(const ContainerId& id) {
-  auto [it, added] = byName_.emplace(id.toString(), static_cast<std::uint32_t>(ids_.size()));
-  if (added) ids_.push_back(id);
-  return it->second;
+  auto it = byId_.find(id);
+  if (it != byId_.end()) return it->second;
+  auto index = static_cast<std::uint32_t>(ids_.size());
+  byId_.emplace(id, index);
+  ids_.push_back(id);
+  return index;
 }
 
 std::optional<std::uint32_t> ContainerRegistry::find(const ContainerId& id) const {
-  auto it = byName_.find(id.toString());
-  if (it == byName_.end()) return std::nullopt;
+  auto it = byId_.find(id);
+  if (it == byId_.end()) return std::nullopt;
   return it->second;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "crdt/change.h"
@@ -26,8 +27,14 @@ class ContainerRegistry {
   std::size_t size() const { return ids_.size(); }
 
  private:
+  // Orders ids without building their text, so a lookup allocates nothing.
+  struct Less {
+    bool operator()(const ContainerId& a, const ContainerId& b) const {
+      return std::tie(a.kind, a.op, a.rootName) < std::tie(b.kind, b.op, b.rootName);
+    }
+  };
   std::vector<ContainerId> ids_;
-  std::map<std::string, std::uint32_t> byName_;
+  std::map<ContainerId, std::uint32_t, Less> byId_;
 };
 
 // What one applied op did, for the undo manager: enough to invert it later.

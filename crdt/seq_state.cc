@@ -60,6 +60,11 @@ std::uint32_t SeqState::visibleBefore(std::size_t chunk) const {
 }
 
 std::optional<SeqState::Loc> SeqState::find(const OpId& unit) const {
+  // Edits come in runs at one place: the run found last usually holds it.
+  if (hint_.chunk < chunks_.size() && hint_.run < chunks_[hint_.chunk]->runs.size() &&
+      run(hint_).holds(unit)) {
+    return hint_;
+  }
   auto peerIt = index_.find(unit.peer);
   if (peerIt == index_.end()) return std::nullopt;
   auto it = peerIt->second.upper_bound(unit.counter);
@@ -67,7 +72,11 @@ std::optional<SeqState::Loc> SeqState::find(const OpId& unit) const {
   --it;
   const Chunk* chunk = it->second;
   for (std::size_t i = 0; i < chunk->runs.size(); ++i) {
-    if (chunk->runs[i].holds(unit)) return Loc{chunk->index, i};
+    if (chunk->runs[i].id.counter == it->first && chunk->runs[i].id.peer == unit.peer) {
+      if (!chunk->runs[i].holds(unit)) return std::nullopt;
+      hint_ = Loc{chunk->index, i};
+      return hint_;
+    }
   }
   return std::nullopt;
 }
@@ -102,6 +111,11 @@ void SeqState::splitRun(Loc loc, std::uint32_t at) {
 }
 
 void SeqState::splitBefore(const OpId& unit) {
+  // After the last unit of a run there is nothing to split.
+  if (hint_.chunk < chunks_.size() && hint_.run < chunks_[hint_.chunk]->runs.size() &&
+      run(hint_).lastId() == OpId{unit.peer, unit.counter - 1}) {
+    return;
+  }
   auto loc = find(unit);
   if (!loc) return;
   std::uint32_t at = static_cast<std::uint32_t>(unit.counter - run(*loc).id.counter);
@@ -137,6 +151,7 @@ SeqState::Loc SeqState::insertRun(std::optional<Loc> after, SeqRunState r) {
     splitChunkIfFull(loc.chunk);
     return *find(r.id);
   }
+  hint_ = loc;
   return loc;
 }
 
@@ -258,6 +273,7 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
       std::uint32_t pos = positionOf(*left) + l.length;
       l.length += length;
       addVisible(left->chunk, length);
+      hint_ = *left;
       return pos;
     }
   }

@@ -133,6 +133,7 @@ class SeqState {
   std::size_t capacity_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
   std::unordered_map<PeerId, std::map<Counter, Chunk*>> index_;
+  mutable Loc hint_;  // the run found or made last (checked before use)
   std::vector<std::uint32_t> sums_;
   std::uint32_t total_ = 0;
   std::u16string text_;

@@ -11,6 +11,13 @@
 namespace velisk::model::markup_internal {
 namespace {
 
+bool holdsMarker(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c == u'*' || c == u'_') return true;
+  }
+  return false;
+}
+
 bool wsOrNone(char32_t c) { return c == kNoChar || isWhitespace(c); }
 bool punct(char32_t c) { return c != kNoChar && isPunctOrSymbol(c); }
 
@@ -19,59 +26,42 @@ struct Delimiter {
   char16_t marker;
 };
 
-void parseLine(std::u16string_view text, std::size_t lineStart, std::size_t lineEnd,
-               const std::vector<std::uint8_t>& prot, std::vector<Delimiter>& stack,
-               std::vector<EmphasisSpan>& out) {
-  if (lineIsBreak(text.substr(lineStart, lineEnd - lineStart))) return;
+// Parses the delimiter at `i` of the line [lineStart, lineEnd) and returns where
+// scanning goes on.
+std::size_t parseDelimiter(std::u16string_view text, std::size_t i, std::size_t lineStart,
+                           std::size_t lineEnd, const std::vector<std::uint8_t>& prot,
+                           std::vector<Delimiter>& stack, std::vector<EmphasisSpan>& out) {
+  const char16_t c = text[i];
   const bool anyProtected = !prot.empty();
-  stack.clear();
-  const std::size_t firstSpan = out.size();
-  std::size_t backslashes = 0;  // consecutive backslashes just before i
-  for (std::size_t i = lineStart; i < lineEnd;) {
-    const char16_t c = text[i];
-    if (c != u'*' && c != u'_') {
-      backslashes = c == u'\\' ? backslashes + 1 : 0;
-      ++i;
-      continue;
-    }
-    if ((backslashes & 1) != 0 || (anyProtected && prot[i] != 0)) {
-      backslashes = 0;
-      ++i;
-      continue;
-    }
-    backslashes = 0;
-    std::size_t j = i + 1;
-    while (j < lineEnd && text[j] == c && !(anyProtected && prot[j] != 0)) ++j;
-    if (j - i != 1) {
-      i = j;
-      continue;
-    }
-    const char32_t before = i == lineStart ? kNoChar : codePointBefore(text, i);
-    const char32_t after = j == lineEnd ? kNoChar : codePointAt(text, j);
-    const bool left = isLeftFlanking(before, after);
-    const bool right = isRightFlanking(before, after);
-    bool canOpen = left;
-    bool canClose = right;
-    if (c == u'_') {
-      canOpen = left && (!right || punct(before));
-      canClose = right && (!left || punct(after));
-    }
-    bool closed = false;
-    if (canClose) {
-      for (std::size_t k = stack.size(); k > 0; --k) {
-        if (stack[k - 1].marker == c) {
-          out.push_back({stack[k - 1].position, i + 1, c, c});
-          stack.resize(k - 1);
-          closed = true;
-          break;
-        }
+  // Escaped by an odd number of backslashes; each run of backslashes is read
+  // once, for the one character after it.
+  std::size_t backslashes = 0;
+  while (i - backslashes > lineStart && text[i - backslashes - 1] == u'\\') ++backslashes;
+  if ((backslashes & 1) != 0 || (anyProtected && prot[i] != 0)) return i + 1;
+  std::size_t j = i + 1;
+  while (j < lineEnd && text[j] == c && !(anyProtected && prot[j] != 0)) ++j;
+  if (j - i != 1) return j;
+  const char32_t before = i == lineStart ? kNoChar : codePointBefore(text, i);
+  const char32_t after = j == lineEnd ? kNoChar : codePointAt(text, j);
+  const bool left = isLeftFlanking(before, after);
+  const bool right = isRightFlanking(before, after);
+  bool canOpen = left;
+  bool canClose = right;
+  if (c == u'_') {
+    canOpen = left && (!right || punct(before));
+    canClose = right && (!left || punct(after));
+  }
+  if (canClose) {
+    for (std::size_t k = stack.size(); k > 0; --k) {
+      if (stack[k - 1].marker == c) {
+        out.push_back({stack[k - 1].position, i + 1, c, c});
+        stack.resize(k - 1);
+        return j;
       }
     }
-    if (!closed && canOpen) stack.push_back({i, c});
-    i = j;
   }
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(firstSpan), out.end(),
-            [](const EmphasisSpan& a, const EmphasisSpan& b) { return a.start < b.start; });
+  if (canOpen) stack.push_back({i, c});
+  return j;
 }
 
 }  // namespace
@@ -86,8 +76,12 @@ bool isRightFlanking(char32_t before, char32_t after) {
 
 std::vector<std::uint8_t> protectedMask(std::u16string_view text) {
   std::vector<std::uint8_t> mask;
-  const bool notes = contains(text, u"%%");
-  const bool refs = contains(text, u"[^");
+  bool notes = false;
+  bool refs = false;
+  for (std::size_t i = 0; i + 1 < text.size() && !(notes && refs); ++i) {
+    notes = notes || (text[i] == u'%' && text[i + 1] == u'%');
+    refs = refs || (text[i] == u'[' && text[i + 1] == u'^');
+  }
   if (!notes && !refs) return mask;
   mask.assign(text.size(), 0);
   if (notes) {
@@ -119,19 +113,49 @@ std::vector<std::uint8_t> protectedMask(std::u16string_view text) {
 
 void parseEmphasis(std::u16string_view text, const std::vector<std::uint8_t>& prot,
                    std::vector<EmphasisSpan>& out) {
+  // One pass over the text; a line is examined only once it shows a marker.
   std::vector<Delimiter> stack;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t lf = text.find(u'\n', start);
-    const std::size_t end = lf == std::u16string_view::npos ? text.size() : lf;
-    // A line without markers cannot hold a span; skip it without more work.
-    if (std::u16string_view line = text.substr(start, end - start);
-        line.find_first_of(u"*_") != std::u16string_view::npos) {
-      parseLine(text, start, end, prot, stack, out);
+  const std::size_t n = text.size();
+  std::size_t lineStart = 0;
+  std::size_t lineEnd = 0;  // known once the line showed a marker
+  bool lineKnown = false;
+  bool lineIsBreakLine = false;
+  std::size_t lineFirstSpan = out.size();
+  auto endLine = [&](std::size_t next) {
+    if (out.size() - lineFirstSpan > 1) {
+      std::sort(out.begin() + static_cast<std::ptrdiff_t>(lineFirstSpan), out.end(),
+                [](const EmphasisSpan& a, const EmphasisSpan& b) { return a.start < b.start; });
     }
-    if (lf == std::u16string_view::npos) break;
-    start = lf + 1;
+    lineFirstSpan = out.size();
+    stack.clear();
+    lineStart = next;
+    lineKnown = false;
+  };
+  for (std::size_t i = 0; i < n;) {
+    const char16_t c = text[i];
+    if (c > u'_' || (c != u'*' && c != u'_' && c != u'\n')) {
+      ++i;
+      continue;
+    }
+    if (c == u'\n') {
+      endLine(i + 1);
+      ++i;
+      continue;
+    }
+    if (!lineKnown) {
+      std::size_t e = i;
+      while (e < n && text[e] != u'\n') ++e;
+      lineEnd = e;
+      lineIsBreakLine = lineIsBreak(text.substr(lineStart, lineEnd - lineStart));
+      lineKnown = true;
+    }
+    if (lineIsBreakLine) {
+      i = lineEnd;  // a break line carries no emphasis
+      continue;
+    }
+    i = parseDelimiter(text, i, lineStart, lineEnd, prot, stack, out);
   }
+  endLine(n);
 }
 
 EmphasisLayout layoutEmphasis(std::u16string_view text) {
@@ -139,7 +163,7 @@ EmphasisLayout layoutEmphasis(std::u16string_view text) {
   const std::size_t n = text.size();
   layout.hidden.assign(n, 0);
   layout.italic.assign(n, 0);
-  if (text.find_first_of(u"*_") == std::u16string_view::npos) return layout;
+  if (!holdsMarker(text)) return layout;
   const std::vector<std::uint8_t> prot = protectedMask(text);
   parseEmphasis(text, prot, layout.spans);
   // Nested spans: a running sum of openings and closings marks the italic stretch.
@@ -171,7 +195,7 @@ namespace velisk::model {
 
 std::vector<EmphasisSpan> emphasisSpans(std::u16string_view text) {
   std::vector<EmphasisSpan> spans;
-  if (text.find_first_of(u"*_") == std::u16string_view::npos) return spans;
+  if (!markup_internal::holdsMarker(text)) return spans;
   markup_internal::parseEmphasis(text, markup_internal::protectedMask(text), spans);
   return spans;
 }

@@ -79,17 +79,21 @@ std::int64_t countWords(std::u16string_view text) {
   UBreakIterator* it = segmenter.iterator();
   if (it == nullptr) return countWhitespaceSeparated(t);
 
+  // Hyphens joining two letters or digits are removed, copying the text between
+  // them in chunks; without one the text is segmented in place.
   std::u16string_view joined = t;
-  std::size_t hyphen = t.find_first_of(u"-\u2010\u2011");
-  while (hyphen != std::u16string_view::npos && !joinsWord(t, hyphen)) {
-    hyphen = t.find_first_of(u"-\u2010\u2011", hyphen + 1);
+  std::size_t copied = 0;
+  bool anyJoined = false;
+  std::u16string& buffer = segmenter.buffer();
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (!isHyphen(t[i]) || !joinsWord(t, i)) continue;
+    if (!anyJoined) buffer.clear();
+    anyJoined = true;
+    buffer.append(t.substr(copied, i - copied));
+    copied = i + 1;
   }
-  if (hyphen != std::u16string_view::npos) {
-    std::u16string& buffer = segmenter.buffer();
-    buffer.assign(t.substr(0, hyphen));
-    for (std::size_t i = hyphen + 1; i < t.size(); ++i) {
-      if (!(isHyphen(t[i]) && joinsWord(t, i))) buffer.push_back(t[i]);
-    }
+  if (anyJoined) {
+    buffer.append(t.substr(copied));
     joined = buffer;
   }
 

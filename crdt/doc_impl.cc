@@ -146,7 +146,7 @@ Result<TreeId> DocImpl::treeCreate(std::uint32_t container, std::optional<TreeId
   if (parent && (!t.exists(*parent) || t.isDeleted(*parent))) {
     return Status::notFound("unknown node: " + toString(*parent));
   }
-  auto siblings = static_cast<std::uint32_t>(t.children(parent).size());
+  auto siblings = static_cast<std::uint32_t>(t.childCount(parent));
   std::uint32_t at = index.value_or(siblings);
   if (at > siblings) return outOfRange("child index", at, siblings);
   TreeMove move;
@@ -172,8 +172,7 @@ Status DocImpl::treeMove(std::uint32_t container, TreeId node, std::optional<Tre
     return Status::invalidArgument("moving " + toString(node) + " under " + toString(*parent) +
                                    " would make a cycle");
   }
-  auto siblings = t.children(parent);
-  auto count = static_cast<std::uint32_t>(siblings.size());
+  auto count = static_cast<std::uint32_t>(t.childCount(parent));
   bool sameParent = t.location(node)->parent == parent;
   if (sameParent) --count;
   std::uint32_t at = index.value_or(count);

@@ -74,7 +74,9 @@ std::map<TreeId, TreeLocation> TreeState::snapshot() const {
 void TreeState::diff(const std::map<TreeId, TreeLocation>& before,
                      std::vector<TreeUpdate>* updates) const {
   if (!updates) return;
-  for (const auto& [id, node] : nodes_) {
+  // In id order, so events list nodes the same way on every replica.
+  for (const auto& [id, at] : snapshot()) {
+    const Node node{at};
     auto old = before.find(id);
     bool wasLive = old != before.end() && !old->second.trashed;
     bool live = !node.at.trashed;
@@ -176,18 +178,40 @@ std::uint32_t TreeState::indexOf(const TreeId& node) const {
   return static_cast<std::uint32_t>(std::distance(siblings.begin(), at));
 }
 
+std::size_t TreeState::childCount(const std::optional<TreeId>& parent) const {
+  auto it = children_.find(parent);
+  return it == children_.end() ? 0 : it->second.size();
+}
+
 std::string TreeState::positionFor(const std::optional<TreeId>& parent, std::uint32_t index,
                                    const std::optional<TreeId>& moving, const OpId& op) const {
-  std::vector<std::string> positions;
   auto it = children_.find(parent);
-  if (it != children_.end()) {
-    for (const auto& key : it->second) {
-      if (!moving || key.second != *moving) positions.push_back(key.first);
-    }
+  if (it == children_.end()) return uniqueBetween({}, {}, op.peer, op.counter);
+  const auto& siblings = it->second;
+  auto skip = [&](const SiblingKey& key) { return moving && key.second == *moving; };
+  std::size_t count = siblings.size();
+  if (moving) {
+    auto at = location(*moving);
+    if (at && !at->trashed && at->parent == parent) --count;
   }
-  index = std::min<std::uint32_t>(index, static_cast<std::uint32_t>(positions.size()));
-  std::string low = index > 0 ? positions[index - 1] : std::string();
-  std::string high = index < positions.size() ? positions[index] : std::string();
+  std::size_t k = std::min<std::size_t>(index, count);
+  // The position of the k-th sibling (moving node left out), walking from the nearer end.
+  auto nth = [&](std::size_t n) -> const std::string& {
+    if (n < count / 2) {
+      for (auto i = siblings.begin();; ++i) {
+        if (skip(*i)) continue;
+        if (n-- == 0) return i->first;
+      }
+    }
+    std::size_t back = count - 1 - n;
+    for (auto i = siblings.rbegin();; ++i) {
+      if (skip(*i)) continue;
+      if (back-- == 0) return i->first;
+    }
+  };
+  static const std::string kNone;
+  const std::string& low = k > 0 ? nth(k - 1) : kNone;
+  const std::string& high = k < count ? nth(k) : kNone;
   return uniqueBetween(low, high, op.peer, op.counter);
 }
 

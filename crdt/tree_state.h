@@ -56,6 +56,8 @@ class TreeState {
   std::vector<TreeId> liveNodes() const;
   // Whether `node` is `ancestor` or lies below it.
   bool isWithin(const TreeId& node, const TreeId& ancestor) const;
+  // The number of non-trashed children of `parent`.
+  std::size_t childCount(const std::optional<TreeId>& parent) const;
   // The index of a live node among its siblings.
   std::uint32_t indexOf(const TreeId& node) const;
   // A position for a new child of `parent` at `index` among its live children.
@@ -83,7 +85,13 @@ class TreeState {
 
   std::vector<TreeMoveRecord> moves_;
   bool needsRebuild_ = false;
-  std::map<TreeId, Node> nodes_;
+  struct IdHash {
+    std::size_t operator()(const TreeId& id) const {
+      return std::hash<std::uint64_t>()(id.peer * 0x9E3779B97F4A7C15ull ^
+                                        static_cast<std::uint32_t>(id.counter));
+    }
+  };
+  std::unordered_map<TreeId, Node, IdHash> nodes_;
   std::map<std::optional<TreeId>, std::set<SiblingKey>> children_;
 };
 

@@ -107,6 +107,36 @@ std::optional<NodeMeta> readMeta(const crdt::ValueMap& data) {
   return meta;
 }
 
+MetaPatch patchFromMeta(const NodeMeta& m) {
+  auto set = [](const auto& field) {
+    using T = typename std::decay_t<decltype(field)>::value_type;
+    return field ? Patch<T>(field) : Patch<T>();
+  };
+  MetaPatch p;
+  p.synopsis = set(m.synopsis);
+  p.synopsisSeal = set(m.synopsisSeal);
+  p.synopsisIA = set(m.synopsisIA);
+  p.status = set(m.status);
+  p.label = set(m.label);
+  p.sectionType = set(m.sectionType);
+  p.includeInCompile = set(m.includeInCompile);
+  p.goalKind = set(m.goalKind);
+  p.deadline = set(m.deadline);
+  p.sceneNumber = set(m.sceneNumber);
+  p.language = set(m.language);
+  p.mode = set(m.mode);
+  p.author = set(m.author);
+  p.role = set(m.role);
+  p.capturedAt = set(m.capturedAt);
+  p.keywords = set(m.keywords);
+  p.bookStyle = set(m.bookStyle);
+  p.labelNames = set(m.labelNames);
+  if (m.display) {
+    for (const auto& [name, value] : *m.display) p.display[name] = value;
+  }
+  return p;
+}
+
 Status writeMeta(crdt::MapRef data, const MetaPatch& p) {
   VELISK_RETURN_IF_ERROR(applyField(data, "meta.synopsis", p.synopsis));
   VELISK_RETURN_IF_ERROR(applyField(data, "meta.synopsisSeal", p.synopsisSeal));

@@ -20,6 +20,9 @@ std::optional<NodeMeta> readMeta(const crdt::ValueMap& data);
 // True when the node (and its subtree) is hidden from the view.
 bool isHidden(const crdt::ValueMap& data);
 
+// A patch that writes every field of `meta` (for recreating a node).
+MetaPatch patchFromMeta(const NodeMeta& meta);
+
 // Applies every field present in `patch` to the node's data map (pending,
 // not committed).
 Status writeMeta(crdt::MapRef data, const MetaPatch& patch);

@@ -301,20 +301,24 @@ Status ProjectModel::restoreDocSnapshot(const std::string& id) {
   return Status::notFound("unknown doc snapshot: " + id);
 }
 
-Status ProjectModel::reassignDocSnapshots(const std::string& fromDocId,
-                                          const std::string& toDocId) {
+Status ProjectModel::reassignSnapshotsPending(const std::string& fromDocId,
+                                              const std::string& toDocId) {
   crdt::ListRef list = doc_->list(kDocSnapshots);
   crdt::ValueList values = list.values();
-  bool changed = false;
   for (std::uint32_t i = 0; i < values.size(); ++i) {
     json j = parseRecord(values[i]);
     if (!j.is_object() || j.value("docId", json()) != json(fromDocId)) continue;
     j["docId"] = toDocId;
     VELISK_RETURN_IF_ERROR(list.remove(i));
     VELISK_RETURN_IF_ERROR(list.insert(i, j.dump()));
-    changed = true;
   }
-  if (changed) doc_->commit("ds");
+  return Status::ok();
+}
+
+Status ProjectModel::reassignDocSnapshots(const std::string& fromDocId,
+                                          const std::string& toDocId) {
+  VELISK_RETURN_IF_ERROR(reassignSnapshotsPending(fromDocId, toDocId));
+  doc_->commit("ds");
   return Status::ok();
 }
 

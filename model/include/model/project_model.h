@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -163,6 +164,39 @@ class ProjectModel {
   Status checkout(const crdt::Frontiers& frontiers);
   void checkoutToLatest();
 
+  // ---- structural operations: one commit each unless said otherwise; ids
+  // not in the tree fail with "unknown node: {id}". Indices count the
+  // parent's visible children; moving inside one parent counts without the
+  // moved node; no index means the end.
+  Result<std::string> addFolder(const std::string& parent, const std::string& title = "");
+  Result<std::string> addDoc(const std::string& parent, const std::string& title = "",
+                             std::u16string_view content = u"",
+                             std::optional<std::uint32_t> index = std::nullopt);
+  // A note in the Inbox holding `text`, then its capture time (two commits).
+  Result<std::string> capture(std::u16string_view text, std::optional<double> now = std::nullopt);
+  Status move(const std::string& id, const std::string& parent,
+              std::optional<std::uint32_t> index = std::nullopt);
+  Status trash(const std::string& id);
+  Status purgeNode(const std::string& id);
+  Result<std::string> splitDoc(const std::string& id, std::uint32_t at);
+  bool peutCouperChapitre(const std::string& id);
+  // The new folder's id, or std::nullopt when no cut plan exists.
+  Result<std::optional<std::string>> couperChapitre(const std::string& id);
+  Status recollerChapitre(const std::string& id);
+  Result<std::string> duplicateDoc(const std::string& id);
+  Status mergeDocs(const std::string& into, const std::string& from,
+                   std::u16string_view separator = u"");
+  // Returns the offset just after the inserted piece.
+  Result<std::uint32_t> insertDocAt(const std::string& into, const std::string& from,
+                                    std::uint32_t at);
+  // Recreates the children of `from` (default: the project's Manuscript) under
+  // `parent` with new ids, depth first; `idMap` receives old -> new ids.
+  // `progress(done, total)` is called after each doc.
+  Status importProjectUnder(const Project& project, const std::string& parent,
+                            std::optional<std::string> from = std::nullopt,
+                            std::map<std::string, std::string>* idMap = nullptr,
+                            const std::function<void(std::size_t, std::size_t)>& progress = {});
+
   // ---- checkpoints and scene snapshots
   static constexpr std::size_t kMaxAutoCheckpoints = 30;
   static constexpr std::size_t kDocSnapshotCap = 20;
@@ -184,6 +218,9 @@ class ProjectModel {
   // Restores the text, titles, goals and main fields of the docs present in
   // both the checkpoint and now; each change its own undoable commit.
   Status restoreCheckpoint(const std::string& id, double now);
+  // Sends the current Manuscript and Inbox children to the trash and
+  // recreates the checkpoint's ones with new ids.
+  Status restoreCheckpointFull(const std::string& id, double now);
   // Sets the contents that differ after an automatic checkpoint labelled
   // `label`; std::nullopt when nothing differs.
   Result<std::optional<std::string>> applyRewrite(const std::vector<ContentChange>& changes,
@@ -236,6 +273,18 @@ class ProjectModel {
   std::optional<std::vector<DocSnapshotRecord>> snapshotsCache_;
   const std::vector<DocSnapshotRecord>& allDocSnapshots();
   Result<CheckpointRecord> findCheckpoint(const std::string& id);
+  Status requireEditable() const;
+  Result<std::string> createNode(const std::string& parent, const char* kind,
+                                 const std::string& title, std::optional<std::uint32_t> index);
+  Status moveNode(const std::string& id, const std::string& parent,
+                  std::optional<std::uint32_t> index);
+  Status absorb(const std::string& into, const std::string& from);
+  Status reassignSnapshotsPending(const std::string& fromDocId, const std::string& toDocId);
+  std::optional<std::uint32_t> treeIndex(const std::string& parent,
+                                         std::optional<std::uint32_t> visibleIndex);
+  Status recreate(const Project& project, const Node& node, const std::string& parent,
+                  std::map<std::string, std::string>* idMap, std::size_t& done, std::size_t total,
+                  const std::function<void(std::size_t, std::size_t)>& progress);
   std::string pushDocSnapshot(const std::string& docId, const std::string& label, double at,
                               std::u16string_view content, bool imported);
 };

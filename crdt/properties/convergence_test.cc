@@ -3,6 +3,7 @@
 // reached every replica they must all show exactly the same state.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "random_edits.h"
@@ -13,6 +14,26 @@
 namespace velisk::crdt {
 namespace {
 
+// Which edits a run makes: all kinds, or one family alone so that its
+// concurrent cases come thick and fast.
+enum class Mix { kAll, kTexts, kTrees, kMapsAndLists };
+
+EditMix editMixOf(Mix mix) {
+  switch (mix) {
+    case Mix::kAll:
+      return EditMix::all();
+    case Mix::kTexts:
+      return EditMix::only({EditKind::kTextInsert, EditKind::kTextRemove, EditKind::kTextUpdate});
+    case Mix::kTrees:
+      return EditMix::only({EditKind::kTreeCreate, EditKind::kTreeMove, EditKind::kTreeCycle,
+                            EditKind::kTreeRemove, EditKind::kTreeData});
+    case Mix::kMapsAndLists:
+      return EditMix::only({EditKind::kMapSet, EditKind::kMapRemove, EditKind::kListInsert,
+                            EditKind::kListPush, EditKind::kListRemove});
+  }
+  return EditMix::all();
+}
+
 struct ConvergenceCase {
   const char* name;
   std::uint64_t seed;
@@ -20,15 +41,19 @@ struct ConvergenceCase {
   std::size_t steps;
   bool lossy;
   bool detaching = false;
+  Mix mix = Mix::kAll;
 };
+
+void PrintTo(const ConvergenceCase& c, std::ostream* out) { *out << c.name; }
 
 // One run: random steps, then every blob in flight delivered, then a full sync.
 // Returns how many imports of the run kept ops pending.
 std::size_t expectConvergence(const ConvergenceCase& c) {
   SCOPED_TRACE(::testing::Message()
-               << "seed " << c.seed << ", " << c.replicas << " replicas, " << c.steps << " steps"
-               << (c.lossy ? ", lossy" : "") << (c.detaching ? ", detaching" : ""));
+               << c.name << ": seed " << c.seed << ", " << c.replicas << " replicas, " << c.steps
+               << " steps" << (c.lossy ? ", lossy" : "") << (c.detaching ? ", detaching" : ""));
   ReplicaSet set(c.replicas, c.seed, {.lossy = c.lossy, .detaching = c.detaching});
+  set.setEditMix(editMixOf(c.mix));
   Status status = set.run(c.steps);
   if (status.isOk()) status = set.drain();
   if (status.isOk()) status = set.syncAll();
@@ -37,14 +62,37 @@ std::size_t expectConvergence(const ConvergenceCase& c) {
   return set.pendingImports();
 }
 
-TEST(Convergence, RandomReplicasConvergeExactly) {
+struct RandomRun {
+  const char* name;
+  Mix mix;
+  std::uint64_t firstSeed;
+  std::size_t runs;
+  std::size_t steps;
+};
+
+void PrintTo(const RandomRun& r, std::ostream* out) { *out << r.name; }
+
+class RandomConvergence : public ::testing::TestWithParam<RandomRun> {};
+
+TEST_P(RandomConvergence, ReplicasConvergeExactly) {
+  const RandomRun& r = GetParam();
   std::size_t pendingImports = 0;
-  for (std::uint64_t seed : propertySeeds(1000, 30)) {
+  for (std::uint64_t seed : propertySeeds(r.firstSeed, r.runs)) {
     pendingImports += expectConvergence(
-        {"random", seed, 3 + seed % 3, propertySteps(1500), seed % 2 == 1, seed % 4 >= 2});
+        {r.name, seed, 2 + seed % 4, propertySteps(r.steps), seed % 2 == 1, seed % 4 >= 2, r.mix});
   }
   EXPECT_GT(pendingImports, 0u) << "no run delivered a blob before its predecessors";
 }
+
+const RandomRun kRandomRuns[] = {
+    {"AllKinds", Mix::kAll, 1000, 30, 1500},
+    {"Texts", Mix::kTexts, 5000, 40, 400},
+    {"Trees", Mix::kTrees, 6000, 40, 400},
+    {"MapsAndLists", Mix::kMapsAndLists, 7000, 40, 400},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mixes, RandomConvergence, ::testing::ValuesIn(kRandomRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Longer runs and seeds that once failed, each named after what it caught.
 const ConvergenceCase kConvergenceCases[] = {
@@ -56,6 +104,9 @@ const ConvergenceCase kConvergenceCases[] = {
     {"MoveAmongTiedSiblings", 1000, 4, 700, false},
     // A text update split a surrogate pair, leaving lone surrogates after merges.
     {"UpdateKeepsSurrogatePairs", 1003, 4, 700, true},
+    // A character whose delete arrived in a later incremental update came back.
+    {"IncrementalDeleteOfAnEarlierRun", 1511, 5, 176, true, true},
+    {"IncrementalDeletesInTexts", 104, 2, 19, false, false, Mix::kTexts},
 };
 
 class ConvergenceRegression : public ::testing::TestWithParam<ConvergenceCase> {};
@@ -65,6 +116,7 @@ TEST_P(ConvergenceRegression, Converges) { expectConvergence(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceRegression, ::testing::ValuesIn(kConvergenceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Commits `doc` and exports what it holds beyond `from`.
 Bytes updatesSince(Doc& doc, const VersionVector& from) {
   doc.commit();
   return doc.exportUpdates(from);
@@ -95,6 +147,40 @@ TEST(Convergence, UpdatesArrivingBeforeTheirPredecessorsWaitForThem) {
   EXPECT_EQ(reader.version(), author.version());
   EXPECT_EQ(reader.toJson(), author.toJson());
   EXPECT_EQ(reader.text(kBodyText).toString(), "one two three ");
+}
+
+// Each change travels in its own incremental update; the last deletes what the
+// first inserted, around a character the second deleted.
+TEST(Convergence, IncrementalUpdatesDeleteWhatEarlierOnesInserted) {
+  for (bool asUpdate : {false, true}) {
+    SCOPED_TRACE(asUpdate ? "by update()" : "by remove() and insert()");
+    Doc reader(kReplicaPeers[0]);
+    Doc writer(kReplicaPeers[2]);
+    ASSERT_TRUE(reader.text(kNotesText).insert(0, u"Jmk").isOk());
+    reader.commit();
+    TextRef notes = writer.text(kNotesText);
+    std::vector<Bytes> blobs;
+    VersionVector sent;
+    auto ship = [&] {
+      blobs.push_back(updatesSince(writer, sent));
+      sent = writer.version();
+    };
+    ASSERT_TRUE(notes.insert(0, u"\u03B1h\u0436").isOk());
+    ship();
+    ASSERT_TRUE(notes.remove(2, 1).isOk());
+    ship();
+    if (asUpdate) {
+      ASSERT_TRUE(notes.update(u"wo\u0436r").isOk());
+    } else {
+      ASSERT_TRUE(notes.remove(0, 2).isOk());
+      ASSERT_TRUE(notes.insert(0, u"wo\u0436r").isOk());
+    }
+    ship();
+    for (const Bytes& blob : blobs) ASSERT_TRUE(reader.import(blob).isOk());
+    ASSERT_TRUE(writer.import(reader.exportUpdates()).isOk());
+    EXPECT_EQ(writer.text(kNotesText).toU16String(), u"Jmkwo\u0436r");
+    EXPECT_EQ(reader.text(kNotesText).toU16String(), u"Jmkwo\u0436r");
+  }
 }
 
 // Concurrent edits that conflict in every container kind at once.

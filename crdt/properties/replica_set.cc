@@ -42,6 +42,7 @@ void ReplicaSet::commit(std::size_t i) {
 Status ReplicaSet::toggleDetached(std::size_t i) {
   Doc& doc = *docs_[i];
   if (doc.isDetached()) {
+    trace("replica " + std::to_string(i) + " back to latest");
     doc.checkoutToLatest();
     if (doc.isDetached()) return Status::corruption("checkoutToLatest left the doc detached");
     return Status::ok();
@@ -49,6 +50,7 @@ Status ReplicaSet::toggleDetached(std::size_t i) {
   commit(i);
   if (past_[i].empty()) return Status::ok();
   const Frontiers& frontiers = rng_.pick(past_[i]);
+  trace("replica " + std::to_string(i) + " checks out " + frontiersToJson(frontiers));
   Status status = doc.checkout(frontiers);
   if (!status.isOk()) {
     return Status::corruption("checkout of replica " + std::to_string(i) + " at " +
@@ -73,6 +75,11 @@ void ReplicaSet::send(std::size_t from, std::size_t to) {
   Doc& sender = *docs_[from];
   commit(from);
   std::uint32_t roll = rng_.below(100);
+  trace("send " + std::to_string(from) + " -> " + std::to_string(to) + " " +
+        (roll < 80   ? "since last sent"
+         : roll < 90 ? "since receiver"
+         : roll < 95 ? "all"
+                     : "snapshot"));
   Bytes bytes;
   if (roll < 80) {
     bytes = sender.exportUpdates(sent_[from][to]);  // may build on blobs still in flight
@@ -90,6 +97,8 @@ void ReplicaSet::send(std::size_t from, std::size_t to) {
 
 Status ReplicaSet::deliver(std::size_t index, bool keep) {
   Blob blob = inFlight_[index];
+  trace("deliver " + std::to_string(blob.from) + " -> " + std::to_string(blob.to) +
+        (keep ? " (kept for a duplicate)" : ""));
   if (!keep) inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(index));
   Doc& receiver = *docs_[blob.to];
   commit(blob.to);
@@ -116,8 +125,14 @@ Status ReplicaSet::run(std::size_t steps) {
   for (std::size_t step = 0; step < steps; ++step) {
     std::uint32_t roll = rng_.below(100);
     if (roll < 60) {
-      Doc& doc = *docs_[rng_.below(n)];
-      if (!doc.isDetached()) VELISK_RETURN_IF_ERROR(randomEdit(doc, rng_, mix_));
+      std::size_t i = rng_.below(n);
+      if (!docs_[i]->isDetached()) {
+        trace("edit " + std::to_string(i));
+        VELISK_RETURN_IF_ERROR(randomEdit(*docs_[i], rng_, mix_));
+        if (trace_)
+          trace("  body " + toUtf8(docs_[i]->text(kBodyText).toU16String()) + " notes " +
+                toUtf8(docs_[i]->text(kNotesText).toU16String()));
+      }
     } else if (roll < 70) {
       commit(rng_.below(n));
     } else if (roll < 82) {
@@ -131,6 +146,7 @@ Status ReplicaSet::run(std::size_t steps) {
     } else if (!inFlight_.empty()) {
       std::size_t index = rng_.below(inFlight_.size());
       if (options_.lossy && rng_.percent(5)) {
+        trace("drop a blob to " + std::to_string(inFlight_[index].to));
         lost_[inFlight_[index].to] = true;
         inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(index));
       } else {

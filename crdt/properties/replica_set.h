@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -67,6 +68,9 @@ class ReplicaSet {
   // One commit of replica `i` with a random origin ("", a word, or "cp...").
   void commit(std::size_t i);
 
+  // Receives one line per action of run() (for replaying a failing seed by hand).
+  void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+
   // How many imports so far kept ops pending (arrived before their predecessors).
   std::size_t pendingImports() const { return pendingImports_; }
 
@@ -81,6 +85,9 @@ class ReplicaSet {
   Status deliver(std::size_t index, bool keep);
   // Checks replica `i` out at one of its past frontiers, or back to the latest.
   Status toggleDetached(std::size_t i);
+  void trace(const std::string& line) {
+    if (trace_) trace_(line);
+  }
   Status attachAll();
 
   Rng rng_;
@@ -97,6 +104,7 @@ class ReplicaSet {
   // past_[i]: frontiers replica `i` showed after some of its commits.
   std::vector<std::vector<Frontiers>> past_;
   std::size_t pendingImports_ = 0;
+  std::function<void(const std::string&)> trace_;
 };
 
 }  // namespace velisk::crdt

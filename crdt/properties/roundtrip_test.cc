@@ -52,7 +52,7 @@ Result<ImportResult> importInto(Doc& doc, const Bytes& bytes) {
 }
 
 TEST(RoundTrip, SnapshotsAndUpdatesRebuildTheSameDoc) {
-  for (std::uint64_t seed : propertySeeds(4000, 4)) {
+  for (std::uint64_t seed : propertySeeds(4000, 8)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     History h(seed);
     makeHistory(h);
@@ -109,7 +109,7 @@ TEST(RoundTrip, ImportingABlobTwiceChangesNothing) {
 }
 
 TEST(RoundTrip, ImportMetaAgreesWithWhatImportDoes) {
-  for (std::uint64_t seed : propertySeeds(4200, 3)) {
+  for (std::uint64_t seed : propertySeeds(4200, 6)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     History h(seed);
     makeHistory(h);

@@ -45,7 +45,7 @@ void makeStart(Doc& doc, Rng& rng) {
 }
 
 TEST(Undo, UndoAllReturnsToTheStartAndRedoReplays) {
-  for (std::uint64_t seed : propertySeeds(3000, 8)) {
+  for (std::uint64_t seed : propertySeeds(3000, 24)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     Doc doc(kReplicaPeers[0]);
     Rng rng(seed);
@@ -53,7 +53,7 @@ TEST(Undo, UndoAllReturnsToTheStartAndRedoReplays) {
     UndoManager undo(doc);
     undo.setMergeInterval(0);
     std::vector<std::string> states = {describeState(doc)};
-    std::size_t commits = propertySteps(40);
+    std::size_t commits = propertySteps(80);
     for (std::size_t i = 0; i < commits; ++i) {
       if (commitRandomEdits(doc, rng, EditMix::all(), "")) states.push_back(describeState(doc));
     }
@@ -81,7 +81,7 @@ TEST(Undo, UndoAllReturnsToTheStartAndRedoReplays) {
 }
 
 TEST(Undo, StepLimitKeepsOnlyTheLatestSteps) {
-  for (std::uint64_t seed : propertySeeds(3100, 6)) {
+  for (std::uint64_t seed : propertySeeds(3100, 20)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     Doc doc(kReplicaPeers[0]);
     Rng rng(seed);
@@ -101,8 +101,48 @@ TEST(Undo, StepLimitKeepsOnlyTheLatestSteps) {
   }
 }
 
+TEST(Undo, CommitsWithinTheMergeIntervalUndoAsOneStep) {
+  Doc doc(kReplicaPeers[0]);
+  Rng rng(3150);
+  makeStart(doc, rng);
+  const std::string start = describeState(doc);
+  UndoManager undo(doc);
+  undo.setMergeInterval(std::int64_t{1} << 50);  // longer than any run
+  for (int i = 0; i < 20; ++i) commitRandomEdits(doc, rng, EditMix::all(), "");
+  const std::string end = describeState(doc);
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(describeState(doc), start);
+  EXPECT_FALSE(undo.canUndo());
+  ASSERT_TRUE(undo.redo());
+  EXPECT_EQ(describeState(doc), end);
+}
+
+TEST(Undo, DetachedDocUndoesNothing) {
+  Doc doc(kReplicaPeers[0]);
+  Rng rng(3160);
+  UndoManager undo(doc);
+  undo.setMergeInterval(0);
+  std::vector<std::string> states = {describeState(doc)};
+  for (int i = 0; i < 10; ++i) {
+    if (commitRandomEdits(doc, rng, EditMix::all(), "")) states.push_back(describeState(doc));
+  }
+  const Frontiers latest = doc.frontiers();
+  VELISK_ASSERT_OK(doc.checkout({}));
+  const std::string json = doc.toJson();
+  (void)undo.undo();
+  (void)undo.redo();
+  EXPECT_EQ(doc.toJson(), json);
+  EXPECT_TRUE(doc.isDetached());
+  doc.checkoutToLatest();
+  EXPECT_EQ(doc.frontiers(), latest) << "an undo while detached left a change";
+  for (std::size_t k = states.size() - 1; k > 0; --k) {
+    ASSERT_TRUE(undo.undo()) << "step " << k << " was lost while detached";
+    ASSERT_EQ(describeState(doc), states[k - 1]);
+  }
+}
+
 TEST(Undo, ExcludedOriginsAreNeverUndone) {
-  for (std::uint64_t seed : propertySeeds(3200, 6)) {
+  for (std::uint64_t seed : propertySeeds(3200, 20)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     Doc doc(kReplicaPeers[0]);
     Rng rng(seed);
@@ -161,7 +201,7 @@ TEST(Undo, RemoteEditsSurviveUndoAndRedoReplays) {
   EditMix localMix = EditMix::all();
   localMix.weights[static_cast<std::size_t>(EditKind::kTextRemove)] = 0;
   localMix.weights[static_cast<std::size_t>(EditKind::kTextUpdate)] = 0;
-  for (std::uint64_t seed : propertySeeds(3300, 6)) {
+  for (std::uint64_t seed : propertySeeds(3300, 24)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     Doc local(kReplicaPeers[0]);
     Doc remote(kReplicaPeers[1]);
@@ -172,7 +212,7 @@ TEST(Undo, RemoteEditsSurviveUndoAndRedoReplays) {
     exchange(remote, local);
     EXPECT_FALSE(undo.canUndo()) << "an import was recorded as an undo step";
 
-    for (std::size_t i = 0; i < propertySteps(60); ++i) {
+    for (std::size_t i = 0; i < propertySteps(150); ++i) {
       std::uint32_t roll = rng.below(100);
       if (roll < 50) {
         commitRandomEdits(local, rng, localMix, "");

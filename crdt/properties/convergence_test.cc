@@ -149,15 +149,13 @@ TEST(Convergence, UpdatesArrivingBeforeTheirPredecessorsWaitForThem) {
   EXPECT_EQ(reader.text(kBodyText).toString(), "one two three ");
 }
 
-// Each change travels in its own incremental update; the last deletes what the
-// first inserted, around a character the second deleted.
+// Each change travels in its own incremental update: "abc" is typed, "c" is
+// deleted, then "ab" is deleted (by remove() or by update()). Found by seed 104
+// of the texts mix: the receiver kept the "a".
 TEST(Convergence, IncrementalUpdatesDeleteWhatEarlierOnesInserted) {
-  for (bool asUpdate : {false, true}) {
-    SCOPED_TRACE(asUpdate ? "by update()" : "by remove() and insert()");
-    Doc reader(kReplicaPeers[0]);
+  for (bool byUpdate : {false, true}) {
+    SCOPED_TRACE(byUpdate ? "by update()" : "by remove()");
     Doc writer(kReplicaPeers[2]);
-    ASSERT_TRUE(reader.text(kNotesText).insert(0, u"Jmk").isOk());
-    reader.commit();
     TextRef notes = writer.text(kNotesText);
     std::vector<Bytes> blobs;
     VersionVector sent;
@@ -165,21 +163,16 @@ TEST(Convergence, IncrementalUpdatesDeleteWhatEarlierOnesInserted) {
       blobs.push_back(updatesSince(writer, sent));
       sent = writer.version();
     };
-    ASSERT_TRUE(notes.insert(0, u"\u03B1h\u0436").isOk());
+    ASSERT_TRUE(notes.insert(0, u"abc").isOk());
     ship();
     ASSERT_TRUE(notes.remove(2, 1).isOk());
     ship();
-    if (asUpdate) {
-      ASSERT_TRUE(notes.update(u"wo\u0436r").isOk());
-    } else {
-      ASSERT_TRUE(notes.remove(0, 2).isOk());
-      ASSERT_TRUE(notes.insert(0, u"wo\u0436r").isOk());
-    }
+    ASSERT_TRUE((byUpdate ? notes.update(u"x") : notes.remove(0, 2)).isOk());
     ship();
+    Doc reader(kReplicaPeers[0]);
     for (const Bytes& blob : blobs) ASSERT_TRUE(reader.import(blob).isOk());
-    ASSERT_TRUE(writer.import(reader.exportUpdates()).isOk());
-    EXPECT_EQ(writer.text(kNotesText).toU16String(), u"Jmkwo\u0436r");
-    EXPECT_EQ(reader.text(kNotesText).toU16String(), u"Jmkwo\u0436r");
+    EXPECT_EQ(reader.text(kNotesText).toU16String(), notes.toU16String());
+    EXPECT_EQ(reader.toJson(), writer.toJson());
   }
 }
 

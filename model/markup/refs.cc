@@ -6,6 +6,7 @@
 #include "markup/text_util.h"
 #include "model/markup.h"
 #include "model/markup_refs.h"
+#include "model/text_hash.h"
 
 namespace velisk::model {
 
@@ -152,7 +153,15 @@ std::u16string lowerCase(std::u16string_view text) {
   return out;
 }
 
-LinkIndex linkIndex(const std::vector<DocText>& docs) {
+namespace {
+
+RefsCache::DocRefs computeRefs(std::u16string_view content) {
+  return {linksOf(content), tagsOf(content), citationKeysOf(content)};
+}
+
+// Builds the link index, reading each doc's references through `refsOf`.
+template <typename RefsOf>
+LinkIndex buildLinkIndex(const std::vector<DocText>& docs, RefsOf&& refsOf) {
   std::unordered_map<std::u16string, std::string_view> byTitle;
   std::unordered_map<std::u16string, std::string_view> byLowerTitle;
   for (const DocText& d : docs) {
@@ -164,11 +173,11 @@ LinkIndex linkIndex(const std::vector<DocText>& docs) {
   LinkIndex index;
   for (const DocText& d : docs) {
     const std::string id(d.id);
-    std::vector<std::u16string> tags = tagsOf(d.content);
-    for (const std::u16string& tag : tags) addDistinct(index.docsByTag[tag], id);
-    if (!tags.empty()) index.tagsByDoc[id] = std::move(tags);
-    std::vector<Link> links = linksOf(d.content);
-    if (links.empty()) continue;
+    const RefsCache::DocRefs& refs = refsOf(d);
+    for (const std::u16string& tag : refs.tags) addDistinct(index.docsByTag[tag], id);
+    if (!refs.tags.empty()) index.tagsByDoc[id] = refs.tags;
+    if (refs.links.empty()) continue;
+    std::vector<Link> links = refs.links;
     for (Link& link : links) {
       auto exact = byTitle.find(link.target);
       if (exact != byTitle.end()) {
@@ -177,24 +186,73 @@ LinkIndex linkIndex(const std::vector<DocText>& docs) {
                  lower != byLowerTitle.end()) {
         link.resolvedId = std::string(lower->second);
       }
-      if (link.resolvedId && *link.resolvedId != id)
+      if (link.resolvedId && *link.resolvedId != id) {
         addDistinct(index.backlinks[*link.resolvedId], id);
+      }
     }
     index.linksByDoc[id] = std::move(links);
   }
   return index;
 }
 
-CitationIndex citationIndex(const std::vector<DocText>& docs) {
+template <typename RefsOf>
+CitationIndex buildCitationIndex(const std::vector<DocText>& docs, RefsOf&& refsOf) {
   CitationIndex index;
   for (const DocText& d : docs) {
-    std::vector<std::u16string> keys = citationKeysOf(d.content);
-    if (keys.empty()) continue;
+    const RefsCache::DocRefs& refs = refsOf(d);
+    if (refs.citationKeys.empty()) continue;
     const std::string id(d.id);
-    for (const std::u16string& key : keys) addDistinct(index.docsByKey[key], id);
-    index.keysByDoc[id] = std::move(keys);
+    for (const std::u16string& key : refs.citationKeys) addDistinct(index.docsByKey[key], id);
+    index.keysByDoc[id] = refs.citationKeys;
   }
   return index;
 }
+
+}  // namespace
+
+LinkIndex linkIndex(const std::vector<DocText>& docs) {
+  RefsCache::DocRefs scratch;
+  return buildLinkIndex(docs, [&scratch](const DocText& d) -> const RefsCache::DocRefs& {
+    scratch = {linksOf(d.content), tagsOf(d.content), {}};
+    return scratch;
+  });
+}
+
+CitationIndex citationIndex(const std::vector<DocText>& docs) {
+  RefsCache::DocRefs scratch;
+  return buildCitationIndex(docs, [&scratch](const DocText& d) -> const RefsCache::DocRefs& {
+    scratch.citationKeys = citationKeysOf(d.content);
+    return scratch;
+  });
+}
+
+const RefsCache::DocRefs& RefsCache::refsOf(std::string_view docId, std::u16string_view content,
+                                            const std::shared_ptr<const void>& identity) {
+  auto it = entries_.find(std::string(docId));
+  if (it != entries_.end() && identity != nullptr && it->second.identity.lock() == identity) {
+    return it->second.refs;
+  }
+  const std::uint64_t hash = cyrb53(content);
+  if (it == entries_.end()) {
+    it = entries_.emplace(std::string(docId), Entry{}).first;
+  } else if (it->second.length == content.size() && it->second.hash == hash) {
+    it->second.identity = identity;
+    return it->second.refs;
+  }
+  it->second = Entry{content.size(), hash, identity, computeRefs(content)};
+  return it->second.refs;
+}
+
+LinkIndex RefsCache::linkIndex(const std::vector<DocText>& docs) {
+  return buildLinkIndex(
+      docs, [this](const DocText& d) -> const DocRefs& { return refsOf(d.id, d.content); });
+}
+
+CitationIndex RefsCache::citationIndex(const std::vector<DocText>& docs) {
+  return buildCitationIndex(
+      docs, [this](const DocText& d) -> const DocRefs& { return refsOf(d.id, d.content); });
+}
+
+void RefsCache::forget(std::string_view docId) { entries_.erase(std::string(docId)); }
 
 }  // namespace velisk::model

@@ -75,5 +75,28 @@ TEST(LinkIndex, ResolvesByTitleThenLowerCaseAndCollectsBacklinks) {
   EXPECT_EQ(u8(cites.keysByDoc.at("a")), (std::vector<std::string>{"k1", "k2"}));
 }
 
+TEST(RefsCache, GivesTheSameIndexesAndRereadsOnlyChangedDocs) {
+  const std::u16string a = u"[[Beta]] #t @k";
+  std::u16string b = u"[[Alpha]]";
+  RefsCache cache;
+  const std::vector<DocText> docs = {{"a", "Alpha", a}, {"b", "Beta", b}};
+  const LinkIndex cached = cache.linkIndex(docs);
+  const LinkIndex direct = linkIndex(docs);
+  EXPECT_EQ(cached.linksByDoc, direct.linksByDoc);
+  EXPECT_EQ(cached.backlinks, direct.backlinks);
+  EXPECT_EQ(cached.tagsByDoc, direct.tagsByDoc);
+  EXPECT_EQ(cache.citationIndex(docs).docsByKey, citationIndex(docs).docsByKey);
+  EXPECT_EQ(cache.size(), 2U);
+
+  b = u"no links now #new";
+  EXPECT_EQ(u8(cache.refsOf("b", b).tags), (std::vector<std::string>{"new"}));
+  EXPECT_TRUE(cache.refsOf("b", b).links.empty());
+  auto node = std::make_shared<const std::u16string>(u"[[X]]");
+  EXPECT_EQ(cache.refsOf("c", *node, node).links.size(), 1U);
+  EXPECT_EQ(cache.refsOf("c", *node, node).links.size(), 1U);
+  cache.forget("c");
+  EXPECT_EQ(cache.size(), 2U);
+}
+
 }  // namespace
 }  // namespace velisk::model

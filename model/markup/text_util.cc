@@ -2,6 +2,7 @@
 #include "markup/text_util.h"
 
 #include "markup/char_class.h"
+#include "model/text_hash.h"
 
 namespace velisk::model {
 
@@ -47,6 +48,20 @@ std::u16string utf8ToUtf16(std::string_view text) {
     i += len;
   }
   return out;
+}
+
+std::uint64_t cyrb53(std::u16string_view text, std::uint32_t seed) {
+  std::uint32_t h1 = 0xdeadbeefU ^ seed;
+  std::uint32_t h2 = 0x41c6ce57U ^ seed;
+  for (char16_t c : text) {
+    h1 = (h1 ^ c) * 2654435761U;
+    h2 = (h2 ^ c) * 1597334677U;
+  }
+  h1 = (h1 ^ (h1 >> 16)) * 2246822507U;
+  h1 ^= (h2 ^ (h2 >> 13)) * 3266489909U;
+  h2 = (h2 ^ (h2 >> 16)) * 2246822507U;
+  h2 ^= (h1 ^ (h1 >> 13)) * 3266489909U;
+  return (static_cast<std::uint64_t>(h2 & 0x1FFFFFU) << 32) | h1;
 }
 
 std::string utf16ToUtf8(std::u16string_view text) {

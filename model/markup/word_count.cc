@@ -111,20 +111,6 @@ std::int64_t countWords(std::u16string_view text) {
 
 std::int64_t countWords(std::string_view utf8Text) { return countWords(utf8ToUtf16(utf8Text)); }
 
-std::uint64_t cyrb53(std::u16string_view text, std::uint32_t seed) {
-  std::uint32_t h1 = 0xdeadbeefU ^ seed;
-  std::uint32_t h2 = 0x41c6ce57U ^ seed;
-  for (char16_t c : text) {
-    h1 = (h1 ^ c) * 2654435761U;
-    h2 = (h2 ^ c) * 1597334677U;
-  }
-  h1 = (h1 ^ (h1 >> 16)) * 2246822507U;
-  h1 ^= (h2 ^ (h2 >> 13)) * 3266489909U;
-  h2 = (h2 ^ (h2 >> 16)) * 2246822507U;
-  h2 ^= (h1 ^ (h1 >> 13)) * 3266489909U;
-  return (static_cast<std::uint64_t>(h2 & 0x1FFFFFU) << 32) | h1;
-}
-
 std::int64_t WordCounter::sceneWordCount(std::string_view docId, std::u16string_view content,
                                          const std::shared_ptr<const void>& identity) {
   auto it = entries_.find(std::string(docId));

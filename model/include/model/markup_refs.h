@@ -4,9 +4,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velisk::model {
@@ -53,6 +55,42 @@ struct CitationIndex {
 };
 // `docs`: every doc of the box.
 CitationIndex citationIndex(const std::vector<DocText>& docs);
+
+// The links, tags and citation keys of docs, kept per doc id and recomputed
+// only when the content changed (length and cyrb53 hash); a node value seen
+// again (the same live object as `identity`) costs no hashing. Owned by the open
+// box; single-threaded like it.
+class RefsCache {
+ public:
+  struct DocRefs {
+    std::vector<Link> links;  // unresolved
+    std::vector<std::u16string> tags;
+    std::vector<std::u16string> citationKeys;
+  };
+
+  RefsCache() = default;
+  RefsCache(const RefsCache&) = delete;
+  RefsCache& operator=(const RefsCache&) = delete;
+
+  // The references of one doc; valid until the next call for the same doc.
+  const DocRefs& refsOf(std::string_view docId, std::u16string_view content,
+                        const std::shared_ptr<const void>& identity = nullptr);
+  // As the free functions, reading each doc through the cache.
+  LinkIndex linkIndex(const std::vector<DocText>& docs);
+  CitationIndex citationIndex(const std::vector<DocText>& docs);
+
+  void forget(std::string_view docId);
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::size_t length = 0;
+    std::uint64_t hash = 0;
+    std::weak_ptr<const void> identity;
+    DocRefs refs;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+};
 
 // The simple lower-case form of `text`, code point by code point.
 std::u16string lowerCase(std::u16string_view text);

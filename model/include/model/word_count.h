@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/markup_refs.h"
+#include "model/text_hash.h"
 
 namespace velisk::model {
 
@@ -23,9 +24,6 @@ namespace velisk::model {
 // allocation per word.
 std::int64_t countWords(std::u16string_view text);
 std::int64_t countWords(std::string_view utf8Text);
-
-// The cyrb53 string hash over UTF-16 code units (53 bits).
-std::uint64_t cyrb53(std::u16string_view text, std::uint32_t seed = 0);
 
 struct WordTotals {
   std::int64_t total = 0;

@@ -76,6 +76,22 @@ std::vector<StyledRun> styledRuns(std::u16string_view text) {
   return runs;
 }
 
+std::vector<EditorRun> editorRuns(std::u16string_view text) {
+  std::vector<EditorRun> runs;
+  if (text.empty()) return runs;
+  const EmphasisLayout layout = layoutEmphasis(text);
+  std::vector<std::uint8_t> marker(text.size(), 0);
+  for (const EmphasisSpan& s : layout.spans) marker[s.start] = marker[s.end - 1] = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const EditorRunKind kind = marker[i] != 0          ? EditorRunKind::kMarker
+                               : layout.italic[i] != 0 ? EditorRunKind::kItalic
+                                                       : EditorRunKind::kPlain;
+    if (runs.empty() || runs.back().kind != kind) runs.push_back({{i, i}, kind});
+    runs.back().range.end = i + 1;
+  }
+  return runs;
+}
+
 std::u16string plainText(std::u16string_view text) {
   return visibleText(text, layoutEmphasis(text).hidden, false);
 }

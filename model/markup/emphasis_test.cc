@@ -73,6 +73,18 @@ TEST(Emphasis, ParsesAnyStringInLinearTime) {
   EXPECT_EQ(emphasisSpans(many).size(), 50000U);
 }
 
+TEST(EditorRuns, KeepMarkersVisibleAsTheirOwnKind) {
+  using K = EditorRunKind;
+  EXPECT_EQ(editorRuns(u"a *b _c_* \\*"), (std::vector<EditorRun>{{{0, 2}, K::kPlain},
+                                                                  {{2, 3}, K::kMarker},
+                                                                  {{3, 5}, K::kItalic},
+                                                                  {{5, 6}, K::kMarker},
+                                                                  {{6, 7}, K::kItalic},
+                                                                  {{7, 9}, K::kMarker},
+                                                                  {{9, 12}, K::kPlain}}));
+  EXPECT_TRUE(editorRuns(u"").empty());
+}
+
 TEST(IsBreakLine, RecognisesTheLineHoldingThePosition) {
   const std::u16string text = u"a\n* * *\n  ___\t\n**\n*_*";
   EXPECT_FALSE(isBreakLine(text, 0));

@@ -85,6 +85,17 @@ std::u16string plainText(std::u16string_view text);
 // the single markers pairing as they would with the pairs present.
 std::u16string summaryText(std::u16string_view text);
 
+enum class EditorRunKind { kPlain, kItalic, kMarker };
+struct EditorRun {
+  Utf16Range range;
+  EditorRunKind kind = EditorRunKind::kPlain;
+  bool operator==(const EditorRun&) const = default;
+};
+// The runs the writing editor draws over the whole text (nothing hidden): the
+// two markers of every span, the italic characters between them, and plain
+// text (escaping backslashes included). Consecutive runs differ in kind.
+std::vector<EditorRun> editorRuns(std::u16string_view text);
+
 // ---- Publishable text: what readers of a share see, with the map to the source.
 
 struct PublishedSegment {

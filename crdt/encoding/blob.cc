@@ -102,7 +102,7 @@ void writeStream(ByteWriter& out, const std::vector<std::uint8_t>& raw, bool isT
       codec = StreamCodec::kPacked;
     }
     if (best.empty()) {
-      best = deflateBytes(raw, large ? 1 : 6);
+      best = deflateBytes(raw, large ? 1 : 9);
       codec = StreamCodec::kDeflate;
     }
     if (best.empty() || best.size() >= raw.size()) codec = StreamCodec::kRaw;

@@ -56,15 +56,7 @@ void ByteWriter::wtf8(std::u16string_view text) {
   }
 }
 
-std::uint8_t ByteReader::byte() {
-  if (pos_ >= data_.size()) {
-    fail("unexpected end");
-    return 0;
-  }
-  return data_[pos_++];
-}
-
-std::uint64_t ByteReader::varint() {
+std::uint64_t ByteReader::longVarint() {
   std::uint64_t v = 0;
   for (int shift = 0; shift < 64; shift += 7) {
     if (pos_ >= data_.size()) {

@@ -66,8 +66,15 @@ class ByteReader {
   // Offset of the next byte within the region.
   std::size_t offset() const { return base_ + pos_; }
 
-  std::uint8_t byte();
-  std::uint64_t varint();
+  std::uint8_t byte() {
+    if (pos_ < data_.size()) return data_[pos_++];
+    fail("unexpected end");
+    return 0;
+  }
+  std::uint64_t varint() {
+    if (pos_ < data_.size() && data_[pos_] < 0x80) return data_[pos_++];
+    return longVarint();
+  }
   std::int64_t signedVarint() { return unzigzag(varint()); }
   // A varint that must be <= max.
   std::uint64_t varintAtMost(std::uint64_t max, const char* what);
@@ -93,6 +100,8 @@ class ByteReader {
   Status status() const;
 
  private:
+  std::uint64_t longVarint();
+
   ByteSpan data_;
   std::string_view where_;
   std::size_t base_ = 0;

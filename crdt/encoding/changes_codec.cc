@@ -66,13 +66,37 @@ struct Walk {
   std::int64_t nextLamport = 0;
   std::uint64_t lastTime = 0;
   std::optional<OpId> lastOriginRight;
+  std::optional<IdSpan> lastTarget;  // of the previous delete
 };
+
+// What each id of an op is coded against (the same for writer and reader).
+IdContext originLeftContext(PeerId peer, Counter counter) {
+  return {peer, counter - 1, OpId{peer, counter - 1}, std::nullopt};
+}
+IdContext originRightContext(PeerId peer, Counter counter, const Walk& walk) {
+  return {peer, counter, walk.lastOriginRight, std::nullopt};
+}
+// Deletes usually go on from the previous one: backwards (backspace) or
+// forwards (delete key).
+IdContext targetContext(PeerId peer, Counter counter, const Walk& walk) {
+  if (!walk.lastTarget) return {peer, counter, std::nullopt, std::nullopt};
+  const IdSpan& last = *walk.lastTarget;
+  const std::int64_t after = std::int64_t{last.start} + last.length;
+  std::optional<OpId> forward;
+  if (after <= kMaxCounter) forward = OpId{last.peer, static_cast<Counter>(after)};
+  return {last.peer, last.start, OpId{last.peer, last.start - 1}, forward};
+}
+IdContext treeTargetContext(PeerId peer, Counter counter) {
+  return {peer, counter, OpId{peer, counter}, std::nullopt};
+}
+IdContext parentContext(PeerId peer, Counter counter) {
+  return {peer, counter, std::nullopt, std::nullopt};
+}
 
 void writeInsert(ColumnWriters& c, ByteWriter& text, const SeqInsert& insert, PeerId peer,
                  Counter counter, Walk& walk, const TableBuilder& tables) {
-  writeId(c[kIdTags], c[kIdCounters], insert.originLeft,
-          {peer, counter - 1, OpId{peer, counter - 1}}, tables);
-  writeId(c[kIdTags], c[kIdCounters], insert.originRight, {peer, counter, walk.lastOriginRight},
+  writeId(c[kIdTags], c[kIdCounters], insert.originLeft, originLeftContext(peer, counter), tables);
+  writeId(c[kIdTags], c[kIdCounters], insert.originRight, originRightContext(peer, counter, walk),
           tables);
   walk.lastOriginRight = insert.originRight;
   if (insert.values.empty()) {
@@ -133,8 +157,9 @@ void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables
         c[kLengths].varint(del->targets.size());
         for (const IdSpan& span : del->targets) {
           writeId(c[kIdTags], c[kIdCounters], OpId{span.peer, span.start},
-                  {change.peer, counter, std::nullopt}, tables);
+                  targetContext(change.peer, counter, walk), tables);
           c[kLengths].varint(static_cast<std::uint64_t>(span.length));
+          walk.lastTarget = span;
         }
       } else if (const auto* set = std::get_if<MapSet>(&op.content)) {
         tag = set->value ? kMapSet : kMapDelete;
@@ -143,9 +168,9 @@ void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables
       } else {
         const auto& move = std::get<TreeMove>(op.content);
         tag = move.deleted ? kTreeDelete : kTreeMove;
-        writeId(c[kIdTags], c[kIdCounters], move.target,
-                {change.peer, counter, OpId{change.peer, counter}}, tables);
-        writeId(c[kIdTags], c[kIdCounters], move.parent, {change.peer, counter, std::nullopt},
+        writeId(c[kIdTags], c[kIdCounters], move.target, treeTargetContext(change.peer, counter),
+                tables);
+        writeId(c[kIdTags], c[kIdCounters], move.parent, parentContext(change.peer, counter),
                 tables);
         c[kStrings].string(move.position);
       }
@@ -236,10 +261,10 @@ Result<std::vector<Change>> readChanges(const SectionStreams& streams, const Tab
         case kInsertText:
         case kInsertValues: {
           SeqInsert insert;
-          insert.originLeft = readId(c[kIdTags], c[kIdCounters],
-                                     {change.peer, here - 1, OpId{change.peer, here - 1}}, tables);
-          insert.originRight =
-              readId(c[kIdTags], c[kIdCounters], {change.peer, here, walk.lastOriginRight}, tables);
+          insert.originLeft =
+              readId(c[kIdTags], c[kIdCounters], originLeftContext(change.peer, here), tables);
+          insert.originRight = readId(c[kIdTags], c[kIdCounters],
+                                      originRightContext(change.peer, here, walk), tables);
           walk.lastOriginRight = insert.originRight;
           if ((head & 7) == kInsertText) {
             const std::size_t units =
@@ -280,12 +305,13 @@ Result<std::vector<Change>> readChanges(const SectionStreams& streams, const Tab
           length = 0;
           for (std::size_t i = 0; i < n && c[kLengths].ok(); ++i) {
             const std::optional<OpId> id =
-                readId(c[kIdTags], c[kIdCounters], {change.peer, here, std::nullopt}, tables);
+                readId(c[kIdTags], c[kIdCounters], targetContext(change.peer, here, walk), tables);
             if (!id) c[kIdTags].fail("delete target without an id");
             const std::int64_t span = static_cast<std::int64_t>(
                 c[kLengths].varintAtMost(kMaxCounter, "delete span too long"));
             del.targets.push_back({id.value_or(OpId{}).peer, id.value_or(OpId{}).counter,
                                    static_cast<Counter>(span)});
+            walk.lastTarget = del.targets.back();
             length += span;
           }
           op.content = std::move(del);
@@ -302,12 +328,12 @@ Result<std::vector<Change>> readChanges(const SectionStreams& streams, const Tab
         case kTreeMove:
         case kTreeDelete: {
           TreeMove move;
-          const std::optional<OpId> target = readId(
-              c[kIdTags], c[kIdCounters], {change.peer, here, OpId{change.peer, here}}, tables);
+          const std::optional<OpId> target =
+              readId(c[kIdTags], c[kIdCounters], treeTargetContext(change.peer, here), tables);
           if (!target) c[kIdTags].fail("tree move without a target");
           move.target = target.value_or(OpId{});
           move.parent =
-              readId(c[kIdTags], c[kIdCounters], {change.peer, here, std::nullopt}, tables);
+              readId(c[kIdTags], c[kIdCounters], parentContext(change.peer, here), tables);
           move.deleted = (head & 7) == kTreeDelete;
           move.position = c[kStrings].string();
           op.content = std::move(move);

@@ -69,12 +69,14 @@ void writeMeta(const ImportMeta& meta, const SnapshotState* state, const TableBu
 Status readMeta(ByteSpan fields, BlobKind kind, bool tablesToo, MetaFields& out);
 
 // How an op id is coded relative to its context: tag 0 is "none", tag 1 the
-// `expected` id, tag 2 an id of `self` coded as a delta from `selfCounter`,
-// tag 3 + i an id of peer i with its counter as is.
+// `expected` id, tag 2 the `alternate` one, tag 3 an id of `self` coded as a
+// zigzag delta (selfCounter - counter) in the counters column, tag 4 + i an
+// id of peer i with its counter as is.
 struct IdContext {
   PeerId self = 0;
   Counter selfCounter = 0;
   std::optional<OpId> expected;
+  std::optional<OpId> alternate;
 };
 void writeId(ByteWriter& tags, ByteWriter& counters, const std::optional<OpId>& id,
              const IdContext& context, const TableBuilder& tables);
@@ -97,8 +99,10 @@ class StateIndex {
   // `records[i]` is the state of container i of the tables (or null).
   explicit StateIndex(std::vector<const SeqStateRecord*> records);
   // The insert of `units` units at `id` in container `container`, rebuilt from
-  // the state: origins from the run starting at `id`, units from the runs
-  // covering the range. std::nullopt when the state does not hold it all.
+  // the state: units from the runs covering the range; origins from the run
+  // that starts at `id`, or, when `id` lies inside a run (a typed run merged
+  // into its predecessor), the unit before it and that run's originRight.
+  // std::nullopt when the state does not hold it all.
   std::optional<SeqInsert> insertAt(std::uint32_t container, OpId id, std::uint64_t units);
 
  private:

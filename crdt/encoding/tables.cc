@@ -225,11 +225,13 @@ void writeId(ByteWriter& tags, ByteWriter& counters, const std::optional<OpId>& 
     tags.varint(0);
   } else if (context.expected && *id == *context.expected) {
     tags.varint(1);
-  } else if (id->peer == context.self) {
+  } else if (context.alternate && *id == *context.alternate) {
     tags.varint(2);
+  } else if (id->peer == context.self) {
+    tags.varint(3);
     counters.signedVarint(std::int64_t{context.selfCounter} - id->counter);
   } else {
-    tags.varint(3 + std::uint64_t{tables.peerIndex(id->peer)});
+    tags.varint(4 + std::uint64_t{tables.peerIndex(id->peer)});
     counters.varint(static_cast<std::uint64_t>(id->counter));
   }
 }
@@ -244,11 +246,14 @@ std::optional<OpId> readId(ByteReader& tags, ByteReader& counters, const IdConte
       if (!context.expected) tags.fail("id refers to a missing neighbour");
       return context.expected.value_or(OpId{});
     case 2:
+      if (!context.alternate) tags.fail("id refers to a missing neighbour");
+      return context.alternate.value_or(OpId{});
+    case 3:
       return OpId{
           context.self,
           checkedCounter(std::int64_t{context.selfCounter} - counters.signedVarint(), counters)};
     default: {
-      const PeerId peer = peerAt(tag - 3, tags, tables);
+      const PeerId peer = peerAt(tag - 4, tags, tables);
       return OpId{peer, checkedCounter(static_cast<std::int64_t>(
                                            counters.varintAtMost(kMaxCounter, "counter too large")),
                                        counters)};
@@ -396,9 +401,13 @@ std::optional<SeqInsert> StateIndex::insertAt(std::uint32_t container, OpId id,
     return it == runs.begin() ? runs.end() : std::prev(it);
   };
   auto first = find(id);
-  if (first == runs.end() || first->id != id) return std::nullopt;
+  if (first == runs.end() || first->id.peer != id.peer ||
+      id.counter - first->id.counter >= static_cast<std::int64_t>(first->length)) {
+    return std::nullopt;
+  }
   const SeqRun& head = record.runs[first->run];
   SeqInsert insert{head.originLeft, head.originRight, {}, {}};
+  if (first->id != id) insert.originLeft = OpId{id.peer, id.counter - 1};
   const std::size_t available = isText ? record.text.size() : record.values.size();
   std::uint64_t done = 0;
   while (done < units) {

@@ -40,7 +40,9 @@ Status DocImpl::checkEditable() const {
 
 Counter DocImpl::nextCounter() {
   if (!open_) {
-    open_ = Change{};
+    // The buffers of the change committed last are reused.
+    open_.emplace(std::move(spare_));
+    open_->ops.clear();
     open_->peer = peer_;
     open_->start = oplog_.version().get(peer_);
     open_->lamport = oplog_.nextLamport();
@@ -224,7 +226,7 @@ void DocImpl::commit(std::string_view origin) {
   if (!open_) return;
   Change change = std::move(*open_);
   open_.reset();
-  oplog_.add(std::move(change));
+  if (oplog_.add(std::move(change))) spare_ = std::move(change);
   CommitRecord record = std::move(openRecord_);
   openRecord_ = CommitRecord{};
   record.origin = std::string(origin);
@@ -282,7 +284,7 @@ std::unique_ptr<DocImpl> DocImpl::forkTo(PeerId peer,
   auto fork = std::make_unique<DocImpl>(peer, seqChunkCapacity_);
   for (Change& c : oplog_.changesBetween({}, version.value_or(oplog_.version()))) {
     fork->state_->applyChange(c, nullptr);
-    fork->oplog_.add(std::move(c));
+    (void)fork->oplog_.add(std::move(c));
   }
   fork->state_->finishBatch(nullptr);
   return fork;
@@ -550,7 +552,7 @@ Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes) {
   for (Change& c : accepted.changes) {
     result.applied.extend(c.peer, changeEnd(c));
     if (target) target->applyChange(c, diffs);
-    oplog_.add(std::move(c));
+    (void)oplog_.add(std::move(c));
   }
   if (target) target->finishBatch(diffs);
   deliver(EventCause::kImport, {}, sink);

@@ -125,6 +125,7 @@ class DocImpl {
   bool detached_ = false;
   VersionVector shownVersion_;
   std::optional<Change> open_;
+  Change spare_;  // a committed change whose buffers the next one reuses
   CommitRecord openRecord_;
   DiffSink openDiffs_;
   std::vector<Change> waiting_;

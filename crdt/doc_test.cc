@@ -285,6 +285,35 @@ TEST(DocTest, ChangesWithMissingPredecessorsWaitThenApply) {
   EXPECT_EQ(b.toJson(), a.toJson());
 }
 
+TEST(DocTest, IncrementalUpdatesCarryTheOpsOfJoinedChanges) {
+  // Local commits join one change in the log; each slice sent must still name
+  // the right units (a backspace deletes the unit before the previous one).
+  Doc writer(1), reader(2);
+  auto text = writer.text("t");
+  VersionVector sent;
+  auto ship = [&] {
+    writer.commit();
+    ASSERT_TRUE(
+        reader.impl()
+            .importChanges(writer.impl().oplog().changesBetween(sent, writer.oplogVersion()))
+            .isOk());
+    sent = writer.oplogVersion();
+    ASSERT_EQ(reader.text("t").toString(), text.toString());
+  };
+  ASSERT_TRUE(text.insert(0, "abcdef").isOk());
+  ship();
+  for (std::uint32_t pos : {5u, 4u, 2u}) {
+    ASSERT_TRUE(text.remove(pos, 1).isOk());
+    ship();
+  }
+  ASSERT_TRUE(text.insert(1, "XY").isOk());
+  ship();
+  ASSERT_TRUE(text.insert(3, "Z").isOk());
+  ship();
+  EXPECT_EQ(writer.impl().oplog().changeCount(), 1u);
+  EXPECT_EQ(reader.toJson(), writer.toJson());
+}
+
 TEST(DocTest, InvalidChangesLeaveTheDocumentUntouched) {
   Doc a(1), b(2);
   ASSERT_TRUE(a.text("t").insert(0, "ab").isOk());

@@ -94,10 +94,9 @@ bool absorb(Op& op, PeerId peer, Op& next) {
     if (!more) return false;
     for (const IdSpan& span : more->targets) {
       IdSpan& last = del->targets.back();
+      // Targets stay in counter order: a slice of the op is cut by position
+      // in this list, so only a span that continues the last one may join it.
       if (last.peer == span.peer && last.start + last.length == span.start) {
-        last.length += span.length;
-      } else if (last.peer == span.peer && span.start + span.length == last.start) {
-        last.start = span.start;  // backspacing: each unit before the previous
         last.length += span.length;
       } else {
         del->targets.push_back(span);
@@ -125,12 +124,14 @@ bool OpLog::tryAppend(Change& change) {
   return true;
 }
 
-void OpLog::add(Change change) {
+bool OpLog::add(Change&& change) {
   Counter end = changeEnd(change);
-  for (const OpId& dep : dependenciesOf(change)) {
+  auto drop = [&](const OpId& dep) {
     auto it = std::find(frontiers_.begin(), frontiers_.end(), dep);
     if (it != frontiers_.end()) frontiers_.erase(it);
-  }
+  };
+  for (const OpId& dep : change.deps) drop(dep);
+  if (change.start > 0) drop(OpId{change.peer, change.start - 1});
   // A dep inside the peer's run also hides the peer's older frontier entry.
   frontiers_.erase(std::remove_if(frontiers_.begin(), frontiers_.end(),
                                   [&](const OpId& f) {
@@ -143,10 +144,12 @@ void OpLog::add(Change change) {
                                   }),
                    frontiers_.end());
   frontiers_.push_back(OpId{change.peer, end - 1});
-  std::sort(frontiers_.begin(), frontiers_.end());
+  if (frontiers_.size() > 1) std::sort(frontiers_.begin(), frontiers_.end());
   version_.extend(change.peer, end);
   nextLamport_ = std::max(nextLamport_, change.lamport + static_cast<Lamport>(end - change.start));
-  if (!tryAppend(change)) changes_[change.peer].push_back(std::move(change));
+  if (tryAppend(change)) return true;
+  changes_[change.peer].push_back(std::move(change));
+  return false;
 }
 
 const Change* OpLog::find(const OpId& id) const {

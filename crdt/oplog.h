@@ -38,7 +38,9 @@ class OpLog {
   // Lamport time follows on) joins that change, and each op that continues the
   // previous one (a typed run, a run of deletions) joins that op: typing costs
   // no record per commit. Versions name ops, so the boundaries do not matter.
-  void add(Change change);
+  // Returns true when `change` joined the previous change; it is then left
+  // whole (its buffers may be reused), else it has been moved from.
+  bool add(Change&& change);
 
   const Change* find(const OpId& id) const;  // the change holding the op
   const Op* findOp(const OpId& id) const;

@@ -1,0 +1,59 @@
+// Synopsis seals over the markup's note-free text.
+#include "model/synopsis.h"
+
+#include <cstdint>
+
+#include "model/markup.h"
+
+namespace velisk::model {
+namespace {
+
+bool isBlank(const std::string& s) {
+  return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
+}
+
+std::string base36(std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[n % 36]);
+    n /= 36;
+  } while (n > 0);
+  return out;
+}
+
+}  // namespace
+
+std::string textFingerprint(std::u16string_view text) {
+  std::uint32_t hash = 2166136261u;
+  for (char16_t unit : text) {
+    hash ^= unit;
+    hash *= 16777619u;
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", hash);
+  return base36(text.size()) + "-" + hex;
+}
+
+std::string synopsisSeal(std::u16string_view sceneText) {
+  return textFingerprint(stripNotes(sceneText));
+}
+
+std::string synopsisState(const NodeMeta* meta, std::u16string_view sceneText) {
+  if (!meta || !meta->synopsis || isBlank(*meta->synopsis)) return "aucun";
+  if (!meta->synopsisSeal || *meta->synopsisSeal == synopsisSeal(sceneText)) return "a_jour";
+  return "change";
+}
+
+Status setSynopsis(ProjectModel& model, const std::string& id, const std::string& synopsis) {
+  MetaPatch patch;
+  if (isBlank(synopsis)) {
+    patch.synopsis = patch.synopsisSeal = patch.synopsisIA = std::optional<std::string>();
+  } else {
+    patch.synopsis = std::optional<std::string>(synopsis);
+    patch.synopsisSeal = std::optional<std::string>(synopsisSeal(model.text(id)));
+  }
+  return model.setMeta(id, patch);
+}
+
+}  // namespace velisk::model

@@ -86,13 +86,14 @@ TEST(EditorRuns, KeepMarkersVisibleAsTheirOwnKind) {
 }
 
 TEST(IsBreakLine, RecognisesTheLineHoldingThePosition) {
-  const std::u16string text = u"a\n* * *\n  ___\t\n**\n*_*";
+  const std::u16string text = u"a\n* * *\n  ___\t\n**\n*_*";  // mixed markers too
   EXPECT_FALSE(isBreakLine(text, 0));
   EXPECT_TRUE(isBreakLine(text, 3));
   EXPECT_TRUE(isBreakLine(text, 9));
   EXPECT_FALSE(isBreakLine(text, 15));
-  EXPECT_FALSE(isBreakLine(text, 19));
-  EXPECT_FALSE(isBreakLine(text, 1000));  // clamped to the last line
+  EXPECT_TRUE(isBreakLine(text, 19));
+  EXPECT_TRUE(isBreakLine(text, 1000));  // clamped to the last line
+  EXPECT_FALSE(isBreakLine(u"**a", 1));
 }
 
 TEST(LineKinds, HeadingDialogueQuoteAndCommentSection) {

@@ -165,11 +165,9 @@ std::vector<Utf16Range> noteMatches(std::u16string_view text) {
 bool lineIsBreak(std::u16string_view line) {
   std::size_t i = 0;
   while (i < line.size() && isSpaceOrTab(line[i])) ++i;
-  if (i == line.size() || (line[i] != u'*' && line[i] != u'_')) return false;
-  const char16_t marker = line[i];
   int count = 0;
   while (i < line.size()) {
-    if (line[i] != marker) return false;
+    if (line[i] != u'*' && line[i] != u'_') return false;
     ++count;
     ++i;
     while (i < line.size() && isSpaceOrTab(line[i])) ++i;

@@ -42,8 +42,8 @@ std::vector<Utf16Range> noteRanges(std::u16string_view text);
 // ---- Line kinds. A line is given without its line feed.
 
 // Whether the line containing `position` (clamped to the text) is a break line:
-// three or more of the same "*" or "_", each optionally followed by spaces or
-// tabs, after optional leading spaces or tabs ("***", "* * *", "___").
+// three or more "*" or "_", each optionally followed by spaces or tabs, after
+// optional leading spaces or tabs ("***", "* * *", "___").
 bool isBreakLine(std::u16string_view text, std::size_t position);
 // One to six "#", whitespace, then text, at the start of the line.
 bool isHeadingLine(std::u16string_view line);

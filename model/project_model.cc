@@ -227,6 +227,11 @@ void ProjectModel::onEvent(const crdt::DocEvent& event) {
     }
   }
   seenFrontiers_ = frontiersJson();
+  // Another device may have pushed checkpoints of its own: keep the limit.
+  if (event.cause == crdt::EventCause::kImport && !doc_->isDetached() &&
+      pruneExcessCheckpoints() > 0) {
+    doc_->commit("cp");
+  }
 }
 
 ProjectPtr ProjectModel::toProject() {

@@ -43,6 +43,16 @@ TEST_F(Versions, PruningKeepsThirtyAutomaticAndEveryNamedCheckpoint) {
   EXPECT_EQ(list.front().at, 1002);  // the two oldest automatic ones went
 }
 
+TEST_F(Versions, AnImportPrunesTheOtherDevicesCheckpointsToo) {
+  auto other = model_->fork();
+  for (int i = 0; i < 20; ++i) model_->markCheckpoint("mine", 100 + i, true);
+  for (int i = 0; i < 20; ++i) other->markCheckpoint("theirs", 200 + i, true);
+  auto imported = model_->doc().import(other->doc().exportUpdates(model_->doc().oplogVersion()));
+  ASSERT_TRUE(imported.isOk());
+  EXPECT_EQ(model_->doc().list("checkpoints").length(), 30u);
+  EXPECT_FALSE(model_->doc().hasPending());
+}
+
 TEST_F(Versions, AutomaticCheckpointRule) {
   struct Case {
     CheckpointTrigger trigger;

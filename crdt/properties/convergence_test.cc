@@ -107,6 +107,7 @@ const ConvergenceCase kConvergenceCases[] = {
     // A character whose delete arrived in a later incremental update came back.
     {"IncrementalDeleteOfAnEarlierRun", 1511, 5, 176, true, true},
     {"IncrementalDeletesInTexts", 104, 2, 19, false, false, Mix::kTexts},
+    {"IncrementalDeletesInLists", 7321, 3, 400, true, false, Mix::kMapsAndLists},
 };
 
 class ConvergenceRegression : public ::testing::TestWithParam<ConvergenceCase> {};

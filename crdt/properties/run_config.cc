@@ -18,7 +18,8 @@ std::uint64_t envNumber(const char* name) {
 
 }  // namespace
 
-std::vector<std::uint64_t> propertySeeds(std::uint64_t first, std::size_t runs) {
+std::vector<std::uint64_t> propertySeeds(std::uint64_t first, std::size_t runs,
+                                         std::initializer_list<std::uint64_t> known) {
   if (const char* only = std::getenv("VELISK_PROPERTY_SEED"); only != nullptr && *only != '\0') {
     return {std::strtoull(only, nullptr, 10)};
   }
@@ -27,6 +28,7 @@ std::vector<std::uint64_t> propertySeeds(std::uint64_t first, std::size_t runs) 
   std::vector<std::uint64_t> seeds;
   seeds.reserve(count);
   for (std::size_t i = 0; i < count; ++i) seeds.push_back(first + i);
+  seeds.insert(seeds.end(), known.begin(), known.end());
   return seeds;
 }
 

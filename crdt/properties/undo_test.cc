@@ -45,7 +45,7 @@ void makeStart(Doc& doc, Rng& rng) {
 }
 
 TEST(Undo, UndoAllReturnsToTheStartAndRedoReplays) {
-  for (std::uint64_t seed : propertySeeds(3000, 24)) {
+  for (std::uint64_t seed : propertySeeds(3000, 24, {3042 /* a redo dropped a map key */})) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     Doc doc(kReplicaPeers[0]);
     Rng rng(seed);
@@ -224,7 +224,9 @@ TEST(Undo, RemoteEditsSurviveUndoAndRedoReplays) {
       } else if (undo.canUndo()) {
         const std::string before = describeState(local);
         ASSERT_TRUE(undo.undo());
-        ASSERT_TRUE(undo.redo());
+        const std::string undone = describeState(local);
+        // An undo that remote edits left nothing to do for may leave nothing to redo.
+        ASSERT_TRUE(undo.redo() || undone == before) << "nothing to redo at step " << i;
         ASSERT_EQ(describeState(local), before) << "undo then redo at step " << i;
       }
       if (::testing::Test::HasFatalFailure()) return;

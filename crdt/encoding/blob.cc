@@ -57,8 +57,47 @@ int packedBits(std::size_t symbols) {
   return std::max(1, static_cast<int>(std::bit_width(symbols - 1)));
 }
 
+// Eight symbols fill exactly `bits` bytes, so whole groups are packed and
+// unpacked with one 64-bit word each (a loop per width, so that the shifts are
+// constants); the tail goes symbol by symbol.
+template <int kBits>
+std::size_t packGroups(ByteSpan in, const std::array<std::uint8_t, 256>& index,
+                       std::uint8_t*& dst) {
+  std::size_t i = 0;
+  for (; i + 8 <= in.size(); i += 8) {
+    std::uint64_t word = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) word |= std::uint64_t{index[in[i + k]]} << (k * kBits);
+#pragma GCC unroll 8
+    for (int k = 0; k < kBits; ++k) dst[k] = static_cast<std::uint8_t>(word >> (8 * k));
+    dst += kBits;
+  }
+  return i;
+}
+
+template <int kBits>
+std::size_t unpackGroups(const std::uint8_t*& src, const std::array<std::uint8_t, 128>& table,
+                         std::uint32_t symbols, std::vector<std::uint8_t>& out,
+                         std::uint32_t& bad) {
+  constexpr std::uint64_t kMask = (1u << kBits) - 1;
+  std::size_t i = 0;
+  std::uint8_t* dst = out.data();
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t word = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < kBits; ++k) word |= std::uint64_t{src[k]} << (8 * k);
+    src += kBits;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const std::uint32_t index = static_cast<std::uint32_t>((word >> (k * kBits)) & kMask);
+      bad |= static_cast<std::uint32_t>(index >= symbols);
+      dst[i + k] = table[index];
+    }
+  }
+  return i;
+}
 std::vector<std::uint8_t> packBytes(ByteSpan in) {
-  std::array<std::uint32_t, 256> seen{};
+  std::array<std::uint8_t, 256> seen{};
   for (std::uint8_t b : in) seen[b] = 1;
   std::array<std::uint8_t, 256> index{};
   std::vector<std::uint8_t> out;
@@ -72,23 +111,45 @@ std::vector<std::uint8_t> packBytes(ByteSpan in) {
   if (symbols == 0 || symbols > kMaxPackedSymbols) return {};
   out[0] = static_cast<std::uint8_t>(symbols - 1);
   const int bits = packedBits(symbols);
-  out.reserve(out.size() + (in.size() * bits + 7) / 8 + 8);
-  std::uint64_t acc = 0;
+  const std::size_t head = out.size();
+  out.resize(head + (in.size() * bits + 7) / 8);
+  std::uint8_t* dst = out.data() + head;
+  std::size_t i = 0;
+  switch (bits) {
+    case 1:
+      i = packGroups<1>(in, index, dst);
+      break;
+    case 2:
+      i = packGroups<2>(in, index, dst);
+      break;
+    case 3:
+      i = packGroups<3>(in, index, dst);
+      break;
+    case 4:
+      i = packGroups<4>(in, index, dst);
+      break;
+    case 5:
+      i = packGroups<5>(in, index, dst);
+      break;
+    case 6:
+      i = packGroups<6>(in, index, dst);
+      break;
+    default:
+      i = packGroups<7>(in, index, dst);
+      break;
+  }
+  std::uint32_t acc = 0;
   int have = 0;
-  for (std::uint8_t b : in) {
-    acc |= static_cast<std::uint64_t>(index[b]) << have;
+  for (; i < in.size(); ++i) {
+    acc |= std::uint32_t{index[in[i]]} << have;
     have += bits;
-    if (have >= 32) {
-      for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(acc >> (8 * k)));
-      acc >>= 32;
-      have -= 32;
+    while (have >= 8) {
+      *dst++ = static_cast<std::uint8_t>(acc);
+      acc >>= 8;
+      have -= 8;
     }
   }
-  while (have > 0) {
-    out.push_back(static_cast<std::uint8_t>(acc));
-    acc >>= 8;
-    have -= 8;
-  }
+  if (have > 0) *dst++ = static_cast<std::uint8_t>(acc);
   return out;
 }
 
@@ -102,7 +163,7 @@ void writeStream(ByteWriter& out, const std::vector<std::uint8_t>& raw, bool isT
       codec = StreamCodec::kPacked;
     }
     if (best.empty()) {
-      best = deflateBytes(raw, large ? 1 : 9);
+      best = deflateBytes(raw, large ? 1 : 6);
       codec = StreamCodec::kDeflate;
     }
     if (best.empty() || best.size() >= raw.size()) codec = StreamCodec::kRaw;
@@ -141,22 +202,47 @@ Status unpackInto(ByteSpan in, std::vector<std::uint8_t>& out) {
     return Status::corruption("packed stream length");
   }
   const std::uint32_t mask = (1u << bits) - 1;
-  std::uint64_t acc = 0;
+  std::uint32_t bad = 0;
+  const std::uint8_t* src = data.data();
+  std::array<std::uint8_t, kMaxPackedSymbols> padded{};
+  std::copy(table, table + symbols, padded.begin());
+  const auto n = static_cast<std::uint32_t>(symbols);
+  std::size_t i = 0;
+  switch (bits) {
+    case 1:
+      i = unpackGroups<1>(src, padded, n, out, bad);
+      break;
+    case 2:
+      i = unpackGroups<2>(src, padded, n, out, bad);
+      break;
+    case 3:
+      i = unpackGroups<3>(src, padded, n, out, bad);
+      break;
+    case 4:
+      i = unpackGroups<4>(src, padded, n, out, bad);
+      break;
+    case 5:
+      i = unpackGroups<5>(src, padded, n, out, bad);
+      break;
+    case 6:
+      i = unpackGroups<6>(src, padded, n, out, bad);
+      break;
+    default:
+      i = unpackGroups<7>(src, padded, n, out, bad);
+      break;
+  }
+  std::uint32_t acc = 0;
   int have = 0;
-  std::size_t at = 0;
-  bool bad = false;
-  for (std::uint8_t& b : out) {
+  for (; i < out.size(); ++i) {
     if (have < bits) {
-      // Refill with up to four bytes.
-      for (int k = 0; k < 4 && at < data.size(); ++k, have += 8) {
-        acc |= static_cast<std::uint64_t>(data[at++]) << have;
-      }
+      acc |= std::uint32_t{*src++} << have;
+      have += 8;
     }
-    const std::uint32_t i = static_cast<std::uint32_t>(acc) & mask;
+    const std::uint32_t index = acc & mask;
     acc >>= bits;
     have -= bits;
-    bad |= i >= symbols;
-    b = table[i < symbols ? i : 0];
+    bad |= static_cast<std::uint32_t>(index >= symbols);
+    out[i] = padded[index];
   }
   return bad ? Status::corruption("packed stream index past its symbols") : Status::ok();
 }

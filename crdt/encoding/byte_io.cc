@@ -28,7 +28,16 @@ void ByteWriter::string(std::string_view s) {
 
 void ByteWriter::wtf8(std::u16string_view text) {
   const std::size_t n = text.size();
+  // The ASCII prefix in bulk (most text is ASCII), the rest unit by unit.
+  const std::size_t start = out_.size();
+  out_.resize(start + n);
+  std::uint8_t* dst = out_.data() + start;
   std::size_t i = 0;
+  while (i < n && text[i] < 0x80) {
+    dst[i] = static_cast<std::uint8_t>(text[i]);
+    ++i;
+  }
+  out_.resize(start + i);
   while (i < n) {
     const std::uint32_t u = text[i];
     if (u < 0x80) {
@@ -130,6 +139,17 @@ void ByteReader::wtf8(std::size_t units, std::u16string& out) {
   const std::uint8_t* src = data_.data() + pos_;
   const std::uint8_t* const srcEnd = data_.data() + data_.size();
   while (dst != end && src != srcEnd) {
+    // Eight ASCII bytes at a time while they last.
+    while (end - dst >= 8 && srcEnd - src >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, src, 8);
+      if (word & 0x8080808080808080ull) break;
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) dst[k] = static_cast<char16_t>(src[k]);
+      dst += 8;
+      src += 8;
+    }
+    if (dst == end || src == srcEnd) break;
     const std::uint32_t b0 = *src;
     if (b0 < 0x80) {
       *dst++ = static_cast<char16_t>(b0);

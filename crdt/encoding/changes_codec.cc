@@ -140,12 +140,7 @@ void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables
       const Counter length = opLength(op);
       std::uint8_t tag = 0;
       if (const auto* insert = std::get_if<SeqInsert>(&op.content)) {
-        std::optional<SeqInsert> fromState;
-        if (state != nullptr) {
-          fromState = state->insertAt(containerIndex, {change.peer, counter},
-                                      static_cast<std::uint64_t>(length));
-        }
-        if (fromState && *fromState == *insert) {
+        if (state != nullptr && state->holds(containerIndex, {change.peer, counter}, *insert)) {
           tag = kInsertFromState;
           c[kLengths].varint(static_cast<std::uint64_t>(length));
         } else {

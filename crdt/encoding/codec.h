@@ -104,6 +104,9 @@ class StateIndex {
   // into its predecessor), the unit before it and that run's originRight.
   // std::nullopt when the state does not hold it all.
   std::optional<SeqInsert> insertAt(std::uint32_t container, OpId id, std::uint64_t units);
+  // Whether insertAt(container, id, units of `insert`) would equal `insert`
+  // (compared in place, without building it).
+  bool holds(std::uint32_t container, OpId id, const SeqInsert& insert);
 
  private:
   struct RunRef {
@@ -113,6 +116,11 @@ class StateIndex {
     std::size_t run;
   };
   const std::vector<RunRef>& runsOf(std::uint32_t container);
+  // Finds the origins of an insert at `id` and calls onPiece(record, from,
+  // take) for each stretch of its units; false when the state lacks any.
+  template <typename OnPiece>
+  bool walk(std::uint32_t container, OpId id, std::uint64_t units, SeqInsert& origins,
+            OnPiece onPiece);
   std::vector<const SeqStateRecord*> records_;
   std::vector<std::vector<RunRef>> sorted_;  // by id, built on first use
   std::vector<bool> built_;

@@ -389,45 +389,78 @@ const std::vector<StateIndex::RunRef>& StateIndex::runsOf(std::uint32_t containe
   return runs;
 }
 
-std::optional<SeqInsert> StateIndex::insertAt(std::uint32_t container, OpId id,
-                                              std::uint64_t units) {
-  if (container >= records_.size() || records_[container] == nullptr) return std::nullopt;
+template <typename OnPiece>
+bool StateIndex::walk(std::uint32_t container, OpId id, std::uint64_t units, SeqInsert& origins,
+                      OnPiece onPiece) {
+  if (container >= records_.size() || records_[container] == nullptr) return false;
   const SeqStateRecord& record = *records_[container];
-  const bool isText = record.container.kind == ContainerKind::kText;
+  const std::size_t available =
+      record.container.kind == ContainerKind::kText ? record.text.size() : record.values.size();
   const std::vector<RunRef>& runs = runsOf(container);
   auto find = [&runs](OpId at) {
     auto it = std::upper_bound(runs.begin(), runs.end(), at,
                                [](const OpId& a, const RunRef& r) { return a < r.id; });
     return it == runs.begin() ? runs.end() : std::prev(it);
   };
-  auto first = find(id);
-  if (first == runs.end() || first->id.peer != id.peer ||
-      id.counter - first->id.counter >= static_cast<std::int64_t>(first->length)) {
-    return std::nullopt;
-  }
-  const SeqRun& head = record.runs[first->run];
-  SeqInsert insert{head.originLeft, head.originRight, {}, {}};
-  if (first->id != id) insert.originLeft = OpId{id.peer, id.counter - 1};
-  const std::size_t available = isText ? record.text.size() : record.values.size();
   std::uint64_t done = 0;
-  while (done < units) {
+  do {
     const OpId at{id.peer, static_cast<Counter>(id.counter + done)};
     auto it = find(at);
-    if (it == runs.end() || it->id.peer != id.peer) return std::nullopt;
+    if (it == runs.end() || it->id.peer != id.peer) return false;
     const std::uint64_t into = static_cast<std::uint64_t>(at.counter - it->id.counter);
-    if (into >= it->length) return std::nullopt;
+    if (into >= it->length && !(units == 0 && into == 0)) return false;
+    if (done == 0) {
+      const SeqRun& head = record.runs[it->run];
+      origins.originLeft = into == 0 ? head.originLeft : OpId{id.peer, id.counter - 1};
+      origins.originRight = head.originRight;
+    }
     const std::uint64_t take = std::min<std::uint64_t>(it->length - into, units - done);
     const std::size_t from = it->unitOffset + into;
-    if (from + take > available) return std::nullopt;
-    if (isText) {
-      insert.text.append(record.text, from, take);
-    } else {
-      insert.values.insert(insert.values.end(), record.values.begin() + from,
-                           record.values.begin() + from + take);
-    }
+    if (from + take > available) return false;
+    if (take > 0 && !onPiece(record, from, take)) return false;
     done += take;
-  }
+  } while (done < units);
+  return true;
+}
+
+std::optional<SeqInsert> StateIndex::insertAt(std::uint32_t container, OpId id,
+                                              std::uint64_t units) {
+  SeqInsert insert;
+  const bool found =
+      walk(container, id, units, insert,
+           [&insert](const SeqStateRecord& record, std::size_t from, std::size_t take) {
+             if (record.container.kind == ContainerKind::kText) {
+               insert.text.append(record.text, from, take);
+             } else {
+               insert.values.insert(insert.values.end(), record.values.begin() + from,
+                                    record.values.begin() + from + take);
+             }
+             return true;
+           });
+  if (!found) return std::nullopt;
   return insert;
+}
+
+bool StateIndex::holds(std::uint32_t container, OpId id, const SeqInsert& insert) {
+  const bool isText = insert.values.empty();
+  const std::size_t units = isText ? insert.text.size() : insert.values.size();
+  SeqInsert origins;
+  std::size_t done = 0;
+  const bool found = walk(container, id, units, origins,
+                          [&](const SeqStateRecord& record, std::size_t from, std::size_t take) {
+                            const bool same =
+                                isText ? record.container.kind == ContainerKind::kText &&
+                                             std::u16string_view(record.text).substr(from, take) ==
+                                                 std::u16string_view(insert.text).substr(done, take)
+                                       : record.container.kind != ContainerKind::kText &&
+                                             std::equal(record.values.begin() + from,
+                                                        record.values.begin() + from + take,
+                                                        insert.values.begin() + done);
+                            done += take;
+                            return same;
+                          });
+  return found && (isText || insert.text.empty()) && origins.originLeft == insert.originLeft &&
+         origins.originRight == insert.originRight;
 }
 
 }  // namespace velisk::crdt::encoding

@@ -48,6 +48,7 @@ class UndoManager::Impl {
   std::uint64_t observer_ = 0;
   Mode mode_ = Mode::kRecord;
   bool lastWasUndoRedo_ = false;
+  bool answered_ = false;                       // the undo or redo in progress committed its step
   std::vector<std::pair<IdSpan, OpId>> remap_;  // old units -> first new unit
   std::vector<IdSpan> insertedHere_;            // by the step being reverted
 };
@@ -78,10 +79,12 @@ std::vector<IdSpan> subtract(std::vector<IdSpan> pieces, const std::vector<IdSpa
 void UndoManager::Impl::onCommit(const CommitRecord& record) {
   if (mode_ == Mode::kUndoing) {
     redo_.push_back(Step{record.items, nowMs()});
+    answered_ = true;
     return;
   }
   if (mode_ == Mode::kRedoing) {
     undo_.push_back(Step{record.items, nowMs()});
+    answered_ = true;
     return;
   }
   for (const auto& prefix : excluded_) {
@@ -163,7 +166,11 @@ bool UndoManager::Impl::perform(bool undo) {
     }
   }
   for (auto it = step.items.rbegin(); it != step.items.rend(); ++it) revert(*it);
+  answered_ = false;
   doc_.commit(undo ? "undo" : "redo");
+  // A step whose ops left no visible trace (text typed and deleted in one
+  // commit) still takes its place on the other stack, so the stacks stay paired.
+  if (!answered_) (undo ? redo_ : undo_).push_back(Step{{}, nowMs()});
   mode_ = Mode::kRecord;
   lastWasUndoRedo_ = true;
   return true;

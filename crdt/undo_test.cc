@@ -139,5 +139,21 @@ TEST_F(UndoTest, AnEditInOneCommitThatInsertsAndDeletesUndoesCleanly) {
   EXPECT_EQ(text(a_), "The dog.");
 }
 
+TEST_F(UndoTest, AStepThatLeftNoTraceKeepsTheStacksPaired) {
+  type(a_, 0, "ab");
+  ASSERT_TRUE(a_.text("t").insert(1, "zz").isOk());
+  ASSERT_TRUE(a_.text("t").remove(1, 2).isOk());  // typed and deleted in one commit
+  a_.commit();
+  type(a_, 2, "c");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(undo_.undo());
+  EXPECT_EQ(text(a_), "");
+  ASSERT_TRUE(undo_.redo());
+  EXPECT_EQ(text(a_), "ab");
+  ASSERT_TRUE(undo_.redo());
+  EXPECT_EQ(text(a_), "ab");
+  ASSERT_TRUE(undo_.redo());
+  EXPECT_EQ(text(a_), "abc");
+}
+
 }  // namespace
 }  // namespace velisk::crdt

@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "unicode_text.h"
+#include "model/markup.h"
 
 namespace velisk::model {
 namespace {
@@ -58,7 +58,7 @@ Passage resolve(const ProjectModel& model, const std::string& key, const crdt::V
             stringField(entry, "etiquette"),
             stringField(entry, "node"),
             "efface",
-            toUtf16(stringField(entry, "citation")),
+            utf8ToUtf16(stringField(entry, "citation")),
             {},
             {},
             {}};
@@ -128,7 +128,7 @@ Result<std::string> labelPassage(ProjectModel& model, const std::string& docId, 
       {"node", docId},
       {"de", from->encode()},
       {"a", to->encode()},
-      {"citation", toUtf8(std::u16string_view(text).substr(start, end - start))},
+      {"citation", utf16ToUtf8(std::u16string_view(text).substr(start, end - start))},
   };
   std::string key = newKey(model);
   VELISK_RETURN_IF_ERROR(model.doc().map(kLabels).set(key, crdt::Value(std::move(entry))));

@@ -4,9 +4,9 @@
 // absorbed nodes go to the trash marked `absorbedInto`.
 #include <algorithm>
 
+#include "model/markup.h"
 #include "model/project_model.h"
 #include "node_data.h"
-#include "unicode_text.h"
 
 namespace velisk::model {
 namespace {
@@ -280,7 +280,7 @@ Status ProjectModel::mergeDocs(const std::string& into, const std::string& from,
     VELISK_RETURN_IF_ERROR(requireNode(id));
   }
   auto fromData = tree().data(*crdt::parseOpId(from)).entries();
-  std::u16string title = trimmed(toUtf16(readTitle(fromData)));
+  std::u16string title = trimmed(utf8ToUtf16(readTitle(fromData)));
   std::u16string piece(separator);
   if (!title.empty()) piece += title + u"\n";
   piece += text(from);

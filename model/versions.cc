@@ -6,8 +6,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "model/markup.h"
 #include "model/project_model.h"
-#include "unicode_text.h"
 
 namespace velisk::model {
 namespace {
@@ -65,7 +65,7 @@ std::optional<DocSnapshotRecord> readDocSnapshot(const crdt::Value& v) {
   r.label = j.contains("label") && j["label"].is_string() ? j["label"].get<std::string>() : "";
   r.at = j.contains("at") && j["at"].is_number() ? j["at"].get<double>() : 0;
   if (!j.contains("content") || !j["content"].is_string()) return std::nullopt;
-  r.content = toUtf16(j["content"].get<std::string>());
+  r.content = utf8ToUtf16(j["content"].get<std::string>());
   r.imported = j.contains("imported") && j["imported"] == true;
   return r;
 }
@@ -240,7 +240,7 @@ std::string ProjectModel::pushDocSnapshot(const std::string& docId, const std::s
               {"docId", docId},
               {"label", trim(label)},
               {"at", number(at)},
-              {"content", toUtf8(content)}};
+              {"content", utf16ToUtf8(content)}};
   if (imported) record["imported"] = true;
   (void)list.push(record.dump());
   return id;

@@ -16,6 +16,9 @@
 namespace velisk::crdt {
 namespace {
 
+// A step limit above any run (the default limit may be smaller than a long run).
+constexpr std::size_t kEveryStep = 1 << 20;
+
 // Characters only the remote peer types (private use), so they can be told apart.
 constexpr char16_t kRemoteFirst = 0xE000;
 bool isRemoteChar(char16_t c) { return c >= kRemoteFirst && c < kRemoteFirst + 0x100; }
@@ -52,6 +55,7 @@ TEST(Undo, UndoAllReturnsToTheStartAndRedoReplays) {
     makeStart(doc, rng);
     UndoManager undo(doc);
     undo.setMergeInterval(0);
+    undo.setMaxUndoSteps(kEveryStep);
     std::vector<std::string> states = {describeState(doc)};
     std::size_t commits = propertySteps(80);
     for (std::size_t i = 0; i < commits; ++i) {
@@ -148,6 +152,7 @@ TEST(Undo, ExcludedOriginsAreNeverUndone) {
     Rng rng(seed);
     UndoManager undo(doc);
     undo.setMergeInterval(0);
+    undo.setMaxUndoSteps(kEveryStep);
     undo.addExcludeOriginPrefix("cp");
     const std::string start = describeState(doc);
     std::size_t localSteps = 0;
@@ -208,6 +213,7 @@ TEST(Undo, RemoteEditsSurviveUndoAndRedoReplays) {
     Rng rng(seed);
     UndoManager undo(local);
     undo.setMergeInterval(0);
+    undo.setMaxUndoSteps(kEveryStep);
     remoteEdits(remote, rng);
     exchange(remote, local);
     EXPECT_FALSE(undo.canUndo()) << "an import was recorded as an undo step";

@@ -1,0 +1,290 @@
+// The desktop box store: the snapshot file and its journal, written by
+// increments, compacted, and merged with what another writer added.
+//
+// Invariants of the box's files:
+// (1) Every whole-file write goes through FileSystem::writeFileAtomic: the box
+//     file is always a complete snapshot that opens alone.
+// (2) A flush appends only the changes since the version the files hold
+//     (`written_`), as one flushed journal record; `written_` moves only when
+//     that write succeeded, so a failed flush is retried whole by the next.
+// (3) Opening imports the snapshot and then every intact journal record,
+//     whatever snapshot the journal says it follows (imports are idempotent),
+//     so a crash between rewriting the snapshot and emptying the journal
+//     loses nothing.
+// (4) Before the box file is rewritten or the journal emptied, what they hold
+//     is imported into the model when it shares its history: another writer's
+//     changes are merged, never overwritten.
+// (5) A box file that cannot be read is never overwritten: it is moved aside
+//     (with its journal) before anything is written in its place.
+#include "store/box_store.h"
+
+#include <utility>
+
+#include "paths.h"
+#include "store/unreadable_file.h"
+
+namespace velisk::store {
+namespace {
+
+crdt::Bytes toBytes(std::string_view text) { return crdt::Bytes(text.begin(), text.end()); }
+std::string toText(const crdt::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Whether some device with changes in `mine` also has changes in `theirs`.
+bool sharesHistory(const crdt::VersionVector& mine, const crdt::VersionVector& theirs) {
+  for (const auto& [peer, end] : theirs.entries()) {
+    if (end > 0 && mine.get(peer) > 0) return true;
+  }
+  return false;
+}
+
+Status webOnly() { return Status::invalidArgument(kWebOnlyMessage); }
+
+}  // namespace
+
+DesktopBoxStore::DesktopBoxStore(FileSystem* fs, std::string boxPath, Timers* timers,
+                                 SaveStatusBoard* status)
+    : fs_(fs),
+      boxPath_(std::move(boxPath)),
+      folder_(parentFolder(boxPath_)),
+      journalPath_(journalPathFor(boxPath_)),
+      timers_(timers),
+      status_(status) {}
+
+DesktopBoxStore::~DesktopBoxStore() {
+  if (compactionTimer_ != 0) timers_->cancel(compactionTimer_);
+}
+
+std::string DesktopBoxStore::title(std::string_view) const { return {}; }
+Result<std::string> DesktopBoxStore::create(std::string_view) { return webOnly(); }
+Status DesktopBoxStore::rename(std::string_view, std::string_view) { return webOnly(); }
+Status DesktopBoxStore::remove(std::string_view) { return webOnly(); }
+
+std::chrono::system_clock::time_point DesktopBoxStore::wallNow() const {
+  return std::chrono::system_clock::time_point(
+      std::chrono::milliseconds(static_cast<std::int64_t>(timers_->nowMs())));
+}
+
+void DesktopBoxStore::adopt(model::ProjectModel& model) {
+  if (compactionTimer_ != 0) timers_->cancel(compactionTimer_);
+  compactionTimer_ = 0;
+  current_ = &model;
+  written_.reset();
+  increments_ = 0;
+  journalHoldsPending_ = false;
+}
+
+Status DesktopBoxStore::importShared(model::ProjectModel& model, const std::string& bytes) {
+  crdt::Bytes blob = toBytes(bytes);
+  Result<crdt::ImportMeta> meta = crdt::Doc::decodeImportMeta(blob);
+  if (!meta.isOk()) return Status::corruption("not a box: " + meta.status().message());
+  crdt::VersionVector mine = model.doc().oplogVersion();
+  if (!sharesHistory(mine, meta->end) || mine.includesAll(meta->end)) return Status::ok();
+  Result<crdt::ImportResult> imported = model.doc().import(blob);
+  if (!imported.isOk()) return imported.status();
+  if (!imported->pending.empty()) journalHoldsPending_ = true;
+  return Status::ok();
+}
+
+Status DesktopBoxStore::openJournal(model::ProjectModel* model, std::uint64_t baseForNew) {
+  journal_.reset();
+  Result<Journal::Opened> opened = Journal::open(fs_, journalPath_, baseForNew, wallNow());
+  if (!opened.isOk() && opened.status().code() == StatusCode::kUnsupportedVersion) {
+    // A journal this version cannot read is kept aside, never emptied.
+    Result<std::string> aside = moveAsideUnreadable(*fs_, journalPath_, wallNow());
+    if (!aside.isOk()) return aside.status();
+    opened = Journal::open(fs_, journalPath_, baseForNew, wallNow());
+  }
+  if (!opened.isOk()) return opened.status();
+  if (model) {
+    for (const std::string& record : opened->contents.records) {
+      Status imported = importShared(*model, record);
+      (void)imported;  // a record that does not open is skipped
+    }
+  }
+  journal_ = std::move(opened->journal);
+  return Status::ok();
+}
+
+Result<LoadedBox> DesktopBoxStore::load(
+    std::string_view id, const std::function<std::unique_ptr<model::ProjectModel>()>& fallback,
+    model::ModelEnv env) {
+  if (id != kDefaultBoxId) return webOnly();
+  LoadedBox loaded;
+  Result<std::string> bytes = fs_->readFile(boxPath_);
+  Result<std::unique_ptr<model::ProjectModel>> model =
+      bytes.isOk() ? model::ProjectModel::fromSnapshot(toBytes(*bytes), std::move(env))
+                   : bytes.status();
+  if (model.isOk()) {
+    loaded.model = std::move(*model);
+    loaded.outcome = OpenOutcome::kOpened;
+    adopt(*loaded.model);
+    journalHoldsPending_ = false;
+    VELISK_RETURN_IF_ERROR(openJournal(loaded.model.get(), snapshotTag(*bytes)));
+    // The files hold everything just read: the next flush appends after it.
+    written_ = loaded.model->doc().oplogVersion();
+    increments_ = journal_->recordCount();
+    knownSnapshotBytes_ = bytes->size();
+    return loaded;
+  }
+  if (model.status().code() != StatusCode::kNotFound) {
+    // Unreadable: keep the file and its journal aside before anything else.
+    loaded.problem = model.status();
+    loaded.outcome = OpenOutcome::kUnreadableMovedAside;
+    Result<bool> present = fs_->exists(boxPath_);
+    if (!present.isOk()) return present.status();
+    if (*present) {
+      Result<std::string> aside = moveAsideUnreadable(*fs_, boxPath_, wallNow());
+      if (!aside.isOk()) return aside.status();
+      loaded.movedAside.push_back(*aside);
+    }
+  }
+  // No snapshot: a journal left without it belongs to no box that can open.
+  Result<bool> journalPresent = fs_->exists(journalPath_);
+  if (!journalPresent.isOk()) return journalPresent.status();
+  if (*journalPresent) {
+    Result<std::string> aside = moveAsideUnreadable(*fs_, journalPath_, wallNow());
+    if (!aside.isOk()) return aside.status();
+    loaded.movedAside.push_back(*aside);
+  }
+  loaded.model = fallback();
+  adopt(*loaded.model);
+  journal_.reset();
+  knownSnapshotBytes_.reset();
+  return loaded;
+}
+
+Status DesktopBoxStore::mergeFiles(model::ProjectModel& model, bool all) {
+  Result<std::uint64_t> snapshotSize = fs_->fileSize(boxPath_);
+  if (!snapshotSize.isOk() && snapshotSize.status().code() != StatusCode::kNotFound) {
+    return snapshotSize.status();
+  }
+  if (snapshotSize.isOk() && (all || knownSnapshotBytes_ != *snapshotSize)) {
+    Result<std::string> bytes = fs_->readFile(boxPath_);
+    if (!bytes.isOk()) return bytes.status();  // never written over unread
+    Status imported = importShared(model, *bytes);
+    if (imported.code() == StatusCode::kCorruption) {
+      // Damaged since it was opened: kept aside, then written anew.
+      Result<std::string> aside = moveAsideUnreadable(*fs_, boxPath_, wallNow());
+      if (!aside.isOk()) return aside.status();
+      knownSnapshotBytes_.reset();
+    } else {
+      VELISK_RETURN_IF_ERROR(imported);
+      knownSnapshotBytes_ = *snapshotSize;
+    }
+  }
+  Result<std::uint64_t> journalSize = fs_->fileSize(journalPath_);
+  if (!journalSize.isOk() && journalSize.status().code() != StatusCode::kNotFound) {
+    return journalSize.status();
+  }
+  const bool journalMoved =
+      journal_ ? !journalSize.isOk() || *journalSize != journal_->sizeBytes() : journalSize.isOk();
+  if (all || journalMoved) {
+    std::uint64_t base = journal_ ? journal_->base() : 0;
+    VELISK_RETURN_IF_ERROR(openJournal(&model, base));
+  }
+  return Status::ok();
+}
+
+Status DesktopBoxStore::save(model::ProjectModel& model) {
+  status_->setSaving();
+  if (current_ != &model) adopt(model);
+  Status outcome = fs_->makeFolders(folder_);
+  if (outcome.isOk()) {
+    if (!written_ || !journal_ || journalFull()) {
+      outcome = compact(model);
+    } else {
+      outcome = mergeFiles(model, false);
+      if (outcome.isOk() && !journal_) outcome = Status::ioError("no journal: " + journalPath_);
+      crdt::VersionVector now = model.doc().oplogVersion();
+      if (outcome.isOk() && now != *written_) {
+        crdt::Bytes update = model.doc().exportUpdates(*written_);
+        outcome = journal_->append(
+            std::string_view(reinterpret_cast<const char*>(update.data()), update.size()));
+        if (outcome.isOk()) {
+          written_ = now;
+          ++increments_;
+          if (journalFull()) {
+            (void)compact(model);  // a failed compaction changes nothing
+          } else {
+            scheduleCompaction();
+          }
+        }
+      }
+    }
+  }
+  if (outcome.isOk()) {
+    status_->setSaved(timers_->nowMs());
+  } else {
+    status_->setError(outcome);
+  }
+  return outcome;
+}
+
+Status DesktopBoxStore::compact(model::ProjectModel& model, bool reportStatus) {
+  if (reportStatus) status_->setSaving();
+  if (current_ != &model) adopt(model);
+  if (compactionTimer_ != 0) timers_->cancel(compactionTimer_);
+  compactionTimer_ = 0;
+  Status outcome = fs_->makeFolders(folder_);
+  // Everything the files hold is read before they are replaced (invariant 4).
+  if (outcome.isOk()) outcome = mergeFiles(model, !written_);
+  if (outcome.isOk()) {
+    crdt::VersionVector version = model.doc().oplogVersion();
+    std::string bytes = toText(model.doc().exportSnapshot());
+    outcome = fs_->writeFileAtomic(boxPath_, bytes);
+    if (outcome.isOk()) {
+      written_ = version;
+      knownSnapshotBytes_ = bytes.size();
+      Status emptied = Status::ok();
+      if (!journal_) {
+        emptied = openJournal(nullptr, snapshotTag(bytes));
+      } else if (!journalHoldsPending_) {
+        emptied = journal_->reset(snapshotTag(bytes));
+      }
+      // A journal not emptied is replayed harmlessly at the next opening.
+      if (emptied.isOk() && !journalHoldsPending_) increments_ = 0;
+    }
+  }
+  if (reportStatus) {
+    if (outcome.isOk()) {
+      status_->setSaved(timers_->nowMs());
+    } else {
+      status_->setError(outcome);
+    }
+  }
+  return outcome;
+}
+
+Status DesktopBoxStore::close() {
+  Status outcome = Status::ok();
+  if (current_ && (!written_ || increments_ > 0 || current_->doc().oplogVersion() != *written_)) {
+    outcome = compact(*current_, true);
+  }
+  if (compactionTimer_ != 0) timers_->cancel(compactionTimer_);
+  compactionTimer_ = 0;
+  current_ = nullptr;
+  journal_.reset();
+  written_.reset();
+  return outcome;
+}
+
+void DesktopBoxStore::scheduleCompaction() {
+  if (compactionTimer_ != 0) timers_->cancel(compactionTimer_);
+  compactionTimer_ = timers_->schedule(kCompactionDelayMs, [this] {
+    compactionTimer_ = 0;
+    if (current_) (void)compact(*current_);  // a failed compaction changes nothing
+  });
+}
+
+Status DesktopBoxStore::saveAs(const model::ProjectModel& model, const std::string& path) {
+  return fs_->writeFileAtomic(path, toText(model.doc().exportSnapshot()));
+}
+
+Result<std::unique_ptr<model::ProjectModel>> DesktopBoxStore::openProjectFile(
+    const std::string& path, model::ModelEnv env) {
+  Result<std::string> bytes = fs_->readFile(path);
+  if (!bytes.isOk()) return bytes.status();
+  return model::ProjectModel::fromSnapshot(toBytes(*bytes), std::move(env));
+}
+
+}  // namespace velisk::store

@@ -36,30 +36,17 @@ const std::unordered_map<std::u16string, unsigned>& stopWordTable() {
     auto* t = new std::unordered_map<std::u16string, unsigned>();
     for (std::size_t lang = 0; lang < kLanguages.size(); ++lang) {
       const std::u16string words = utf8ToUtf16(kStopWords[lang]);
-      for (std::u16string_view w : markup_internal::splitLines(std::u16string_view(words))) {
-        std::size_t from = 0;
-        while (from < w.size()) {
-          std::size_t space = w.find(u' ', from);
-          if (space == std::u16string_view::npos) space = w.size();
-          (*t)[std::u16string(w.substr(from, space - from))] |= 1U << lang;
-          from = space + 1;
-        }
+      std::size_t from = 0;
+      while (from < words.size()) {
+        std::size_t space = words.find(u' ', from);
+        if (space == std::u16string::npos) space = words.size();
+        (*t)[words.substr(from, space - from)] |= 1U << lang;
+        from = space + 1;
       }
     }
     return t;
   }();
   return *table;
-}
-
-std::size_t whitespaceWords(std::u16string_view text) {
-  std::size_t words = 0;
-  bool inWord = false;
-  for (std::size_t i = 0; i < text.size(); i += markup_internal::codePointLength(text, i)) {
-    const bool space = markup_internal::isWhitespace(markup_internal::codePointAt(text, i));
-    if (!space && !inWord) ++words;
-    inWord = !space;
-  }
-  return words;
 }
 
 }  // namespace
@@ -78,7 +65,7 @@ std::u16string languageSample(const std::vector<std::u16string_view>& manuscript
     const std::u16string text = stripNotes(manuscriptContents[i]);
     if (i > 0) sample.push_back(u'\n');
     sample += text;
-    words += whitespaceWords(text);
+    words += markup_internal::countWhitespaceSeparated(text);
   }
   return sample;
 }

@@ -141,14 +141,8 @@ std::u16string lowerCase(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = markup_internal::toLower(codePointAt(text, i));
+    markup_internal::appendCodePoint(out, markup_internal::toLower(codePointAt(text, i)));
     i += codePointLength(text, i);
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
   }
   return out;
 }

@@ -39,12 +39,7 @@ std::u16string utf8ToUtf16(std::string_view text) {
         }
       }
     }
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
+    markup_internal::appendCodePoint(out, c);
     i += len;
   }
   return out;
@@ -117,6 +112,26 @@ std::u16string_view trimEnd(std::u16string_view text) {
 std::u16string_view trim(std::u16string_view text) { return trimEnd(trimStart(text)); }
 
 bool isBlank(std::u16string_view text) { return trimStart(text).empty(); }
+
+std::size_t countWhitespaceSeparated(std::u16string_view text) {
+  std::size_t pieces = 0;
+  bool inPiece = false;
+  for (std::size_t i = 0; i < text.size(); i += codePointLength(text, i)) {
+    const bool space = isWhitespace(codePointAt(text, i));
+    if (!space && !inPiece) ++pieces;
+    inPiece = !space;
+  }
+  return pieces;
+}
+
+void appendCodePoint(std::u16string& out, char32_t c) {
+  if (c >= 0x10000) {
+    out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(c));
+  }
+}
 
 std::vector<std::u16string_view> splitLines(std::u16string_view text) {
   std::vector<std::u16string_view> lines;

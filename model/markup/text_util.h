@@ -19,6 +19,12 @@ bool isBlank(std::u16string_view text);
 inline bool isSpaceOrTab(char16_t c) { return c == u' ' || c == u'\t'; }
 inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The number of pieces of `text` split on whitespace (empty pieces not counted).
+std::size_t countWhitespaceSeparated(std::u16string_view text);
+
+// Appends `c` to `out` as one or two UTF-16 code units.
+void appendCodePoint(std::u16string& out, char32_t c);
+
 // The lines of `text` split on line feeds (n line feeds give n + 1 lines).
 std::vector<std::u16string_view> splitLines(std::u16string_view text);
 std::u16string joinLines(const std::vector<std::u16string_view>& lines);

@@ -59,17 +59,6 @@ bool joinsWord(std::u16string_view t, std::size_t i) {
          !isSpacelessScript(before) && !isSpacelessScript(after);
 }
 
-std::int64_t countWhitespaceSeparated(std::u16string_view t) {
-  std::int64_t words = 0;
-  bool inWord = false;
-  for (std::size_t i = 0; i < t.size(); i += markup_internal::codePointLength(t, i)) {
-    const bool space = markup_internal::isWhitespace(codePointAt(t, i));
-    if (!space && !inWord) ++words;
-    inWord = !space;
-  }
-  return words;
-}
-
 }  // namespace
 
 std::int64_t countWords(std::u16string_view text) {
@@ -77,7 +66,7 @@ std::int64_t countWords(std::u16string_view text) {
   if (t.empty()) return 0;
   thread_local Segmenter segmenter;
   UBreakIterator* it = segmenter.iterator();
-  if (it == nullptr) return countWhitespaceSeparated(t);
+  if (it == nullptr) return static_cast<std::int64_t>(markup_internal::countWhitespaceSeparated(t));
 
   // Hyphens joining two letters or digits are removed, copying the text between
   // them in chunks; without one the text is segmented in place.
@@ -100,7 +89,8 @@ std::int64_t countWords(std::u16string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   ubrk_setText(it, reinterpret_cast<const UChar*>(joined.data()),
                static_cast<int32_t>(joined.size()), &status);
-  if (U_FAILURE(status)) return countWhitespaceSeparated(t);
+  if (U_FAILURE(status))
+    return static_cast<std::int64_t>(markup_internal::countWhitespaceSeparated(t));
   std::int64_t words = 0;
   ubrk_first(it);
   while (ubrk_next(it) != UBRK_DONE) {

@@ -189,7 +189,10 @@ struct ImportedRun {
 };
 // Scene text whose emphasis (and "**" bold) parses back to the runs' styling; a
 // run whose styling cannot be expressed comes out plain. Literal "*" and "_"
-// are escaped where they could otherwise act as markers.
+// are escaped where they could otherwise act as markers. A literal backslash
+// just before a literal "*" or "_" cannot be written (the markup has no escape
+// for a backslash) and reads back as an escape. Each run made plain costs one
+// more build of the whole text: importers pass one paragraph or scene at a time.
 std::u16string markupFromRuns(const std::vector<ImportedRun>& runs);
 
 }  // namespace velisk::model

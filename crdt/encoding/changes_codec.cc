@@ -11,6 +11,7 @@
 // (3) An insert tagged "from state" has the units and origins of the state run
 //     that starts at its id (checked by the writer, looked up by the reader).
 #include <array>
+#include <cassert>
 #include <limits>
 
 #include "codec.h"
@@ -138,12 +139,14 @@ void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables
         lastContainer = &op.container;
       }
       const Counter length = opLength(op);
+      assert(op.counter == counter && "ops of a change must be contiguous from its start");
       std::uint8_t tag = 0;
       if (const auto* insert = std::get_if<SeqInsert>(&op.content)) {
         if (state != nullptr && state->holds(containerIndex, {change.peer, counter}, *insert)) {
           tag = kInsertFromState;
           c[kLengths].varint(static_cast<std::uint64_t>(length));
         } else {
+          assert((insert->text.empty() || insert->values.empty()) && "an insert is text or values");
           tag = insert->values.empty() ? kInsertText : kInsertValues;
           writeInsert(c, out.text, *insert, change.peer, counter, walk, tables);
         }
@@ -214,9 +217,9 @@ Result<std::vector<Change>> readChanges(const SectionStreams& streams, const Tab
     const std::uint64_t peerIndex = c[kChangePeer].varint();
     change.peer = peerAt(peerIndex, c[kChangePeer], tables);
     if (!c[kChangePeer].ok()) break;
-    change.start =
-        checkedCounter(walk.peerEnds[peerIndex] + c[kChangeStart].signedVarint(), c[kChangeStart]);
-    const std::int64_t lamport = walk.nextLamport + c[kChangeLamport].signedVarint();
+    change.start = checkedCounter(
+        walk.peerEnds[peerIndex] + clampDelta(c[kChangeStart].signedVarint()), c[kChangeStart]);
+    const std::int64_t lamport = walk.nextLamport + clampDelta(c[kChangeLamport].signedVarint());
     if (lamport < 0 || lamport > std::numeric_limits<Lamport>::max()) {
       c[kChangeLamport].fail("lamport out of range");
     }

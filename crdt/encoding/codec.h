@@ -82,6 +82,12 @@ void writeId(ByteWriter& tags, ByteWriter& counters, const std::optional<OpId>& 
              const IdContext& context, const TableBuilder& tables);
 std::optional<OpId> readId(ByteReader& tags, ByteReader& counters, const IdContext& context,
                            const Tables& tables);
+// A decoded delta clamped so that adding it to a counter or lamport cannot
+// overflow; a clamped result is out of range and refused by the caller.
+inline std::int64_t clampDelta(std::int64_t delta) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+  return delta < -kLimit ? -kLimit : delta > kLimit ? kLimit : delta;
+}
 // A counter (0 .. INT32_MAX) from an int64 computation; fails `in` otherwise.
 Counter checkedCounter(std::int64_t value, ByteReader& in);
 // A peer by table index; fails `in` for an index past the table.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "blob.h"
@@ -178,8 +179,26 @@ TEST(CorruptionTest, BogusLengthsAreCheckedBeforeAllocating) {
   for (std::uint64_t v : {0ull, 1ull << 31, 0ull, 0ull, 0ull}) hugeChanges.varint(v);
   ByteWriter columns;  // 13 empty columns
   for (int i = 0; i < 13; ++i) columns.varint(0);
+  ByteWriter onePeer;  // one peer, one change, empty versions, no containers
+  onePeer.varint(1);
+  onePeer.fixed64(42);
+  for (std::uint64_t v : {1ull, 0ull, 0ull, 0ull}) onePeer.varint(v);
+  ByteWriter hugeDeltas;  // a change whose start and lamport deltas are extreme
+  auto column = [&hugeDeltas](std::initializer_list<std::uint64_t> values) {
+    ByteWriter c;
+    for (std::uint64_t v : values) c.varint(v);
+    hugeDeltas.varint(c.size());
+    hugeDeltas.bytes(c.data());
+  };
+  column({0});
+  column({zigzag(std::numeric_limits<std::int64_t>::max())});
+  column({zigzag(std::numeric_limits<std::int64_t>::min())});
+  for (int i = 0; i < 3; ++i) column({0});
+  column({0});
+  for (int i = 0; i < 6; ++i) column({});
   const std::vector<Bytes> blobs = {craftUpdates(hugePeers.data(), columns.data()),
-                                    craftUpdates(hugeChanges.data(), columns.data())};
+                                    craftUpdates(hugeChanges.data(), columns.data()),
+                                    craftUpdates(onePeer.data(), hugeDeltas.data())};
   for (const Bytes& blob : blobs) {
     EXPECT_EQ(decodeUpdates(blob).status().code(), StatusCode::kCorruption);
   }

@@ -249,9 +249,9 @@ std::optional<OpId> readId(ByteReader& tags, ByteReader& counters, const IdConte
       if (!context.alternate) tags.fail("id refers to a missing neighbour");
       return context.alternate.value_or(OpId{});
     case 3:
-      return OpId{
-          context.self,
-          checkedCounter(std::int64_t{context.selfCounter} - counters.signedVarint(), counters)};
+      return OpId{context.self, checkedCounter(std::int64_t{context.selfCounter} -
+                                                   clampDelta(counters.signedVarint()),
+                                               counters)};
     default: {
       const PeerId peer = peerAt(tag - 4, tags, tables);
       return OpId{peer, checkedCounter(static_cast<std::int64_t>(

@@ -6,7 +6,6 @@
 #include "markup/text_util.h"
 #include "model/markup.h"
 #include "model/markup_refs.h"
-#include "model/text_hash.h"
 
 namespace velisk::model {
 
@@ -222,19 +221,7 @@ CitationIndex citationIndex(const std::vector<DocText>& docs) {
 
 const RefsCache::DocRefs& RefsCache::refsOf(std::string_view docId, std::u16string_view content,
                                             const std::shared_ptr<const void>& identity) {
-  auto it = entries_.find(std::string(docId));
-  if (it != entries_.end() && identity != nullptr && it->second.identity.lock() == identity) {
-    return it->second.refs;
-  }
-  const std::uint64_t hash = cyrb53(content);
-  if (it == entries_.end()) {
-    it = entries_.emplace(std::string(docId), Entry{}).first;
-  } else if (it->second.length == content.size() && it->second.hash == hash) {
-    it->second.identity = identity;
-    return it->second.refs;
-  }
-  it->second = Entry{content.size(), hash, identity, computeRefs(content)};
-  return it->second.refs;
+  return entries_.get(docId, content, identity, computeRefs);
 }
 
 LinkIndex RefsCache::linkIndex(const std::vector<DocText>& docs) {
@@ -246,7 +233,5 @@ CitationIndex RefsCache::citationIndex(const std::vector<DocText>& docs) {
   return buildCitationIndex(
       docs, [this](const DocText& d) -> const DocRefs& { return refsOf(d.id, d.content); });
 }
-
-void RefsCache::forget(std::string_view docId) { entries_.erase(std::string(docId)); }
 
 }  // namespace velisk::model

@@ -103,25 +103,9 @@ std::int64_t countWords(std::string_view utf8Text) { return countWords(utf8ToUtf
 
 std::int64_t WordCounter::sceneWordCount(std::string_view docId, std::u16string_view content,
                                          const std::shared_ptr<const void>& identity) {
-  auto it = entries_.find(std::string(docId));
-  if (it != entries_.end() && identity != nullptr) {
-    const std::shared_ptr<const void> last = it->second.identity.lock();
-    if (last == identity) return it->second.count;
-  }
-  const std::uint64_t hash = cyrb53(content);
-  if (it == entries_.end()) {
-    it = entries_.emplace(std::string(docId), Entry{}).first;
-  } else if (it->second.length == content.size() && it->second.hash == hash) {
-    it->second.identity = identity;
-    return it->second.count;
-  }
-  Entry& e = it->second;
-  e.length = content.size();
-  e.hash = hash;
-  e.count = markup_internal::contains(content, u"%%") ? countWords(stripNotes(content))
-                                                      : countWords(content);
-  e.identity = identity;
-  return e.count;
+  return entries_.get(docId, content, identity, [](std::u16string_view text) {
+    return markup_internal::contains(text, u"%%") ? countWords(stripNotes(text)) : countWords(text);
+  });
 }
 
 WordTotals WordCounter::wordTotals(const std::vector<DocText>& docs) {
@@ -134,13 +118,12 @@ WordTotals WordCounter::wordTotals(const std::vector<DocText>& docs) {
   return totals;
 }
 
-void WordCounter::forget(std::string_view docId) { entries_.erase(std::string(docId)); }
-
 std::string WordCounter::toJson() const {
   nlohmann::json docs = nlohmann::json::object();
-  for (const auto& [id, e] : entries_) {
-    docs[id] = nlohmann::json::array({e.length, e.hash, e.count});
-  }
+  entries_.forEach(
+      [&docs](const std::string& id, std::size_t length, std::uint64_t hash, std::int64_t count) {
+        docs[id] = nlohmann::json::array({length, hash, count});
+      });
   return nlohmann::json{{"v", 1}, {"docs", std::move(docs)}}.dump();
 }
 
@@ -183,8 +166,7 @@ void WordCounter::seedFromJson(std::string_view json, const std::vector<DocText>
         static_cast<std::uint64_t>(hash) != cyrb53(d.content)) {
       continue;
     }
-    entries_[std::string(d.id)] =
-        Entry{d.content.size(), static_cast<std::uint64_t>(hash), count, {}};
+    entries_.seed(d.id, d.content.size(), static_cast<std::uint64_t>(hash), count);
   }
 }
 

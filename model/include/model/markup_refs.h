@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "model/content_cache.h"
 
 namespace velisk::model {
 
@@ -79,17 +80,11 @@ class RefsCache {
   LinkIndex linkIndex(const std::vector<DocText>& docs);
   CitationIndex citationIndex(const std::vector<DocText>& docs);
 
-  void forget(std::string_view docId);
+  void forget(std::string_view docId) { entries_.forget(docId); }
   std::size_t size() const { return entries_.size(); }
 
  private:
-  struct Entry {
-    std::size_t length = 0;
-    std::uint64_t hash = 0;
-    std::weak_ptr<const void> identity;
-    DocRefs refs;
-  };
-  std::unordered_map<std::string, Entry> entries_;
+  ContentCache<DocRefs> entries_;
 };
 
 // The simple lower-case form of `text`, code point by code point.

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "model/content_cache.h"
 #include "model/markup_refs.h"
 #include "model/text_hash.h"
 
@@ -57,17 +57,11 @@ class WordCounter {
   void seedFromJson(std::string_view json, const std::vector<DocText>& docs);
 
   // Drops the entry of a doc (for example one that left the box).
-  void forget(std::string_view docId);
+  void forget(std::string_view docId) { entries_.forget(docId); }
   std::size_t size() const { return entries_.size(); }
 
  private:
-  struct Entry {
-    std::size_t length = 0;
-    std::uint64_t hash = 0;
-    std::int64_t count = 0;
-    std::weak_ptr<const void> identity;
-  };
-  std::unordered_map<std::string, Entry> entries_;
+  ContentCache<std::int64_t> entries_;
 };
 
 }  // namespace velisk::model

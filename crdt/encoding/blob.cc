@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
+#include <cstdint>
 #include <string>
 
 namespace velisk::crdt::encoding {
@@ -295,6 +297,7 @@ Bytes writeBlob(BlobKind kind, std::vector<SectionParts>& sections) {
     ByteWriter payload;
     writeStream(payload, section.fields.data(), false);
     writeStream(payload, section.text.data(), true);
+    assert(payload.size() <= UINT32_MAX && "a section holds at most 4 GiB");
     out.fixed32(static_cast<std::uint32_t>(payload.size()));
     out.fixed32(checksum(header, payload.data()));
     out.bytes(payload.data());

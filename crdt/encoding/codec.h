@@ -23,7 +23,11 @@ inline constexpr int kMaxValueDepth = 128;
 // and referred to by index everywhere else. Built by the writer.
 class TableBuilder {
  public:
-  void addPeer(PeerId peer) { peerIndex_.emplace(peer, 0); }
+  void addPeer(PeerId peer) {
+    if (peer == lastPeer_ && !peerIndex_.empty()) return;  // runs of one peer are common
+    peerIndex_.emplace(peer, 0);
+    lastPeer_ = peer;
+  }
   void addId(const std::optional<OpId>& id) {
     if (id) addPeer(id->peer);
   }
@@ -42,6 +46,7 @@ class TableBuilder {
   using ContainerKey = std::tuple<bool, std::string, PeerId, Counter, ContainerKind>;
   static ContainerKey keyOf(const ContainerId& id);
   std::unordered_map<PeerId, std::uint32_t> peerIndex_;
+  PeerId lastPeer_ = 0;
   std::vector<PeerId> peers_;
   std::map<ContainerKey, std::uint32_t> containerIndex_;
   std::vector<ContainerId> containers_;

@@ -46,18 +46,19 @@ Counter DocImpl::nextCounter() {
     open_->peer = peer_;
     open_->start = oplog_.version().get(peer_);
     open_->lamport = oplog_.nextLamport();
-    open_->timestamp = nowSeconds();
+    open_->timestamp = 0;  // set at commit unless the change joins the previous one
     open_->deps = oplog_.frontiers();
     return open_->start;
   }
   return changeEnd(*open_);
 }
 
-void DocImpl::addLocalOp(Op op) {
+void DocImpl::addLocalOp(std::uint32_t container, Op op) {
   op.counter = nextCounter();
   open_->ops.push_back(std::move(op));
   // Diffs and undo facts are gathered only for someone who listens.
-  state_->applyOp(*open_, open_->ops.back(), subscribers_.empty() ? nullptr : &openDiffs_,
+  state_->applyOp(container, *open_, open_->ops.back(),
+                  subscribers_.empty() ? nullptr : &openDiffs_,
                   observers_.empty() ? nullptr : &openRecord_.items);
 }
 
@@ -68,7 +69,7 @@ Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16s
   if (text.empty()) return Status::ok();
   SeqInsert ins = s.originsAt(pos);
   ins.text = std::u16string(text);
-  addLocalOp(Op{registry_.id(container), 0, std::move(ins)});
+  addLocalOp(container, Op{registry_.id(container), 0, std::move(ins)});
   return Status::ok();
 }
 
@@ -79,7 +80,7 @@ Status DocImpl::insertValues(std::uint32_t container, std::uint32_t pos, ValueLi
   if (values.empty()) return Status::ok();
   SeqInsert ins = s.originsAt(pos);
   ins.values = std::move(values);
-  addLocalOp(Op{registry_.id(container), 0, std::move(ins)});
+  addLocalOp(container, Op{registry_.id(container), 0, std::move(ins)});
   return Status::ok();
 }
 
@@ -101,7 +102,7 @@ Status DocImpl::removeSpans(std::uint32_t container, const std::vector<IdSpan>& 
     for (const IdSpan& piece : s.piecesOf(span, true)) del.targets.push_back(piece);
   }
   if (del.targets.empty()) return Status::ok();
-  addLocalOp(Op{registry_.id(container), 0, std::move(del)});
+  addLocalOp(container, Op{registry_.id(container), 0, std::move(del)});
   return Status::ok();
 }
 
@@ -116,7 +117,7 @@ Status DocImpl::insertAfter(std::uint32_t container, const OpId& left, std::u16s
   Op op{registry_.id(container), 0, std::move(ins)};
   Counter length = opLength(op);
   if (length == 0) return Status::ok();
-  addLocalOp(std::move(op));
+  addLocalOp(container, std::move(op));
   if (inserted) *inserted = IdSpan{peer_, open_->ops.back().counter, length};
   return Status::ok();
 }
@@ -137,7 +138,7 @@ Status DocImpl::mapSet(std::uint32_t container, std::string_view key, std::optio
   VELISK_RETURN_IF_ERROR(checkEditable());
   MapState& m = state_->map(container);
   if (m.get(std::string(key)) == value) return Status::ok();
-  addLocalOp(Op{registry_.id(container), 0, MapSet{std::string(key), std::move(value)}});
+  addLocalOp(container, Op{registry_.id(container), 0, MapSet{std::string(key), std::move(value)}});
   return Status::ok();
 }
 
@@ -157,7 +158,7 @@ Result<TreeId> DocImpl::treeCreate(std::uint32_t container, std::optional<TreeId
   move.target = TreeId{peer_, counter};
   move.position = t.positionFor(parent, at, std::nullopt, move.target);
   TreeId node = move.target;
-  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
   return node;
 }
 
@@ -184,7 +185,7 @@ Status DocImpl::treeMove(std::uint32_t container, TreeId node, std::optional<Tre
   move.target = node;
   move.parent = parent;
   move.position = t.positionFor(parent, at, node, OpId{peer_, nextCounter()});
-  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
   return Status::ok();
 }
 
@@ -196,7 +197,7 @@ Status DocImpl::treeRemove(std::uint32_t container, TreeId node) {
   TreeMove move;
   move.target = node;
   move.deleted = true;
-  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
   return Status::ok();
 }
 
@@ -218,7 +219,7 @@ Status DocImpl::treePlace(std::uint32_t container, TreeId node,
   move.parent = at->parent;
   move.deleted = at->trashed;
   move.position = at->position;
-  addLocalOp(Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
   return Status::ok();
 }
 
@@ -226,6 +227,7 @@ void DocImpl::commit(std::string_view origin) {
   if (!open_) return;
   Change change = std::move(*open_);
   open_.reset();
+  if (!oplog_.joinsLast(change)) change.timestamp = nowSeconds();
   if (oplog_.add(std::move(change))) spare_ = std::move(change);
   CommitRecord record = std::move(openRecord_);
   openRecord_ = CommitRecord{};

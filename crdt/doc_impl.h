@@ -105,7 +105,7 @@ class DocImpl {
   // Starts (or continues) the open change and returns the counter of the next op.
   Counter nextCounter();
   // Appends `op` to the open change and applies it to the state.
-  void addLocalOp(Op op);
+  void addLocalOp(std::uint32_t container, Op op);
   Status checkEditable() const;
   std::unique_ptr<DocState> replay(const VersionVector& version);
   // The runs of every sequence container at the latest version, for snapshots.

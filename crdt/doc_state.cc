@@ -127,7 +127,11 @@ bool DocState::isEmpty(std::uint32_t index) const {
 
 void DocState::applyOp(const Change& change, const Op& op, DiffSink* sink,
                        std::vector<UndoItem>* undo) {
-  std::uint32_t index = registry_->indexOf(op.container);
+  applyOp(registry_->indexOf(op.container), change, op, sink, undo);
+}
+
+void DocState::applyOp(std::uint32_t index, const Change& change, const Op& op, DiffSink* sink,
+                       std::vector<UndoItem>* undo) {
   const ContainerId& cid = registry_->id(index);
   OpId id{change.peer, op.counter};
   Lamport lamport = change.lamport + static_cast<Lamport>(op.counter - change.start);

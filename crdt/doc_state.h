@@ -93,6 +93,9 @@ class DocState {
 
   // Applies one op of `change`; `sink` and `undo` may be null.
   void applyOp(const Change& change, const Op& op, DiffSink* sink, std::vector<UndoItem>* undo);
+  // The same when the caller knows the op's container index.
+  void applyOp(std::uint32_t index, const Change& change, const Op& op, DiffSink* sink,
+               std::vector<UndoItem>* undo);
   void applyChange(const Change& change, DiffSink* sink);
   // Ends a batch of changes (the trees replay out-of-order moves).
   void finishBatch(DiffSink* sink);

@@ -109,15 +109,18 @@ bool absorb(Op& op, PeerId peer, Op& next) {
 
 }  // namespace
 
-bool OpLog::tryAppend(Change& change) {
+bool OpLog::joinsLast(const Change& change) const {
   auto it = changes_.find(change.peer);
   if (it == changes_.end() || it->second.empty() || change.start == 0) return false;
-  Change& last = it->second.back();
+  const Change& last = it->second.back();
   OpId own{change.peer, change.start - 1};
-  if (change.deps.size() != 1 || change.deps[0] != own ||
-      change.lamport != last.lamport + static_cast<Lamport>(change.start - last.start)) {
-    return false;
-  }
+  return change.deps.size() == 1 && change.deps[0] == own &&
+         change.lamport == last.lamport + static_cast<Lamport>(change.start - last.start);
+}
+
+bool OpLog::tryAppend(Change& change) {
+  if (!joinsLast(change)) return false;
+  Change& last = changes_.find(change.peer)->second.back();
   for (Op& op : change.ops) {
     if (!absorb(last.ops.back(), change.peer, op)) last.ops.push_back(std::move(op));
   }

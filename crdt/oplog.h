@@ -60,6 +60,11 @@ class OpLog {
  private:
   bool tryAppend(Change& change);
 
+ public:
+  // Whether add(change) would join `change` to its peer's last change.
+  bool joinsLast(const Change& change) const;
+
+ private:
   std::map<PeerId, std::vector<Change>> changes_;
   VersionVector version_;
   Frontiers frontiers_;

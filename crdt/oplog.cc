@@ -74,12 +74,14 @@ bool OpLog::canAdd(const Change& change) const {
 
 namespace {
 
+constexpr std::size_t kMaxDeleteSpans = 32;
+
 // Whether `next` continues `op` (same container, same kind, each unit right
 // after the previous one) so that the two can be one op.
 bool absorb(Op& op, PeerId peer, Op& next) {
   if (!(op.container == next.container)) return false;
-  Counter end = op.counter + opLength(op);
   if (auto* ins = std::get_if<SeqInsert>(&op.content)) {
+    Counter end = op.counter + opLength(op);
     auto* more = std::get_if<SeqInsert>(&next.content);
     if (!more || more->originLeft != OpId{peer, end - 1} || more->originRight != ins->originRight) {
       return false;
@@ -91,11 +93,13 @@ bool absorb(Op& op, PeerId peer, Op& next) {
   }
   if (auto* del = std::get_if<SeqDelete>(&op.content)) {
     auto* more = std::get_if<SeqDelete>(&next.content);
-    if (!more) return false;
+    // Bounded, so that an op's length stays cheap to compute.
+    if (!more || del->targets.size() >= kMaxDeleteSpans) return false;
+    // Any run of deletes is one op: its targets keep counter order (a slice
+    // of the op is cut by position in this list), so a span joins the last
+    // one only when it continues it; a backspace adds a span.
     for (const IdSpan& span : more->targets) {
       IdSpan& last = del->targets.back();
-      // Targets stay in counter order: a slice of the op is cut by position
-      // in this list, so only a span that continues the last one may join it.
       if (last.peer == span.peer && last.start + last.length == span.start) {
         last.length += span.length;
       } else {

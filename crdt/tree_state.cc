@@ -74,30 +74,55 @@ std::map<TreeId, TreeLocation> TreeState::snapshot() const {
 void TreeState::diff(const std::map<TreeId, TreeLocation>& before,
                      std::vector<TreeUpdate>* updates) const {
   if (!updates) return;
-  // In id order, so events list nodes the same way on every replica.
-  for (const auto& [id, at] : snapshot()) {
-    const Node node{at};
-    auto old = before.find(id);
-    bool wasLive = old != before.end() && !old->second.trashed;
-    bool live = !node.at.trashed;
-    if (old != before.end() && old->second == node.at) continue;
-    TreeUpdate u;
-    u.node = id;
-    if (live) {
-      u.action = old == before.end() ? TreeAction::kCreate : TreeAction::kMove;
-      if (old != before.end() && !wasLive) u.action = TreeAction::kCreate;
-      u.parent = node.at.parent;
-      u.index = indexOf(id);
-    } else {
-      if (!wasLive) continue;
-      u.action = TreeAction::kDelete;
-      u.parent = old->second.parent;
-    }
-    updates->push_back(u);
-  }
+  // The updates apply one after the other: a mirror of `before` that follows
+  // them ends as this tree. `shown` is that mirror, kept as the updates go.
+  std::map<std::optional<TreeId>, std::vector<TreeId>> shown;
   for (const auto& [id, at] : before) {
-    if (!at.trashed && nodes_.count(id) == 0) {
+    if (!at.trashed) shown[at.parent].push_back(id);
+  }
+  for (auto& [parent, list] : shown) {
+    std::sort(list.begin(), list.end(), [&](const TreeId& a, const TreeId& b) {
+      return SiblingKey{before.at(a).position, a} < SiblingKey{before.at(b).position, b};
+    });
+  }
+  auto unlink = [&](const TreeId& node, const TreeLocation& at) {
+    auto& list = shown[at.parent];
+    list.erase(std::remove(list.begin(), list.end(), node), list.end());
+  };
+  // Nodes that left the tree go first.
+  for (const auto& [id, at] : before) {
+    if (at.trashed) continue;
+    auto now = nodes_.find(id);
+    if (now == nodes_.end() || now->second.at.trashed) {
       updates->push_back(TreeUpdate{TreeAction::kDelete, id, at.parent, 0});
+      unlink(id, at);
+    }
+  }
+  // Then each parent's children in their order: a changed node goes right
+  // after the sibling before it, which is already in place.
+  std::vector<std::optional<TreeId>> parents;
+  for (const auto& [parent, keys] : children_) parents.push_back(parent);
+  std::sort(parents.begin(), parents.end());
+  for (const auto& parent : parents) {
+    std::optional<TreeId> previous;
+    for (const auto& [position, id] : children_.at(parent)) {
+      const TreeLocation& now = nodes_.at(id).at;
+      auto old = before.find(id);
+      bool wasShown = old != before.end() && !old->second.trashed;
+      if (!(wasShown && old->second == now)) {
+        if (wasShown) unlink(id, old->second);
+        auto& list = shown[parent];
+        std::size_t index = 0;
+        if (previous) {
+          index = static_cast<std::size_t>(std::find(list.begin(), list.end(), *previous) -
+                                           list.begin()) +
+                  1;
+        }
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), id);
+        updates->push_back(TreeUpdate{wasShown ? TreeAction::kMove : TreeAction::kCreate, id,
+                                      parent, static_cast<std::uint32_t>(index)});
+      }
+      previous = id;
     }
   }
 }

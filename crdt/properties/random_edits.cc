@@ -123,17 +123,25 @@ void collectSubtree(const TreeRef& tree, TreeId node, std::vector<TreeId>& out,
   for (const TreeId& child : tree.children(node)) collectSubtree(tree, child, out, limit);
 }
 
-void describeTree(TreeRef& tree, std::optional<TreeId> parent, int depth, std::ostringstream& out) {
+std::vector<TreeNodeView> readTree(TreeRef& tree, std::optional<TreeId> parent) {
+  std::vector<TreeNodeView> nodes;
   for (const TreeId& node : tree.children(parent)) {
-    out << std::string(depth * 2, ' ') << toString(node) << " "
-        << Value(tree.data(node).entries()).toJson() << "\n";
-    describeTree(tree, node, depth + 1, out);
+    nodes.push_back({node, tree.data(node).entries(), readTree(tree, node)});
+  }
+  return nodes;
+}
+
+void describeNodes(const std::vector<TreeNodeView>& nodes, int depth, std::ostringstream& out) {
+  for (const TreeNodeView& node : nodes) {
+    out << std::string(depth * 2, ' ') << toString(node.id) << " " << Value(node.data).toJson()
+        << "\n";
+    describeNodes(node.children, depth + 1, out);
   }
 }
 
 std::string treeText(TreeRef tree) {
   std::ostringstream out;
-  describeTree(tree, std::nullopt, 0, out);
+  describeNodes(readTree(tree, std::nullopt), 0, out);
   return out.str();
 }
 
@@ -566,16 +574,25 @@ Status randomEdit(Doc& doc, Rng& rng, const EditMix& mix) {
   }
 }
 
-std::string describeState(Doc& doc) {
+StateView readState(Doc& doc) {
+  TreeRef binder = doc.tree(kBinderTree);
+  return {doc.text(kBodyText).toU16String(), doc.text(kNotesText).toU16String(),
+          doc.map(kMetaMap).entries(), doc.list(kItemsList).values(),
+          readTree(binder, std::nullopt)};
+}
+
+std::string describe(const StateView& view) {
   std::ostringstream out;
-  out << "body " << doc.text(kBodyText).lengthUtf16() << " " << doc.text(kBodyText).toString()
-      << "\n";
-  out << "notes " << toUtf8(doc.text(kNotesText).toU16String()) << "\n";
-  out << "meta " << Value(doc.map(kMetaMap).entries()).toJson() << "\n";
-  out << "items " << valuesJson(doc.list(kItemsList).values()) << "\n";
-  out << "binder\n" << treeText(doc.tree(kBinderTree));
+  out << "body " << view.body.size() << " " << toUtf8(view.body) << "\n";
+  out << "notes " << toUtf8(view.notes) << "\n";
+  out << "meta " << Value(view.meta).toJson() << "\n";
+  out << "items " << valuesJson(view.items) << "\n";
+  out << "binder\n";
+  describeNodes(view.binder, 0, out);
   return out.str();
 }
+
+std::string describeState(Doc& doc) { return describe(readState(doc)); }
 
 Status checkTree(Doc& doc) {
   TreeRef tree = doc.tree(kBinderTree);

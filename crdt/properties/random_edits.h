@@ -96,10 +96,29 @@ struct EditMix {
 // or shows anything but the expected result. REQUIRES: `doc` is attached.
 Status randomEdit(Doc& doc, Rng& rng, const EditMix& mix);
 
-// Every root container above as read through the handles (texts, map entries,
-// list values, the tree with each node's data map), children in order. Two docs
-// with the same state give the same string; a second view of the state beside
-// Doc::toJson().
+// A node of the binder tree as plain values, with its children in order.
+struct TreeNodeView {
+  TreeId id;
+  ValueMap data;
+  std::vector<TreeNodeView> children;
+};
+
+// The root containers above as plain values: what a doc shows, or what a test
+// rebuilt some other way (from change events, say).
+struct StateView {
+  std::u16string body;
+  std::u16string notes;
+  ValueMap meta;
+  ValueList items;
+  std::vector<TreeNodeView> binder;  // top-level nodes
+};
+
+// Every root container above as read through the handles.
+StateView readState(Doc& doc);
+// One line per container, the tree one line per node with its data map, children
+// in order: two views with the same state give the same string.
+std::string describe(const StateView& view);
+// describe(readState(doc)): a second view of the state beside Doc::toJson().
 std::string describeState(Doc& doc);
 
 // Checks the binder tree of `doc` is a forest: every live node is reached once

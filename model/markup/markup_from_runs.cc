@@ -55,18 +55,20 @@ std::vector<Seg> normalize(const std::vector<Seg>& segs) {
   return out;
 }
 
-bool spaceOrNone(std::u16string_view p, std::size_t i, bool before) {
-  if (before) return i == 0 || markup_internal::isWhitespace(codePointBefore(p, i));
-  return i >= p.size() || markup_internal::isWhitespace(codePointAt(p, i));
-}
+// What lies around a group of runs written on its own: the characters just
+// before and after it in the whole text (kNoChar at the text's edges), and
+// whether the group is wrapped in "**" (so its first and last non-space
+// characters touch a "*").
+struct Surround {
+  char32_t before = kNoChar;
+  char32_t after = kNoChar;
+  bool boldWrapped = false;
+};
 
-bool letterOrDigitAround(std::u16string_view p, std::size_t i) {
-  return i > 0 && i + 1 < p.size() && markup_internal::isLetterOrDigit(codePointBefore(p, i)) &&
-         markup_internal::isLetterOrDigit(codePointAt(p, i + 1));
-}
+bool isSpaceOrNone(char32_t c) { return c == kNoChar || markup_internal::isWhitespace(c); }
 
 // Writes `segs` (normalized) with the italic rule.
-ItalicMarkup writeItalic(const std::vector<Seg>& segs) {
+ItalicMarkup writeItalic(const std::vector<Seg>& segs, const Surround& around) {
   std::u16string plain;
   std::vector<std::size_t> starts;
   for (const Seg& s : segs) {
@@ -89,11 +91,37 @@ ItalicMarkup writeItalic(const std::vector<Seg>& segs) {
       edge[first] = edge[last] = 2;
     }
   }
-  // Break lines, which never carry emphasis, unless they hold italic text.
+  // The group's own edges touch the neighbouring groups.
+  if (!p.empty() && around.before != kNoChar) edge[0] = std::max<std::uint8_t>(edge[0], 1);
+  if (!p.empty() && around.after != kNoChar) {
+    edge[p.size() - 1] = std::max<std::uint8_t>(edge[p.size() - 1], 1);
+  }
+  const std::size_t firstNonSpace = p.size() - markup_internal::trimStart(p).size();
+  const std::size_t lastNonSpace = markup_internal::trimEnd(p).size() - 1;
+  auto spaceBefore = [&](std::size_t i) {
+    if (around.boldWrapped && i == firstNonSpace) return false;
+    return isSpaceOrNone(i == 0 ? around.before : codePointBefore(p, i));
+  };
+  auto spaceAfter = [&](std::size_t i) {
+    if (around.boldWrapped && i == lastNonSpace) return false;
+    return isSpaceOrNone(i + 1 >= p.size() ? around.after : codePointAt(p, i + 1));
+  };
+  auto letterOrDigitAround = [&](std::size_t i) {
+    return i > 0 && i + 1 < p.size() && markup_internal::isLetterOrDigit(codePointBefore(p, i)) &&
+           markup_internal::isLetterOrDigit(codePointAt(p, i + 1));
+  };
+  // Break lines, which never carry emphasis, unless they hold italic text (or
+  // are wrapped in "**", which makes another line of them).
   std::vector<std::uint8_t> breakLine(p.size(), 0);
-  for (std::size_t start = 0; start < p.size();) {
+  for (std::size_t start = 0; start < p.size() && !around.boldWrapped;) {
     const Utf16Range line = markup_internal::lineAround(p, start);
-    if (markup_internal::lineIsBreak(p.substr(line.start, line.end - line.start))) {
+    // A line that goes on in a neighbouring group is judged whole, so not here.
+    const bool continuedBefore =
+        line.start == 0 && around.before != kNoChar && around.before != u'\n';
+    const bool continuedAfter =
+        line.end == p.size() && around.after != kNoChar && around.after != u'\n';
+    if (!continuedBefore && !continuedAfter &&
+        markup_internal::lineIsBreak(p.substr(line.start, line.end - line.start))) {
       std::fill(breakLine.begin() + static_cast<std::ptrdiff_t>(line.start),
                 breakLine.begin() + static_cast<std::ptrdiff_t>(line.end), 1);
     }
@@ -110,8 +138,8 @@ ItalicMarkup writeItalic(const std::vector<Seg>& segs) {
     if (c != u'*' && c != u'_') return false;
     if (edge[i] == 2) return true;
     if (breakLine[i] != 0) return false;
-    if (spaceOrNone(p, i, true) && spaceOrNone(p, i + 1, false)) return false;
-    if (c == u'_' && letterOrDigitAround(p, i) && edge[i] == 0) return false;
+    if (spaceBefore(i) && spaceAfter(i)) return false;
+    if (c == u'_' && letterOrDigitAround(i) && edge[i] == 0) return false;
     return true;
   };
   ItalicMarkup out;
@@ -152,10 +180,10 @@ bool hasSpan(const std::vector<EmphasisSpan>& spans, std::size_t open, std::size
 
 // The italic rule: writes, parses back, and makes plain the first italic run
 // that did not become a span until every one does.
-ItalicMarkup italicMarkup(std::vector<Seg> segs) {
+ItalicMarkup italicMarkup(std::vector<Seg> segs, const Surround& around) {
   for (;;) {
     segs = normalize(segs);
-    ItalicMarkup m = writeItalic(segs);
+    ItalicMarkup m = writeItalic(segs, around);
     const std::vector<EmphasisSpan> spans = emphasisSpans(m.text);
     std::size_t written = 0;
     bool rebuilt = false;
@@ -214,7 +242,7 @@ std::u16string markupFromRuns(const std::vector<ImportedRun>& runs) {
     }
     segs.push_back({r.text.substr(start), r.italic, true});
   }
-  if (!anyBold) return italicMarkup(std::move(segs)).text;
+  if (!anyBold) return italicMarkup(std::move(segs), Surround{}).text;
 
   std::erase_if(segs, [](const Seg& s) { return s.text.empty(); });
   for (;;) {
@@ -224,7 +252,13 @@ std::u16string markupFromRuns(const std::vector<ImportedRun>& runs) {
     std::vector<std::pair<std::size_t, std::size_t>> boldMarks;  // per bold group written
     std::vector<std::size_t> boldGroupIndex;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-      ItalicMarkup m = italicMarkup(groups[g].segs);
+      Surround around;
+      around.before = out.empty() ? kNoChar : charBefore(out, out.size());
+      if (g + 1 < groups.size()) around.after = codePointAt(groups[g + 1].segs[0].text, 0);
+      std::u16string groupText;
+      for (const Seg& seg : groups[g].segs) groupText += seg.text;
+      around.boldWrapped = groups[g].bold && !markup_internal::isBlank(groupText);
+      ItalicMarkup m = italicMarkup(groups[g].segs, around);
       spanSum += m.markers.size();
       const bool nearBold = groups[g].bold || (g > 0 && groups[g - 1].bold) ||
                             (g + 1 < groups.size() && groups[g + 1].bold);
@@ -264,9 +298,11 @@ std::u16string markupFromRuns(const std::vector<ImportedRun>& runs) {
       const bool closes = cb != u'*' && ca != u'*' && markup_internal::isRightFlanking(cb, ca);
       if (!opens || !closes) plainGroup = boldGroupIndex[k];
     }
-    if (plainGroup == groups.size() && !boldGroupIndex.empty() &&
-        emphasisSpans(out).size() != spanSum) {
-      plainGroup = boldGroupIndex[0];
+    if (plainGroup == groups.size() && emphasisSpans(out).size() != spanSum) {
+      // The first bold group, written with its "**" or blank, is made plain.
+      for (std::size_t g = 0; g < groups.size() && plainGroup == groups.size(); ++g) {
+        if (groups[g].bold) plainGroup = g;
+      }
     }
     if (plainGroup == groups.size()) return out;
     // Make that group's segments plain and build again.

@@ -94,24 +94,25 @@ TEST(MarkupProperties, DerivedTextsAgreeOnRandomTexts) {
   }
 }
 
-TEST(MarkupProperties, MarkupFromRunsKeepsOrDropsWholeRuns) {
+TEST(MarkupProperties, MarkupFromRunsShowsTheRunsText) {
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
     std::mt19937 rng(seed);
     std::vector<ImportedRun> runs;
     std::u16string expected;
     const std::size_t count = 1 + rng() % 5;
     for (std::size_t i = 0; i < count; ++i) {
-      runs.push_back({randomText(rng, rng() % 6), rng() % 2 == 0, false});
+      const bool isItalic = rng() % 2 == 0;
+      const bool isBold = seed % 2 == 0 && rng() % 2 == 0;
+      runs.push_back({randomText(rng, rng() % 6), isItalic, isBold});
       expected += runs.back().text;
     }
     const std::u16string markup = markupFromRuns(runs);
     SCOPED_TRACE("seed " + std::to_string(seed) + ": " + testing::u8(markup));
-    // The markup shows the runs' text, unless notes, footnote brackets or a
-    // literal backslash before a marker (which the markup cannot write) are in it.
-    if (expected.find_first_of(u"%[") == std::u16string::npos &&
-        expected.find(u"\\*") == std::u16string::npos &&
-        expected.find(u"\\_") == std::u16string::npos) {
-      ASSERT_EQ(testing::u8(plainText(markup)), testing::u8(expected));
+    // The markup's summary shows the runs' text, unless notes, footnote brackets,
+    // placeholders or a literal backslash (which the markup cannot write before a
+    // marker) are in it.
+    if (expected.find_first_of(u"%[\uFFFC\\") == std::u16string::npos) {
+      ASSERT_EQ(testing::u8(summaryText(markup)), testing::u8(expected));
     }
   }
 }

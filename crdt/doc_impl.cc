@@ -249,6 +249,8 @@ void DocImpl::deliver(EventCause cause, std::string origin, DiffSink& sink) {
 }
 
 std::unique_ptr<DocState> DocImpl::replay(const VersionVector& version) {
+  // Integrating the history in causal order is cheaper here than copying the
+  // latest state cut to the version (measured on long typing histories).
   auto state = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
   for (const Change& c : oplog_.changesBetween({}, version)) state->applyChange(c, nullptr);
   state->finishBatch(nullptr);

@@ -129,16 +129,9 @@ void TreeState::diff(const std::map<TreeId, TreeLocation>& before,
 
 void TreeState::apply(const TreeMoveRecord& record, std::vector<TreeUpdate>* updates) {
   bool inOrder = moves_.empty() || moves_.back().key() < record.key();
-  if (!inOrder) {
-    auto it = std::lower_bound(moves_.begin(), moves_.end(), record,
-                               [](const auto& a, const auto& b) { return a.key() < b.key(); });
-    if (it != moves_.end() && it->key() == record.key()) return;  // already known
-    moves_.insert(it, record);
-    needsRebuild_ = true;
-    return;
-  }
   moves_.push_back(record);
-  if (needsRebuild_) return;  // finishBatch() replays everything
+  if (!inOrder) needsRebuild_ = true;
+  if (needsRebuild_) return;  // finishBatch() sorts and replays everything
   const TreeId& node = record.move.target;
   std::optional<TreeLocation> before = location(node);
   bool wasLive = before && !before->trashed;
@@ -166,6 +159,8 @@ void TreeState::finishBatch(std::vector<TreeUpdate>* updates) {
 }
 
 void TreeState::rebuild() {
+  std::sort(moves_.begin(), moves_.end(),
+            [](const auto& a, const auto& b) { return a.key() < b.key(); });
   nodes_.clear();
   children_.clear();
   for (const auto& r : moves_) applyMove(r);

@@ -5,8 +5,9 @@
 // reaches the same acyclic tree, whatever order the moves arrived in.
 //
 // Invariants:
-// (1) moves_ is sorted by (lamport, peer, counter); the node table is the result
-//     of applying moves_ in that order to an empty tree.
+// (1) Outside a batch, moves_ is sorted by (lamport, peer, counter) and the
+//     node table is the result of applying moves_ in that order to an empty
+//     tree. (The op log hands each move over once.)
 // (2) Following parents from any node ends at the top level: no cycle.
 // (3) children_[p] holds exactly the non-trashed nodes whose parent is p,
 //     keyed by (position, node id).

@@ -119,7 +119,16 @@ void ActiveBox::bump() {
       model_->addDailyWords(env_.today(timers().nowMs()), static_cast<double>(written));
     }
   }
+  crdt::VersionVector before = model_->doc().oplogVersion();
   (void)env_.store->save(*model_);  // reported through the save status
+  if (model_->doc().oplogVersion() != before) {
+    // The save merged another writer's changes: they show now, and their
+    // words are neither written today nor added in this session.
+    project_ = model_->toProject();
+    derived_ = builder_.update(project_);
+    importedSinceOpen_ += derived_->manuscriptWords - previousTotal_;
+    previousTotal_ = derived_->manuscriptWords;
+  }
   publish();
 }
 

@@ -73,16 +73,23 @@ void DesktopBoxStore::adopt(model::ProjectModel& model) {
   journalHoldsPending_ = false;
 }
 
-Status DesktopBoxStore::importShared(model::ProjectModel& model, const std::string& bytes) {
+Result<bool> DesktopBoxStore::importShared(model::ProjectModel& model, const std::string& bytes) {
   crdt::Bytes blob = toBytes(bytes);
   Result<crdt::ImportMeta> meta = crdt::Doc::decodeImportMeta(blob);
   if (!meta.isOk()) return Status::corruption("not a box: " + meta.status().message());
   crdt::VersionVector mine = model.doc().oplogVersion();
-  if (!sharesHistory(mine, meta->end) || mine.includesAll(meta->end)) return Status::ok();
+  if (!sharesHistory(mine, meta->end)) return false;
+  if (mine.includesAll(meta->end)) return true;
   Result<crdt::ImportResult> imported = model.doc().import(blob);
   if (!imported.isOk()) return imported.status();
   if (!imported->pending.empty()) journalHoldsPending_ = true;
-  return Status::ok();
+  return true;
+}
+
+void DesktopBoxStore::importRecord(model::ProjectModel& model, const std::string& bytes) {
+  Result<crdt::ImportResult> imported = model.doc().import(toBytes(bytes));
+  // A record that does not open is skipped.
+  if (imported.isOk() && !imported->pending.empty()) journalHoldsPending_ = true;
 }
 
 Status DesktopBoxStore::openJournal(model::ProjectModel* model, std::uint64_t baseForNew) {
@@ -96,10 +103,7 @@ Status DesktopBoxStore::openJournal(model::ProjectModel* model, std::uint64_t ba
   }
   if (!opened.isOk()) return opened.status();
   if (model) {
-    for (const std::string& record : opened->contents.records) {
-      Status imported = importShared(*model, record);
-      (void)imported;  // a record that does not open is skipped
-    }
+    for (const std::string& record : opened->contents.records) importRecord(*model, record);
   }
   journal_ = std::move(opened->journal);
   return Status::ok();
@@ -158,18 +162,23 @@ Status DesktopBoxStore::mergeFiles(model::ProjectModel& model, bool all) {
   if (!snapshotSize.isOk() && snapshotSize.status().code() != StatusCode::kNotFound) {
     return snapshotSize.status();
   }
+  // The journal follows the box file: its records are this box's when the
+  // file is (a record alone does not tell its whole history).
+  bool filesShared = knownSnapshotBytes_.has_value();
   if (snapshotSize.isOk() && (all || knownSnapshotBytes_ != *snapshotSize)) {
     Result<std::string> bytes = fs_->readFile(boxPath_);
     if (!bytes.isOk()) return bytes.status();  // never written over unread
-    Status imported = importShared(model, *bytes);
-    if (imported.code() == StatusCode::kCorruption) {
+    Result<bool> shared = importShared(model, *bytes);
+    if (shared.status().code() == StatusCode::kCorruption) {
       // Damaged since it was opened: kept aside, then written anew.
       Result<std::string> aside = moveAsideUnreadable(*fs_, boxPath_, wallNow());
       if (!aside.isOk()) return aside.status();
       knownSnapshotBytes_.reset();
+      filesShared = false;
     } else {
-      VELISK_RETURN_IF_ERROR(imported);
+      VELISK_RETURN_IF_ERROR(shared.status());
       knownSnapshotBytes_ = *snapshotSize;
+      filesShared = *shared;
     }
   }
   Result<std::uint64_t> journalSize = fs_->fileSize(journalPath_);
@@ -180,7 +189,7 @@ Status DesktopBoxStore::mergeFiles(model::ProjectModel& model, bool all) {
       journal_ ? !journalSize.isOk() || *journalSize != journal_->sizeBytes() : journalSize.isOk();
   if (all || journalMoved) {
     std::uint64_t base = journal_ ? journal_->base() : 0;
-    VELISK_RETURN_IF_ERROR(openJournal(&model, base));
+    VELISK_RETURN_IF_ERROR(openJournal(filesShared ? &model : nullptr, base));
   }
   return Status::ok();
 }

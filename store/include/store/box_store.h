@@ -135,11 +135,13 @@ class DesktopBoxStore {
  private:
   // Imports into `model` the box file and the journal records that another
   // writer added since this store last saw them (all of them when `all`),
-  // each only when it shares the model's history.
+  // when the box file shares the model's history.
   Status mergeFiles(model::ProjectModel& model, bool all);
-  // Imports `bytes` when they share the model's history. A blob that does not
-  // decode is kCorruption.
-  Status importShared(model::ProjectModel& model, const std::string& bytes);
+  // Imports `bytes` when they share the model's history; whether they do. A
+  // blob that does not decode is kCorruption.
+  Result<bool> importShared(model::ProjectModel& model, const std::string& bytes);
+  // Imports one journal record of this box.
+  void importRecord(model::ProjectModel& model, const std::string& bytes);
   // Opens (or reopens) the journal writer, importing the records it holds.
   Status openJournal(model::ProjectModel* model, std::uint64_t baseForNew);
   void scheduleCompaction();

@@ -113,6 +113,40 @@ TEST(Checkout, EveryRoadToAPastStateAgrees) {
   }
 }
 
+// A fork (of the latest state or of a past one) is a replica of its own: both
+// sides edit on, swap their changes and converge.
+TEST(Checkout, ForksEditOnAndMergeBack) {
+  for (std::uint64_t seed : propertySeeds(2100, 6)) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    Doc source(kReplicaPeers[0]);
+    Rng rng(seed);
+    for (int i = 0; i < 80; ++i) VELISK_ASSERT_OK(randomEdit(source, rng, EditMix::all()));
+    source.commit();
+    const Frontiers past = source.frontiers();
+    for (int i = 0; i < 40; ++i) VELISK_ASSERT_OK(randomEdit(source, rng, EditMix::all()));
+    source.commit();
+    Result<std::unique_ptr<Doc>> pastFork = source.forkAt(past);
+    ASSERT_TRUE(pastFork.isOk()) << pastFork.status().toString();
+    std::unique_ptr<Doc> forks[] = {source.fork(), std::move(*pastFork)};
+    EXPECT_EQ(forks[0]->toJson(), source.toJson());
+    for (auto& fork : forks) {
+      EXPECT_NE(fork->peerId(), source.peerId()) << "a fork must not edit as its source's peer";
+      for (int i = 0; i < 40; ++i) VELISK_ASSERT_OK(randomEdit(*fork, rng, EditMix::all()));
+      fork->commit();
+    }
+    for (int i = 0; i < 40; ++i) VELISK_ASSERT_OK(randomEdit(source, rng, EditMix::all()));
+    source.commit();
+    for (auto& fork : forks) {
+      ASSERT_TRUE(source.import(fork->exportUpdates(source.version())).isOk());
+    }
+    for (auto& fork : forks) {
+      ASSERT_TRUE(fork->import(source.exportUpdates(fork->version())).isOk());
+      EXPECT_EQ(fork->toJson(), source.toJson());
+      EXPECT_EQ(fork->version(), source.version());
+    }
+  }
+}
+
 TEST(Checkout, UnknownFrontiersAreRefused) {
   Doc doc(kReplicaPeers[0]);
   ASSERT_TRUE(doc.text(kBodyText).insert(0, "abc").isOk());

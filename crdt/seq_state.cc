@@ -61,10 +61,17 @@ std::uint32_t SeqState::visibleBefore(std::size_t chunk) const {
 }
 
 std::optional<SeqState::Loc> SeqState::find(const OpId& unit) const {
-  // Edits come in runs at one place: the run found last usually holds it.
-  if (hint_.chunk < chunks_.size() && hint_.run < chunks_[hint_.chunk]->runs.size() &&
-      run(hint_).holds(unit)) {
-    return hint_;
+  // Edits come in runs at one place: the run found last, or a neighbour of
+  // it, usually holds the unit.
+  if (hint_.chunk < chunks_.size()) {
+    const auto& runs = chunks_[hint_.chunk]->runs;
+    for (std::size_t i = hint_.run > 0 ? hint_.run - 1 : 0; i < runs.size() && i <= hint_.run + 1;
+         ++i) {
+      if (runs[i].holds(unit)) {
+        hint_.run = i;
+        return hint_;
+      }
+    }
   }
   auto peerIt = index_.find(unit.peer);
   if (peerIt == index_.end()) return std::nullopt;
@@ -185,7 +192,10 @@ std::pair<SeqState::Loc, std::uint32_t> SeqState::locate(std::uint32_t pos) cons
     for (std::size_t i = 0; i < chunk.runs.size(); ++i) {
       const auto& r = chunk.runs[i];
       if (r.deleted) continue;
-      if (pos < r.length) return {Loc{c, i}, pos};
+      if (pos < r.length) {
+        hint_ = Loc{c, i};
+        return {hint_, pos};
+      }
       pos -= r.length;
     }
   }

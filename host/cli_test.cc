@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "host/version.h"
@@ -32,6 +34,47 @@ TEST(CommandLine, UnknownCommandFailsWithUsage) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("unknown command: frobnicate"), std::string::npos);
   EXPECT_NE(r.err.find("usage: velisk"), std::string::npos);
+}
+
+// A temporary data folder, removed with its content.
+struct DataFolder {
+  DataFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-cli-XXXXXX").string();
+    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~DataFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+TEST(CommandLine, CheckOpensTheDefaultBoxAndPrintsItsFigures) {
+  DataFolder data;
+  ASSERT_FALSE(data.path.empty());
+  const std::string figures = "title: (none)\nchapters: 1\nscenes: 1\nwords: 0\n";
+  CliRun first = run({"check", "--data-dir", data.path});
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, "box: " + data.path + "/tavlo/project.tavlo\n" + figures +
+                           "open: new box\nsave: saved\n");
+  CliRun again = run({"check", "--data-dir", data.path});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find(figures + "open: opened\nsave: saved\n"), std::string::npos);
+
+  const std::string file = data.path + "/tavlo/project.tavlo";
+  CliRun byPath = run({"check", file});
+  EXPECT_EQ(byPath.code, 0) << byPath.err;
+  EXPECT_EQ(byPath.out, "file: " + file + "\n" + figures + "open: opened\n");
+}
+
+TEST(CommandLine, CheckFailsOnAMissingFileAndUnknownArguments) {
+  DataFolder data;
+  CliRun missing = run({"check", data.path + "/absent.tavlo"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+  CliRun unknown = run({"check", "--frobnicate"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("unexpected argument: --frobnicate"), std::string::npos);
 }
 
 }  // namespace

@@ -5,5 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh >/dev/null
 build_dir=${VELISK_BUILD_DIR:-build}
-# Until the window lands, this runs the command-line entry.
-exec "$build_dir/host/velisk" --version "$@"
+# Until the window lands, this opens the default box with `velisk check`
+# (creating it on a first start) and prints its figures and save status.
+echo "velisk check: the default box (the window is not there yet)"
+exec "$build_dir/host/velisk" check "$@"

@@ -83,8 +83,15 @@ void ReplicaSet::send(std::size_t from, std::size_t to) {
   Bytes bytes;
   if (roll < 80) {
     bytes = sender.exportUpdates(sent_[from][to]);  // may build on blobs still in flight
-  } else if (roll < 90) {
+  } else if (roll < 85) {
     bytes = sender.exportUpdates(docs_[to]->version());
+  } else if (roll < 90) {
+    // From a version below the receiver's that cuts changes in the middle: the
+    // receiver gets the tail of changes it holds the head of.
+    const VersionVector held = docs_[to]->version();
+    VersionVector cut;
+    for (const auto& [peer, end] : held.entries()) cut.set(peer, end / 2);
+    bytes = sender.exportUpdates(cut);
   } else if (roll < 95) {
     bytes = sender.exportUpdates();
   } else {
@@ -111,6 +118,9 @@ Status ReplicaSet::deliver(std::size_t index, bool keep) {
                               " failed: " + result.status().toString());
   }
   if (!result->pending.empty()) ++pendingImports_;
+  if (!receiver.oplogVersion().includesAll(result->applied)) {
+    return Status::corruption("an import reports ops applied that the receiver does not hold");
+  }
   if (receiver.isDetached() != detached) {
     return Status::corruption("an import changed whether the document is detached");
   }

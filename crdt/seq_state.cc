@@ -46,7 +46,10 @@ void SeqState::addVisible(std::size_t chunk, std::int64_t delta) {
 }
 
 void SeqState::rebuildSums() {
-  sums_.assign(chunks_.size(), 0);
+  // resize() grows the buffer geometrically (assign() would reallocate on
+  // every new chunk).
+  sums_.resize(chunks_.size());
+  std::fill(sums_.begin(), sums_.end(), 0);
   for (std::size_t i = 1; i <= sums_.size(); ++i) {
     sums_[i - 1] += chunks_[i - 1]->visible;
     std::size_t parent = i + (i & (~i + 1));

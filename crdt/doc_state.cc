@@ -146,9 +146,13 @@ void DocState::applyOp(std::uint32_t index, const Change& change, const Op& op, 
         for (const IdSpan& piece : s.piecesOf(span, true))
           undo->push_back(SeqRemoved{index, piece});
       }
-      s.erase(span, [&](std::uint32_t pos, std::uint32_t count) {
-        if (sink) sink->seq(cid, pos, count, {}, {});
-      });
+      if (sink) {
+        s.erase(span, [&](std::uint32_t pos, std::uint32_t count) {
+          sink->seq(cid, pos, count, {}, {});
+        });
+      } else {
+        s.erase(span);  // no positions to compute
+      }
     }
   } else if (const auto* set = std::get_if<MapSet>(&op.content)) {
     MapState& m = map(index);

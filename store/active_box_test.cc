@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "box_test_util.h"
+#include "model/word_count.h"
 #include "store/box_seed.h"
 #include "store/journal.h"
 
@@ -187,6 +188,35 @@ TEST_F(ActiveBoxTest, LeavingWithin80MsKeepsTheKeystrokeAndStoresTheWordCounts) 
   restart();
   EXPECT_EQ(box_->opening().outcome, OpenOutcome::kOpened);
   EXPECT_EQ(box_->text(scene_), u"kept");
+}
+
+TEST_F(ActiveBoxTest, StartUpTakesWordCountsFromTheCacheWhenTheTextIsUnchanged) {
+  type(*box_, scene_, u"four words of text");
+  device_.timers.advance(kTextFlushDelayMs);
+  const std::u16string text = box_->text(scene_);
+  const std::string length = std::to_string(text.size());
+  const std::string hash = std::to_string(model::cyrb53(text));
+  struct Case {
+    const char* name;
+    std::string cache;
+    std::int64_t words;
+  };
+  // A cached count is taken as it is (here a wrong one, to tell it apart
+  // from a recount) only when the length and the hash still match.
+  for (const Case& c : {
+           Case{"matching",
+                "{\"v\":1,\"docs\":{\"" + scene_ + "\":[" + length + "," + hash + ",40]}}", 40},
+           Case{"other hash", "{\"v\":1,\"docs\":{\"" + scene_ + "\":[" + length + ",1,40]}}", 4},
+           Case{"unreadable", "{not json", 4},
+       }) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(box_->close().isOk());  // (stores the cache of the box it leaves)
+    ASSERT_TRUE(device_.storage->set(wordCountsKey("default"), c.cache).isOk());
+    box_.reset();
+    store_ = device_.newStore(&board_);
+    box_ = start();
+    EXPECT_EQ(box_->derived()->manuscriptWords, c.words);
+  }
 }
 
 TEST_F(ActiveBoxTest, UnsavedChangesGoToThePendingKeyAndComeBackAtTheNextStart) {

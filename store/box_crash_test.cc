@@ -1,8 +1,9 @@
-// The writer's machine stops at a random moment: a child process types into
-// the box through an ActiveBox on the real file system and reports on a pipe
-// each edit it saw saved; the parent kills it with SIGKILL, then checks that
-// the box opens and holds every edit reported saved. Rounds: 6, or
-// $VELISK_CRASH_ROUNDS for long local runs.
+// Killing the writer's process at random moments (SIGKILL): every edit it
+// reported saved is in the box on reopening, and the box always opens.
+//
+// A child process types into the box through an ActiveBox on the real file
+// system and reports on a pipe each edit it saw saved; the parent kills it,
+// then opens the box. Rounds: 6, or $VELISK_CRASH_ROUNDS for long local runs.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

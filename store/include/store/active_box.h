@@ -1,7 +1,6 @@
-// ActiveBox: the open box as the interface sees it: its model, the current
-// Project view and derived figures, the flushing of changes (at once or 80 ms
-// after the first unflushed text edit), the daily words, leaving, and the box
-// library, on the desktop road.
+// ActiveBox: the open box as the interface sees it (desktop road): its model,
+// view and derived figures, flushing (at once or 80 ms after the first
+// unflushed text edit) with the daily words, leaving, and the box library.
 #pragma once
 
 #include <cstdint>

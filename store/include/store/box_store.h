@@ -1,7 +1,6 @@
-// The box store of the desktop road: the one box, kept in the data folder as
-// "tavlo/project.tavlo" (a full snapshot) with its journal of increments
-// beside it; loading it, saving it by increments with compaction, the merge
-// before writing, and the project files the writer saves and opens by path.
+// The box store of the desktop road: the one box as "tavlo/project.tavlo" (a
+// snapshot) and its journal of increments; loading, saving by increments with
+// compaction and the merge before writing, and project files by path.
 #pragma once
 
 #include <cstdint>

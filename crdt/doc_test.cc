@@ -199,6 +199,44 @@ TEST(DocTest, CheckoutShowsThePastAndRefusesEdits) {
   EXPECT_EQ(doc.checkout({{1, 99}}).code(), StatusCode::kNotFound);
 }
 
+TEST(DocTest, ImportsWhileDetachedShowOnReturn) {
+  Doc a(1), b(2);
+  ASSERT_TRUE(a.text("t").insert(0, "one").isOk());
+  a.commit();
+  ASSERT_TRUE(sync(a, b).isOk());
+  Frontiers past = b.frontiers();
+  ASSERT_TRUE(a.text("t").insert(3, " two").isOk());
+  a.commit();
+  ASSERT_TRUE(b.checkout(past).isOk());
+  ASSERT_TRUE(sync(a, b).isOk());
+  EXPECT_EQ(b.text("t").toString(), "one");  // still the past
+  EXPECT_EQ(b.oplogVersion(), a.oplogVersion());
+  b.checkoutToLatest();
+  EXPECT_EQ(b.text("t").toString(), "one two");
+  ASSERT_TRUE(b.text("t").insert(0, ">").isOk());
+}
+
+TEST(DocTest, RootsAndPeers) {
+  Doc doc(7);
+  EXPECT_EQ(doc.peerId(), 7u);
+  EXPECT_FALSE(doc.hasRoot("m", ContainerKind::kMap));
+  (void)doc.map("m");
+  EXPECT_FALSE(doc.hasRoot("m", ContainerKind::kMap));  // named, but empty
+  ASSERT_TRUE(doc.map("m").set("k", Null{}).isOk());
+  EXPECT_TRUE(doc.hasRoot("m", ContainerKind::kMap));
+  EXPECT_FALSE(doc.hasRoot("m", ContainerKind::kText));
+  doc.commit();
+  doc.setPeerId(8);
+  ASSERT_TRUE(doc.text("t").insert(0, "x").isOk());
+  doc.commit();
+  EXPECT_EQ(doc.oplogVersion().get(8), 1);
+  EXPECT_EQ(*ContainerId::parse("cid:root-tree:Tree"),
+            ContainerId::root("tree", ContainerKind::kTree));
+  EXPECT_EQ(ContainerId::parse("cid:3@9:Map")->toString(), "cid:3@9:Map");
+  EXPECT_FALSE(ContainerId::parse("cid:x@y:Map").has_value());
+  EXPECT_EQ(parseOpId("12@345"), (OpId{345, 12}));
+}
+
 TEST(DocTest, ForkIsIndependent) {
   Doc doc(1);
   ASSERT_TRUE(doc.text("t").insert(0, "shared").isOk());

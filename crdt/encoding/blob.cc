@@ -27,6 +27,12 @@ constexpr std::size_t kMinCompressBytes = 64;
 // Above this, DEFLATE trades ratio for speed (fields) or yields to packing (text).
 constexpr std::size_t kLargeStreamBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxPackedSymbols = 128;
+// Fuzzing builds skip the checksums so that mutated inputs reach the structure.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kSkipChecksums = true;
+#else
+constexpr bool kSkipChecksums = false;
+#endif
 
 std::uint32_t checksum(ByteSpan header, ByteSpan payload) {
   uLong crc = crc32(0L, header.data(), static_cast<uInt>(header.size()));
@@ -331,7 +337,7 @@ Result<BlobFrame> openBlob(ByteSpan blob) {
     const std::uint32_t crc = in.fixed32();
     const ByteSpan payload = in.bytes(length);
     VELISK_RETURN_IF_ERROR(in.status());
-    if (checksum(header, payload) != crc) {
+    if (!kSkipChecksums && checksum(header, payload) != crc) {
       return Status::corruption("blob, offset " + std::to_string(at) + ": checksum mismatch");
     }
     frame.payloads.push_back(payload);

@@ -144,6 +144,12 @@ Result<std::vector<Change>> decodeSnapshotHistory(std::span<const std::uint8_t> 
   return changes;
 }
 
+Result<std::vector<Change>> decodeSnapshotHistory(std::span<const std::uint8_t> bytes) {
+  Result<SnapshotState> state = decodeSnapshotState(bytes);
+  if (!state.isOk()) return state.status();
+  return decodeSnapshotHistory(bytes, *state);
+}
+
 Result<SnapshotContent> decodeSnapshot(std::span<const std::uint8_t> bytes) {
   Result<SnapshotState> state = decodeSnapshotState(bytes);
   if (!state.isOk()) return state.status();

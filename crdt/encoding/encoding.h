@@ -62,9 +62,11 @@ Result<SnapshotContent> decodeSnapshot(std::span<const std::uint8_t> bytes);
 Result<SnapshotState> decodeSnapshotState(std::span<const std::uint8_t> bytes);
 
 // Decodes the history part of a snapshot. REQUIRES: `state` was decoded from
-// the same bytes (inserts stored once are read back from it).
+// the same bytes and is unchanged (inserts stored once are read back from it).
 Result<std::vector<Change>> decodeSnapshotHistory(std::span<const std::uint8_t> bytes,
                                                   const SnapshotState& state);
+// The same for a caller that no longer holds the state: decodes it again.
+Result<std::vector<Change>> decodeSnapshotHistory(std::span<const std::uint8_t> bytes);
 
 // Reads what a blob says about itself without decoding its ops: its kind,
 // `start` (for each peer with changes in the blob, the first counter of those

@@ -239,6 +239,7 @@ TEST(EncodingTest, SnapshotRoundTripsWholeAndInParts) {
     Result<std::vector<Change>> history = decodeSnapshotHistory(bytes, *state);
     ASSERT_TRUE(history.isOk()) << history.status().toString();
     EXPECT_EQ(*history, content.changes);
+    EXPECT_EQ(decodeSnapshotHistory(bytes).value(), content.changes);
     Result<ImportMeta> meta = decodeImportMeta(bytes);
     ASSERT_TRUE(meta.isOk());
     EXPECT_EQ(meta->kind, BlobKind::kSnapshot);

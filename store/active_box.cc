@@ -21,25 +21,6 @@
 namespace velisk::store {
 namespace {
 
-// Calls fn(node) for every doc of the view, Manuscript, Inbox then Trash,
-// each depth first in tree order.
-template <typename Fn>
-void forEachDocInOrder(const model::Project& project, Fn&& fn) {
-  std::vector<const std::string*> stack = {&project.trashId, &project.inboxId, &project.rootId};
-  while (!stack.empty()) {
-    const model::Node* node = project.node(*stack.back());
-    stack.pop_back();
-    if (!node) continue;
-    if (node->isDoc()) {
-      fn(*node);
-      continue;
-    }
-    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
-      stack.push_back(&*it);
-    }
-  }
-}
-
 std::string toText(const crdt::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
@@ -174,25 +155,29 @@ std::u16string ActiveBox::text(const std::string& id) const {
   return node && node->isDoc() ? node->content : std::u16string();
 }
 
-std::vector<std::string> ActiveBox::untagged() const {
+std::vector<std::string> ActiveBox::docsWhere(
+    const std::function<bool(const std::vector<std::u16string>& tags)>& keep) const {
+  // The order is the derived view's, which every flush brings up to date;
+  // the texts are those of the current view.
   std::vector<std::string> ids;
-  forEachDocInOrder(*project_, [&](const model::Node& node) {
-    if (model::tagsOf(node.content).empty()) ids.push_back(node.id);
-  });
+  for (const std::string& id : *derived_->docOrder) {
+    const model::Node* node = project_->node(id);
+    if (node && keep(model::tagsOf(node->content))) ids.push_back(id);
+  }
   return ids;
 }
 
+std::vector<std::string> ActiveBox::untagged() const {
+  return docsWhere([](const std::vector<std::u16string>& tags) { return tags.empty(); });
+}
+
 std::vector<std::string> ActiveBox::byTag(std::u16string_view tag) const {
-  std::vector<std::string> ids;
-  forEachDocInOrder(*project_, [&](const model::Node& node) {
-    for (const std::u16string& t : model::tagsOf(node.content)) {
-      if (model::tagAnswersTo(t, tag)) {
-        ids.push_back(node.id);
-        break;
-      }
+  return docsWhere([tag](const std::vector<std::u16string>& tags) {
+    for (const std::u16string& t : tags) {
+      if (model::tagAnswersTo(t, tag)) return true;
     }
+    return false;
   });
-  return ids;
 }
 
 void ActiveBox::leave() {

@@ -233,6 +233,20 @@ TEST_F(ActiveBoxTest, UnsavedChangesGoToThePendingKeyAndComeBackAtTheNextStart) 
   EXPECT_EQ(board_.current().state, SaveState::kSaved);
 }
 
+TEST_F(ActiveBoxTest, DocsByTagAndUntaggedComeInTreeOrder) {
+  auto note = box_->lp().capture(u"an idea #plot");
+  auto second = box_->lp().addDoc(box_->project()->node(box_->project()->rootId)->children[0],
+                                  "Scene 2", u"no tag here");
+  ASSERT_TRUE(note.isOk() && second.isOk());
+  ASSERT_TRUE(box_->lp().setContent(scene_, u"the storm #plot/storm").isOk());
+  box_->bump();
+  EXPECT_EQ(box_->byTag(u"plot"), (std::vector<std::string>{scene_, *note}));
+  EXPECT_EQ(box_->byTag(u"plot/storm"), std::vector<std::string>{scene_});
+  EXPECT_EQ(box_->untagged(), std::vector<std::string>{*second});
+  EXPECT_EQ(box_->derived()->scenes, 2);
+  EXPECT_EQ(box_->derived()->inboxWords, 3);  // "an idea #plot"
+}
+
 TEST_F(ActiveBoxTest, TheDesktopLibraryHoldsOneBoxAndRefusesWebOnlyOperations) {
   EXPECT_TRUE(box_->boxes().list().empty());
   EXPECT_EQ(box_->boxes().current(), "default");

@@ -57,6 +57,7 @@ DerivedViewPtr DerivedViewBuilder::update(const model::ProjectPtr& project) {
 DerivedViewPtr DerivedViewBuilder::rebuild(const model::Project& project) {
   auto view = std::make_shared<DerivedView>();
   view->docs.reserve(project.nodes.size());
+  auto order = std::make_shared<std::vector<std::string>>();
   struct Item {
     const std::string* id;
     Section section;
@@ -74,6 +75,7 @@ DerivedViewPtr DerivedViewBuilder::rebuild(const model::Project& project) {
     if (node->isDoc()) {
       std::int64_t words = counter_.sceneWordCount(node->id, node->content, node);
       view->docs.emplace(node->id, DocFigures{item.section, words});
+      order->push_back(node->id);
       addWords(*view, item.section, words);
       if (item.section == Section::kManuscript) ++view->scenes;
       continue;
@@ -88,6 +90,7 @@ DerivedViewPtr DerivedViewBuilder::rebuild(const model::Project& project) {
       ++view->chapters;
     }
   }
+  view->docOrder = std::move(order);
   return view;
 }
 

@@ -144,6 +144,9 @@ class ActiveBox {
   // first save: the start of `model_` once loaded.
   void startModel(bool seedWordCounts);
   void publish();
+  // The docs, in tree order, whose tags `keep` accepts.
+  std::vector<std::string> docsWhere(
+      const std::function<bool(const std::vector<std::u16string>& tags)>& keep) const;
   Timers& timers() { return env_.store->timers(); }
 
   ActiveBoxEnv env_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/project.h"
 #include "model/word_count.h"
@@ -34,6 +35,9 @@ struct DerivedView {
   std::int64_t scenes = 0;
   // Every visible doc of the box.
   std::unordered_map<std::string, DocFigures> docs;
+  // Their ids in tree order: the Manuscript, the Inbox, then the Trash, each
+  // depth first. Shared between views of the same structure.
+  std::shared_ptr<const std::vector<std::string>> docOrder;
 };
 
 using DerivedViewPtr = std::shared_ptr<const DerivedView>;

@@ -163,6 +163,26 @@ TEST(CorruptionTest, DamageBehindValidChecksumsIsRefusedWithoutACrash) {
   }
 }
 
+TEST(CorruptionTest, TheStateIsReadWithoutTheHistory) {
+  const SnapshotContent doc = smallDocument();
+  Bytes blob = encodeSnapshot(doc);
+  // Skip the meta and state sections; make the history's first stream unknown.
+  std::size_t at = kHeaderSize;
+  for (int section = 0; section < 2; ++section) {
+    at += 8 + (blob[at] | blob[at + 1] << 8 | blob[at + 2] << 16 |
+               static_cast<std::size_t>(blob[at + 3]) << 24);
+  }
+  blob[at + 8] = 9;
+  reseal(blob);
+  Result<SnapshotState> state = decodeSnapshotState(blob);
+  ASSERT_TRUE(state.isOk()) << state.status().toString();
+  EXPECT_EQ(*state, doc.state);
+  const Status history = decodeSnapshotHistory(blob, *state).status();
+  EXPECT_EQ(history.code(), StatusCode::kCorruption);
+  EXPECT_NE(history.message().find("history section"), std::string::npos) << history.message();
+  EXPECT_EQ(decodeSnapshot(blob).status().code(), StatusCode::kCorruption);
+}
+
 // Sections hand-made with the frame writer, so their lengths can lie.
 Bytes craftUpdates(const std::vector<std::uint8_t>& meta,
                    const std::vector<std::uint8_t>& changes) {

@@ -1,0 +1,68 @@
+// The protocol client: requests {id, m, p} to the core, answers {id, r} or
+// {id, e} back, events {ev, p}. Views call `request` and `on`; they never
+// build messages themselves.
+
+export interface Hello {
+  name: string;
+  version: string;
+}
+
+type Pending = { resolve: (r: unknown) => void; reject: (e: unknown) => void };
+
+export class CoreClient {
+  private nextId = 1;
+  private readonly pending = new Map<number, Pending>();
+  private readonly listeners = new Map<string, Array<(p: unknown) => void>>();
+
+  private constructor(private readonly socket: WebSocket) {
+    socket.addEventListener("message", (event) => this.receive(String(event.data)));
+    socket.addEventListener("close", () => this.failAll("connection closed"));
+  }
+
+  // Opens the channel of `velisk serve`: the WebSocket at /ws on the page's own
+  // origin, with the page's token (the cookie carries it when the address does not).
+  static connect(location: Location): Promise<CoreClient> {
+    const token = new URLSearchParams(location.search).get("token");
+    const scheme = location.protocol === "https:" ? "wss:" : "ws:";
+    const query = token ? `?token=${encodeURIComponent(token)}` : "";
+    const socket = new WebSocket(`${scheme}//${location.host}/ws${query}`);
+    return new Promise((resolve, reject) => {
+      socket.addEventListener("open", () => resolve(new CoreClient(socket)), { once: true });
+      socket.addEventListener("error", () => reject(new Error("cannot reach the core")), {
+        once: true,
+      });
+    });
+  }
+
+  request<T>(method: string, params: unknown = {}): Promise<T> {
+    const id = this.nextId++;
+    this.socket.send(JSON.stringify({ id, m: method, p: params }));
+    return new Promise<T>((resolve, reject) => {
+      this.pending.set(id, { resolve: resolve as (r: unknown) => void, reject });
+    });
+  }
+
+  on(event: string, listener: (p: unknown) => void): void {
+    const list = this.listeners.get(event) ?? [];
+    list.push(listener);
+    this.listeners.set(event, list);
+  }
+
+  private receive(text: string): void {
+    const message = JSON.parse(text);
+    if (typeof message.ev === "string") {
+      for (const listener of this.listeners.get(message.ev) ?? []) listener(message.p);
+      return;
+    }
+    const pending = this.pending.get(message.id);
+    if (!pending) return;
+    this.pending.delete(message.id);
+    if ("e" in message) pending.reject(message.e);
+    else pending.resolve(message.r);
+  }
+
+  private failAll(reason: string): void {
+    for (const pending of this.pending.values()) pending.reject(reason);
+    this.pending.clear();
+  }
+}

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "host/serve_command.h"
 #include "host/version.h"
 #include "store/active_box.h"
 #include "store/data_folder.h"
@@ -19,7 +20,8 @@ constexpr std::string_view kUsage =
     "  --version      print the version and exit\n"
     "  check          open the box and print its figures [--data-dir DIR] "
     "[FILE]\n"
-    "  help           print this text\n";
+    "  help           print this text\n"
+    "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n";
 
 // The book title: the Manuscript's trimmed title unless empty or "Manuscript".
 std::string bookTitle(const model::Project &project) {
@@ -132,6 +134,7 @@ int runCommandLine(const std::vector<std::string> &args, std::ostream &out,
   }
   if (args[0] == "check")
     return runCheck({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;
   return 2;
 }

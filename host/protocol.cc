@@ -1,0 +1,64 @@
+// Reading requests, writing the message forms, and dispatching by method name.
+#include "host/protocol.h"
+
+#include <utility>
+
+namespace velisk::host {
+namespace {
+
+std::string dump(const Json& message) {
+  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Result<Request> parseRequest(std::string_view text) {
+  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded()) return Status::invalidArgument("request is not JSON");
+  if (!message.is_object()) return Status::invalidArgument("request is not an object");
+  auto id = message.find("id");
+  if (id == message.end() || !(id->is_number() || id->is_string())) {
+    return Status::invalidArgument("request has no id");
+  }
+  auto method = message.find("m");
+  if (method == message.end() || !method->is_string()) {
+    return Status::invalidArgument("request has no method");
+  }
+  Request request{*id, method->get<std::string>(), Json::object()};
+  if (auto params = message.find("p"); params != message.end()) {
+    if (!params->is_object()) return Status::invalidArgument("params are not an object");
+    request.params = *params;
+  }
+  return request;
+}
+
+std::string answerText(const Json& id, const Json& result) {
+  return dump(Json{{"id", id}, {"r", result}});
+}
+
+std::string errorText(const Json& id, const Status& error) {
+  Json e{{"code", statusCodeName(error.code())}, {"text", error.message()}};
+  return dump(Json{{"id", id}, {"e", std::move(e)}});
+}
+
+std::string eventText(std::string_view event, const Json& params) {
+  return dump(Json{{"ev", event}, {"p", params}});
+}
+
+void Dispatcher::add(std::string name, Method method) {
+  methods_.insert_or_assign(std::move(name), std::move(method));
+}
+
+std::string Dispatcher::handle(std::string_view text) const {
+  Result<Request> request = parseRequest(text);
+  if (!request) return errorText(nullptr, request.status());
+  auto it = methods_.find(request->method);
+  if (it == methods_.end()) {
+    return errorText(request->id, Status::notFound("unknown method: " + request->method));
+  }
+  Result<Json> result = it->second(request->params);
+  if (!result) return errorText(request->id, result.status());
+  return answerText(request->id, *result);
+}
+
+}  // namespace velisk::host

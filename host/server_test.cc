@@ -1,0 +1,270 @@
+// The loopback server end to end: started on a port the system chooses, it
+// serves the embedded page, answers the protocol over a WebSocket, and refuses
+// requests without the token, Host or Origin it expects.
+#include "host/server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "host/core_methods.h"
+#include "host/version.h"
+#include "websocket.h"
+
+namespace velisk::host {
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMask = {1, 2, 3, 4};
+constexpr std::string_view kToken = "00112233445566778899aabbccddeeff";
+constexpr std::string_view kKey = "dGhlIHNhbXBsZSBub25jZQ==";
+
+// A client socket. Reads give up after a while so that a broken server fails
+// the test instead of hanging it.
+class Client {
+ public:
+  explicit Client(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    timeval timeout{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Client() { ::close(fd_); }
+  bool connected() const { return connected_; }
+
+  void send(std::string_view bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
+
+  // Everything until the server closes.
+  std::string readAll() {
+    std::string out;
+    while (readSome(out)) {
+    }
+    return out;
+  }
+  // The response head (and whatever came with it).
+  std::string readHead() {
+    while (buffer_.find("\r\n\r\n") == std::string::npos && readSome(buffer_)) {
+    }
+    std::size_t end = buffer_.find("\r\n\r\n");
+    if (end == std::string::npos) return std::exchange(buffer_, "");
+    std::string head = buffer_.substr(0, end + 4);
+    buffer_.erase(0, end + 4);
+    return head;
+  }
+  // The next frame from the server; std::nullopt when the stream ends first.
+  std::optional<Frame> readFrame() {
+    for (;;) {
+      Result<std::optional<DecodedFrame>> decoded = decodeFrame(buffer_, /*fromClient=*/false);
+      if (!decoded) return std::nullopt;
+      if (*decoded) {
+        buffer_.erase(0, (*decoded)->frameBytes);
+        return (*decoded)->frame;
+      }
+      if (!readSome(buffer_)) return std::nullopt;
+    }
+  }
+
+ private:
+  bool readSome(std::string& into) {
+    char chunk[65536];
+    ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    into.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int fd_;
+  bool connected_ = false;
+  std::string buffer_;
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    addCoreMethods(dispatcher_, nullptr);  // kv.* is not called here
+    Result<std::unique_ptr<Server>> started =
+        Server::start({0, std::string(kToken)}, &core_, &dispatcher_, embeddedAssets());
+    ASSERT_TRUE(started) << started.status().toString();
+    server_ = std::move(*started);
+    host_ = "127.0.0.1:" + std::to_string(server_->port());
+  }
+  void TearDown() override {
+    if (server_) server_->stop();
+    core_.stop();
+  }
+
+  std::string get(const std::string& target, const std::string& headers) {
+    Client client(server_->port());
+    EXPECT_TRUE(client.connected());
+    client.send("GET " + target + " HTTP/1.1\r\n" + headers + "\r\n");
+    return client.readAll();
+  }
+  std::string upgradeHeaders(const std::string& origin) const {
+    return "Host: " + host_ + "\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n" +
+           "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + std::string(kKey) + "\r\n" +
+           (origin.empty() ? "" : "Origin: " + origin + "\r\n");
+  }
+  // A client whose handshake succeeded.
+  std::unique_ptr<Client> openSocket() {
+    auto client = std::make_unique<Client>(server_->port());
+    client->send("GET /ws?token=" + std::string(kToken) + " HTTP/1.1\r\n" +
+                 upgradeHeaders("http://" + host_) + "\r\n");
+    std::string head = client->readHead();
+    EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 101") << head;
+    EXPECT_NE(head.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"),
+              std::string::npos)
+        << head;
+    return client;
+  }
+
+  EventLoop core_;
+  Dispatcher dispatcher_;
+  std::unique_ptr<Server> server_;
+  std::string host_;
+};
+
+std::string statusLine(const std::string& response) {
+  return response.substr(0, response.find("\r\n"));
+}
+
+TEST_F(ServerTest, AddressCarriesPortAndToken) {
+  EXPECT_NE(server_->port(), 0);
+  EXPECT_EQ(server_->address(), "http://" + host_ + "/?token=" + std::string(kToken));
+}
+
+TEST_F(ServerTest, ServesThePageAndSetsTheTokenCookie) {
+  std::string page = get("/?token=" + std::string(kToken), "Host: " + host_ + "\r\n");
+  EXPECT_EQ(statusLine(page), "HTTP/1.1 200 OK");
+  EXPECT_NE(page.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+  EXPECT_NE(page.find("<title>Velisk</title>"), std::string::npos);
+  const std::string cookie =
+      "velisk_token_" + std::to_string(server_->port()) + "=" + std::string(kToken);
+  EXPECT_NE(page.find("Set-Cookie: " + cookie + ";"), std::string::npos);
+
+  std::string script = get("/assets/main.js", "Host: " + host_ + "\r\nCookie: " + cookie + "\r\n");
+  EXPECT_EQ(statusLine(script), "HTTP/1.1 200 OK");
+  EXPECT_NE(script.find("Content-Type: text/javascript; charset=utf-8\r\n"), std::string::npos);
+}
+
+TEST_F(ServerTest, RefusesOrMissesWhatItShould) {
+  const std::string token = "?token=" + std::string(kToken);
+  const std::string host = "Host: " + host_ + "\r\n";
+  struct Case {
+    const char* name;
+    std::string target;
+    std::string headers;
+    std::string status;
+  };
+  const Case kCases[] = {
+      {"no token", "/", host, "HTTP/1.1 403 Forbidden"},
+      {"wrong token", "/?token=" + std::string(32, 'f'), host, "HTTP/1.1 403 Forbidden"},
+      {"wrong host", "/" + token, "Host: localhost\r\n", "HTTP/1.1 403 Forbidden"},
+      {"foreign origin", "/" + token, host + "Origin: http://evil.example\r\n",
+       "HTTP/1.1 403 Forbidden"},
+      {"socket with wrong token", "/ws?token=" + std::string(32, 'f'),
+       upgradeHeaders("http://" + host_), "HTTP/1.1 403 Forbidden"},
+      {"socket without origin", "/ws" + token, upgradeHeaders(""), "HTTP/1.1 403 Forbidden"},
+      {"socket from elsewhere", "/ws" + token, upgradeHeaders("http://evil.example"),
+       "HTTP/1.1 403 Forbidden"},
+      {"socket without upgrade", "/ws" + token, host, "HTTP/1.1 400 Bad Request"},
+      {"not embedded", "/nope.html" + token, host, "HTTP/1.1 404 Not Found"},
+      {"no file system behind", "/../../etc/passwd" + token, host, "HTTP/1.1 404 Not Found"},
+      {"escaped climb", "/%2e%2e/%2e%2e/etc/passwd" + token, host, "HTTP/1.1 404 Not Found"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(statusLine(get(c.target, c.headers)), c.status) << c.name;
+
+  Client bad(server_->port());
+  bad.send("NOT HTTP\r\n\r\n");
+  EXPECT_EQ(statusLine(bad.readAll()), "HTTP/1.1 400 Bad Request");
+}
+
+TEST_F(ServerTest, SocketCarriesTheProtocol) {
+  std::unique_ptr<Client> client = openSocket();
+  client->send(encodeFrame(Opcode::kText, R"({"id":1,"m":"app.hello"})", true, kMask));
+  std::optional<Frame> hello = client->readFrame();
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->opcode, Opcode::kText);
+  EXPECT_EQ(Json::parse(hello->payload),
+            (Json{{"id", 1}, {"r", {{"name", "Velisk"}, {"version", kVersion}}}}));
+
+  // A request in two fragments with a ping between them: the pong comes first.
+  client->send(encodeFrame(Opcode::kText, R"({"id":2,"m")", false, kMask));
+  client->send(encodeFrame(Opcode::kPing, "are you there", true, kMask));
+  client->send(encodeFrame(Opcode::kContinuation, R"(:"no.such"})", true, kMask));
+  std::optional<Frame> pong = client->readFrame();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->opcode, Opcode::kPong);
+  EXPECT_EQ(pong->payload, "are you there");
+  std::optional<Frame> error = client->readFrame();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(Json::parse(error->payload)["e"]["code"], "NotFound");
+
+  client->send(encodeFrame(Opcode::kClose, closePayload(kCloseNormal, "bye"), true, kMask));
+  std::optional<Frame> close = client->readFrame();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->opcode, Opcode::kClose);
+  EXPECT_EQ(close->payload, closePayload(kCloseNormal, ""));
+  EXPECT_FALSE(client->readFrame());  // then the stream ends
+}
+
+TEST_F(ServerTest, BadFramesCloseTheSocket) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint16_t code;
+  };
+  const Case kCases[] = {
+      {"unmasked", encodeFrame(Opcode::kText, "{}"), kCloseProtocolError},
+      {"binary", encodeFrame(Opcode::kBinary, "\x01", true, kMask), kCloseUnsupportedData},
+      {"not UTF-8", encodeFrame(Opcode::kText, "\xff", true, kMask), kCloseInvalidText},
+  };
+  for (const Case& c : kCases) {
+    std::unique_ptr<Client> client = openSocket();
+    client->send(c.bytes);
+    std::optional<Frame> close = client->readFrame();
+    ASSERT_TRUE(close) << c.name;
+    EXPECT_EQ(close->opcode, Opcode::kClose) << c.name;
+    ASSERT_GE(close->payload.size(), 2u) << c.name;
+    EXPECT_EQ(close->payload.substr(0, 2), closePayload(c.code, "").substr(0, 2)) << c.name;
+  }
+}
+
+TEST_F(ServerTest, StopClosesOpenSockets) {
+  std::unique_ptr<Client> client = openSocket();
+  server_->stop();
+  std::optional<Frame> close = client->readFrame();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->payload.substr(0, 2), closePayload(1001, "").substr(0, 2));
+  EXPECT_FALSE(client->readFrame());
+  EXPECT_FALSE(Client(server_->port()).connected());
+}
+
+TEST(ServerStart, NeedsATokenAndAFreePort) {
+  EventLoop core;
+  Dispatcher dispatcher;
+  EXPECT_FALSE(Server::start({0, ""}, &core, &dispatcher, embeddedAssets()));
+  Result<std::unique_ptr<Server>> first =
+      Server::start({0, "t"}, &core, &dispatcher, embeddedAssets());
+  ASSERT_TRUE(first);
+  Result<std::unique_ptr<Server>> second =
+      Server::start({(*first)->port(), "t"}, &core, &dispatcher, embeddedAssets());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.status().code(), StatusCode::kIOError);
+}
+
+TEST(RandomToken, IsThirtyTwoHexDigitsAndFresh) {
+  Result<std::string> a = randomToken(), b = randomToken();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->size(), 32u);
+  EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(*a, *b);
+}
+
+}  // namespace
+}  // namespace velisk::host

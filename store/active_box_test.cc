@@ -303,31 +303,50 @@ TEST_F(ActiveBoxTest, AProjectFileSharingHistoryIsMergedWithTheBox) {
   EXPECT_NE(text.find(u"in the box"), std::u16string::npos);
 }
 
+std::string documentWithoutRoots() {
+  crdt::Doc doc;
+  (void)doc.text("notes").insert(0, u"not a box");
+  doc.commit();
+  crdt::Bytes bytes = doc.exportSnapshot();
+  return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(UnreadableBoxFile, IsMovedAsideNeverOverwrittenAndANewBoxOpens) {
+  const std::string box = TestDevice::boxPath();
+  const std::string journal = journalPathFor(box);
   struct Case {
     const char* name;
+    std::string path;  // the file written before opening
+    std::string bytes;
     bool refuseReads;
+    std::string keptAs;
   };
-  for (const Case& c : {Case{"damaged bytes", false}, Case{"reading refused", true}}) {
+  const std::string aside = "/data/tavlo/project.unreadable-2023-11-14.tavlo";
+  for (const Case& c : {
+           Case{"damaged bytes", box, "VLKS not a box at all", false, aside},
+           Case{"reading refused", box, "a box the system will not give", true, aside},
+           Case{"a document that is no box", box, documentWithoutRoots(), false, aside},
+           Case{"a journal without its box file", journal, encodeJournalHeader(7), false,
+                "/data/tavlo/project.tavlo.unreadable-2023-11-14.journal"},
+       }) {
     SCOPED_TRACE(c.name);
     TestDevice device;
     SaveStatusBoard board;
-    const std::string damaged = "VLKS not a box at all";
     ASSERT_TRUE(device.fs.makeFolders("/data/tavlo").isOk());
-    ASSERT_TRUE(device.fs.writeFileAtomic(TestDevice::boxPath(), damaged).isOk());
+    ASSERT_TRUE(device.fs.writeFileAtomic(c.path, c.bytes).isOk());
     if (c.refuseReads) device.fs.failReads(IoFailure::kPermission);
     auto store = device.newStore(&board);
-    auto box = device.startBox(store.get());
-    ASSERT_TRUE(box.isOk()) << box.status().toString();
+    auto opened = device.startBox(store.get());
+    ASSERT_TRUE(opened.isOk()) << opened.status().toString();
     device.fs.clearFaults();
-    EXPECT_EQ((*box)->opening().outcome, OpenOutcome::kUnreadableMovedAside);
-    EXPECT_FALSE((*box)->opening().problem.isOk());
-    ASSERT_EQ((*box)->opening().movedAside.size(), 1u);
-    EXPECT_EQ((*box)->opening().movedAside[0], "/data/tavlo/project.unreadable-2023-11-14.tavlo");
-    EXPECT_EQ(*device.fs.readFile((*box)->opening().movedAside[0]), damaged);
-    EXPECT_EQ((*box)->derived()->scenes, 1);
-    ASSERT_TRUE((*box)->close().isOk());
-    Result<std::string> rewritten = device.fs.readFile(TestDevice::boxPath());
+    ActiveBox& b = **opened;
+    EXPECT_EQ(b.opening().outcome, OpenOutcome::kUnreadableMovedAside);
+    EXPECT_FALSE(b.opening().problem.isOk());
+    EXPECT_EQ(b.opening().movedAside, std::vector<std::string>{c.keptAs});
+    EXPECT_EQ(*device.fs.readFile(c.keptAs), c.bytes);
+    EXPECT_EQ(b.derived()->scenes, 1);
+    ASSERT_TRUE(b.close().isOk());
+    Result<std::string> rewritten = device.fs.readFile(box);
     ASSERT_TRUE(rewritten.isOk());
     EXPECT_TRUE(model::ProjectModel::fromSnapshot(crdt::Bytes(rewritten->begin(), rewritten->end()))
                     .isOk());

@@ -130,7 +130,7 @@ Result<LoadedBox> DesktopBoxStore::load(
     knownSnapshotBytes_ = bytes->size();
     return loaded;
   }
-  if (model.status().code() != StatusCode::kNotFound) {
+  if (bytes.status().code() != StatusCode::kNotFound) {
     // Unreadable: keep the file and its journal aside before anything else.
     loaded.problem = model.status();
     loaded.outcome = OpenOutcome::kUnreadableMovedAside;
@@ -149,6 +149,10 @@ Result<LoadedBox> DesktopBoxStore::load(
     Result<std::string> aside = moveAsideUnreadable(*fs_, journalPath_, wallNow());
     if (!aside.isOk()) return aside.status();
     loaded.movedAside.push_back(*aside);
+    if (loaded.outcome == OpenOutcome::kNew) {
+      loaded.outcome = OpenOutcome::kUnreadableMovedAside;
+      loaded.problem = Status::notFound("a journal without its box file: " + journalPath_);
+    }
   }
   loaded.model = fallback();
   adopt(*loaded.model);

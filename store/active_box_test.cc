@@ -269,6 +269,12 @@ TEST_F(ActiveBoxTest, TheDesktopLibraryHoldsOneBoxAndRefusesWebOnlyOperations) {
   EXPECT_EQ(box_->boxes().read("default").value(), box_->project());
 }
 
+TEST_F(ActiveBoxTest, SaveAsProposesTheBookSlugAsFileName) {
+  EXPECT_EQ(proposedProjectFileName(*box_->project()), "untitled.tavlo");
+  ASSERT_TRUE(box_->boxes().rename("default", " L'Été noir ").isOk());
+  EXPECT_EQ(proposedProjectFileName(*box_->project()), "l-ete-noir.tavlo");
+}
+
 TEST_F(ActiveBoxTest, AProjectFileOpenedReplacesTheBoxWhenItSharesNoHistory) {
   // Another book, saved as a project file.
   auto other = newSeededBox(device_.modelEnv());

@@ -20,6 +20,7 @@
 
 #include <utility>
 
+#include "model/slug.h"
 #include "paths.h"
 #include "store/unreadable_file.h"
 
@@ -40,6 +41,10 @@ bool sharesHistory(const crdt::VersionVector& mine, const crdt::VersionVector& t
 Status webOnly() { return Status::invalidArgument(kWebOnlyMessage); }
 
 }  // namespace
+
+std::string proposedProjectFileName(const model::Project& project) {
+  return model::bookSlug(project) + "." + std::string(kProjectFileExtension);
+}
 
 DesktopBoxStore::DesktopBoxStore(FileSystem* fs, std::string boxPath, Timers* timers,
                                  SaveStatusBoard* status)

@@ -31,6 +31,13 @@ inline constexpr double kCompactionDelayMs = 5000;
 // ...or at once when the journal holds this many increments.
 inline constexpr std::size_t kMaxJournalIncrements = 200;
 
+// The extension of project files, and the name of the dialogs' one filter.
+inline constexpr std::string_view kProjectFileExtension = "tavlo";
+
+// The file name the save dialog proposes: the book's slug (the file-name rule
+// of exports) and ".tavlo" ("the-long-night.tavlo", "untitled.tavlo").
+std::string proposedProjectFileName(const model::Project& project);
+
 // What the library lists per box. The desktop road lists none.
 struct BoxSummary {
   std::string id;

@@ -349,11 +349,11 @@ Result<DocImpl::Decoded> DocImpl::decodeChanges(const Bytes& bytes) {
   if (meta->kind == BlobKind::kSnapshot) {
     auto content = encoding::decodeSnapshot(bytes);
     if (!content) return content.status();
-    return Decoded{std::move(content->changes), std::move(content->state.seqStates)};
+    return Decoded{std::move(content->changes)};
   }
   auto updates = encoding::decodeUpdates(bytes);
   if (!updates) return updates.status();
-  return Decoded{std::move(updates->changes), {}};
+  return Decoded{std::move(updates->changes)};
 }
 
 #else  // Built without the encodings: nothing can be written or read.
@@ -492,73 +492,13 @@ Status DocImpl::validate(const Change& change, const ImportBatch& accepted) cons
 Result<ImportResult> DocImpl::import(const Bytes& bytes) {
   auto decoded = decodeChanges(bytes);
   if (!decoded) return decoded.status();
-  return importChanges(std::move(decoded->changes), decoded->seqStates);
+  // A snapshot's run records are not used to load: integrating its history,
+  // whose typed runs are single ops, measured faster than placing every run.
+  return importChanges(std::move(decoded->changes));
 }
 
-std::unique_ptr<DocState> DocImpl::loadState(const std::vector<Change>& changes,
-                                             const std::vector<SeqStateRecord>& seqStates) {
-  auto state = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
-  std::vector<bool> loaded;
-  std::vector<std::uint64_t> units;  // per loaded container
-  for (const SeqStateRecord& record : seqStates) {
-    ContainerKind kind = record.container.kind;
-    if (kind != ContainerKind::kText && kind != ContainerKind::kList) return nullptr;
-    std::uint32_t index = registry_.indexOf(record.container);
-    if (loaded.size() <= index) {
-      loaded.resize(index + 1, false);
-      units.resize(index + 1, 0);
-    }
-    if (loaded[index]) return nullptr;
-    loaded[index] = true;
-    SeqState& seq = state->seq(index);
-    std::size_t offset = 0;
-    std::size_t size = kind == ContainerKind::kText ? record.text.size() : record.values.size();
-    for (const SeqRun& run : record.runs) {
-      if (run.length > size - offset) return nullptr;
-      std::u16string_view text;
-      const Value* values = nullptr;
-      if (kind == ContainerKind::kText) {
-        text = std::u16string_view(record.text).substr(offset, run.length);
-      } else {
-        values = record.values.data() + offset;
-      }
-      if (!seq.appendRun(run, text, values)) return nullptr;
-      offset += run.length;
-      units[index] += run.length;
-    }
-    if (offset != size) return nullptr;
-    seq.finishLoad();
-  }
-  // The inserts of the history must be exactly the loaded units; every other
-  // op is applied as usual (deletes mark the loaded units).
-  for (const Change& c : changes) {
-    for (const Op& op : c.ops) {
-      auto index = registry_.find(op.container);
-      bool isLoaded = index && *index < loaded.size() && loaded[*index];
-      if (isLoaded && std::holds_alternative<SeqInsert>(op.content)) {
-        Counter length = opLength(op);
-        const SeqState& seq = *state->findSeq(*index);
-        if (!seq.knows(OpId{c.peer, op.counter}) ||
-            !seq.knows(OpId{c.peer, op.counter + length - 1})) {
-          return nullptr;
-        }
-        units[*index] -= static_cast<std::uint64_t>(length);
-        continue;
-      }
-      state->applyOp(c, op, nullptr, nullptr);
-    }
-  }
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (loaded[i] && units[i] != 0) return nullptr;
-  }
-  state->finishBatch(nullptr);
-  return state;
-}
-
-Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes,
-                                            const std::vector<SeqStateRecord>& seqStates) {
+Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes) {
   commit({});
-  bool fresh = oplog_.changeCount() == 0 && waiting_.empty() && !detached_;
 
   // Decide what applies now, validating it all before anything changes.
   VersionVector known = oplog_.version();
@@ -614,19 +554,6 @@ Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes,
 
   DiffSink sink;
   DiffSink* diffs = detached_ || subscribers_.empty() ? nullptr : &sink;
-  // A snapshot into an empty document: its state records spare the integration.
-  if (fresh && !seqStates.empty() && waiting_.empty()) {
-    if (auto loaded = loadState(accepted.changes, seqStates)) {
-      if (diffs) DocState(&registry_, seqChunkCapacity_).diffTo(*loaded, sink);
-      state_ = std::move(loaded);
-      for (Change& c : accepted.changes) {
-        result.applied.extend(c.peer, changeEnd(c));
-        (void)oplog_.add(std::move(c));
-      }
-      deliver(EventCause::kImport, {}, sink);
-      return result;
-    }
-  }
   DocState* target = detached_ ? latest_.get() : state_.get();
   for (Change& c : accepted.changes) {
     result.applied.extend(c.peer, changeEnd(c));

@@ -83,11 +83,7 @@ class DocImpl {
   Result<ImportResult> import(const Bytes& bytes);
   // The engine side of an import: validates `changes` against the log, then
   // applies those whose predecessors are held and keeps the rest waiting.
-  // `seqStates` (from a snapshot) let an empty document load its texts and
-  // lists without integrating every insert; they are checked against the
-  // history and ignored when they do not match it.
-  Result<ImportResult> importChanges(std::vector<Change> changes,
-                                     const std::vector<SeqStateRecord>& seqStates = {});
+  Result<ImportResult> importChanges(std::vector<Change> changes);
   static Result<ImportMeta> decodeImportMeta(const Bytes& bytes);
 
   SubscriptionId subscribe(EventHandler handler);
@@ -112,13 +108,8 @@ class DocImpl {
   std::vector<SeqStateRecord> seqRecords() const;
   struct Decoded {
     std::vector<Change> changes;
-    std::vector<SeqStateRecord> seqStates;
   };
   static Result<Decoded> decodeChanges(const Bytes& bytes);
-  // A state built from snapshot records plus the non-insert ops of `changes`,
-  // or null when the records do not describe exactly the inserts of `changes`.
-  std::unique_ptr<DocState> loadState(const std::vector<Change>& changes,
-                                      const std::vector<SeqStateRecord>& seqStates);
   void deliver(EventCause cause, std::string origin, DiffSink& sink);
   // Checks that `change` only names things that exist in the log, in
   // `accepted` or earlier in itself.

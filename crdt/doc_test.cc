@@ -352,50 +352,6 @@ TEST(DocTest, IncrementalUpdatesCarryTheOpsOfJoinedChanges) {
   EXPECT_EQ(reader.toJson(), writer.toJson());
 }
 
-TEST(DocTest, SnapshotRecordsLoadAFreshDocumentOnlyWhenTheyMatchTheHistory) {
-  Doc a(1), b(2);
-  ASSERT_TRUE(a.text("t").insert(0, "hello world").isOk());
-  ASSERT_TRUE(a.list("l").push("x").isOk());
-  a.commit();
-  ASSERT_TRUE(sync(a, b).isOk());
-  ASSERT_TRUE(b.text("t").insert(5, ",").isOk());
-  ASSERT_TRUE(b.text("t").remove(0, 1).isOk());
-  b.commit();
-  ASSERT_TRUE(sync(b, a).isOk());
-  ASSERT_TRUE(a.text("t").insert(0, "H").isOk());
-  a.commit();
-  Cursor cursor = *a.text("t").cursorAt(6);
-  auto changes = a.impl().oplog().changesBetween({}, a.oplogVersion());
-  // Records as a snapshot carries them: every run, tombstones included.
-  std::vector<SeqStateRecord> records;
-  for (const char* name : {"t", "l"}) {
-    ContainerKind kind = name[0] == 't' ? ContainerKind::kText : ContainerKind::kList;
-    const SeqState* seq =
-        a.impl().state().findSeq(*a.impl().registry().find(ContainerId::root(name, kind)));
-    SeqStateRecord record{ContainerId::root(name, kind), {}, {}, {}};
-    seq->forEachRun([&](const SeqRunState& r) {
-      IdSpan span{r.id.peer, r.id.counter, static_cast<Counter>(r.length)};
-      record.runs.push_back(SeqRun{r.id, r.length, r.originLeft, r.originRight, r.deleted});
-      record.text += seq->textOf(span);
-      auto values = seq->valuesOf(span);
-      record.values.insert(record.values.end(), values.begin(), values.end());
-    });
-    records.push_back(record);
-  }
-  Doc loaded(3);
-  ASSERT_TRUE(loaded.impl().importChanges(changes, records).isOk());
-  EXPECT_EQ(loaded.toJson(), a.toJson());
-  EXPECT_EQ(loaded.cursorPosition(cursor)->position, 6u);
-  loaded.impl().checkInvariants();
-
-  auto wrong = records;
-  wrong[0].runs.pop_back();  // a unit of the history is missing from the state
-  wrong[0].text.pop_back();
-  Doc fallback(4);
-  ASSERT_TRUE(fallback.impl().importChanges(changes, wrong).isOk());
-  EXPECT_EQ(fallback.toJson(), a.toJson());
-}
-
 TEST(DocTest, InvalidChangesLeaveTheDocumentUntouched) {
   Doc a(1), b(2);
   ASSERT_TRUE(a.text("t").insert(0, "ab").isOk());

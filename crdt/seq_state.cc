@@ -441,38 +441,6 @@ ValueList SeqState::valuesOf(const IdSpan& span) const {
   return out;
 }
 
-bool SeqState::appendRun(const SeqRun& r, std::u16string_view text, const Value* values) {
-  if (r.length == 0 || r.id.counter < 0 ||
-      r.id.counter > std::numeric_limits<Counter>::max() - static_cast<Counter>(r.length)) {
-    return false;
-  }
-  Counter last = r.id.counter + static_cast<Counter>(r.length) - 1;
-  auto& starts = index_[r.id.peer];
-  auto next = starts.lower_bound(r.id.counter);
-  if ((next != starts.end() && next->first <= last) || find(r.id)) return false;
-  SeqRunState fresh;
-  fresh.id = r.id;
-  fresh.length = r.length;
-  fresh.originLeft = r.originLeft;
-  fresh.originRight = r.originRight;
-  fresh.offset = static_cast<std::uint32_t>(isText_ ? text_.size() : values_.size());
-  if (isText_) {
-    text_.append(text);
-  } else {
-    values_.insert(values_.end(), values, values + r.length);
-  }
-  if (chunks_.back()->runs.size() >= capacity_) {
-    chunks_.push_back(std::make_unique<Chunk>());
-    chunks_.back()->index = chunks_.size() - 1;
-  }
-  Chunk* chunk = chunks_.back().get();
-  chunk->runs.push_back(fresh);
-  chunk->visible += r.length;
-  total_ += r.length;
-  starts.emplace_hint(next, r.id.counter, chunk);
-  return true;
-}
-
 std::size_t SeqState::runCount() const {
   std::size_t n = 0;
   for (const auto& c : chunks_) n += c->runs.size();

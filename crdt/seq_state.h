@@ -92,12 +92,6 @@ class SeqState {
   std::u16string textOf(const IdSpan& span) const;
   ValueList valuesOf(const IdSpan& span) const;
 
-  // Loading a snapshot's runs in document order, live, without integration.
-  // Returns false (and appends nothing) when the run overlaps a known one.
-  // finishLoad() must follow the last append.
-  bool appendRun(const SeqRun& run, std::u16string_view text, const Value* values);
-  void finishLoad() { rebuildSums(); }
-
   std::size_t runCount() const;
   std::size_t chunkCount() const { return chunks_.size(); }
   void forEachRun(const std::function<void(const SeqRunState&)>& fn) const;

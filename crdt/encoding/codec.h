@@ -120,21 +120,26 @@ class StateIndex {
   bool holds(std::uint32_t container, OpId id, const SeqInsert& insert);
 
  private:
-  struct RunRef {
-    OpId id;
-    std::uint32_t length;
-    std::size_t unitOffset;  // of the run's first unit in the record's text or values
-    std::size_t run;
+  // Runs that follow each other in document order with contiguous ids form a
+  // chunk, whose units are contiguous in the record's text or values too.
+  struct Chunk {
+    OpId start;
+    std::uint64_t units = 0;
+    std::size_t unitOffset = 0;  // of its first unit in the record's text or values
   };
-  const std::vector<RunRef>& runsOf(std::uint32_t container);
+  struct Index {
+    bool built = false;
+    std::vector<Chunk> chunks;         // sorted by start
+    std::vector<std::size_t> runUnit;  // each run's first unit, in document order
+  };
+  const Index& indexOf(std::uint32_t container);
   // Finds the origins of an insert at `id` and calls onPiece(record, from,
   // take) for each stretch of its units; false when the state lacks any.
   template <typename OnPiece>
   bool walk(std::uint32_t container, OpId id, std::uint64_t units, SeqInsert& origins,
             OnPiece onPiece);
   std::vector<const SeqStateRecord*> records_;
-  std::vector<std::vector<RunRef>> sorted_;  // by id, built on first use
-  std::vector<bool> built_;
+  std::vector<Index> indexes_;  // by container, built on first use
 };
 
 void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables, StateIndex* state,

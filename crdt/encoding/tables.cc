@@ -372,54 +372,67 @@ std::optional<Value> readOptionalValue(ByteReader& in) {
 }
 
 StateIndex::StateIndex(std::vector<const SeqStateRecord*> records)
-    : records_(std::move(records)), sorted_(records_.size()), built_(records_.size(), false) {}
+    : records_(std::move(records)), indexes_(records_.size()) {}
 
-const std::vector<StateIndex::RunRef>& StateIndex::runsOf(std::uint32_t container) {
-  std::vector<RunRef>& runs = sorted_[container];
-  if (built_[container]) return runs;
-  built_[container] = true;
+const StateIndex::Index& StateIndex::indexOf(std::uint32_t container) {
+  Index& index = indexes_[container];
+  if (index.built) return index;
+  index.built = true;
   const SeqStateRecord& record = *records_[container];
-  runs.reserve(record.runs.size());
+  index.runUnit.reserve(record.runs.size());
   std::size_t offset = 0;
-  for (std::size_t i = 0; i < record.runs.size(); ++i) {
-    runs.push_back({record.runs[i].id, record.runs[i].length, offset, i});
-    offset += record.runs[i].length;
+  for (const SeqRun& run : record.runs) {
+    const bool extends =
+        !index.chunks.empty() && index.chunks.back().start.peer == run.id.peer &&
+        index.chunks.back().start.counter + static_cast<std::int64_t>(index.chunks.back().units) ==
+            run.id.counter;
+    if (extends) {
+      index.chunks.back().units += run.length;
+    } else {
+      index.chunks.push_back({run.id, run.length, offset});
+    }
+    index.runUnit.push_back(offset);
+    offset += run.length;
   }
-  std::sort(runs.begin(), runs.end(), [](const RunRef& a, const RunRef& b) { return a.id < b.id; });
-  return runs;
+  std::sort(index.chunks.begin(), index.chunks.end(),
+            [](const Chunk& a, const Chunk& b) { return a.start < b.start; });
+  return index;
 }
 
 template <typename OnPiece>
 bool StateIndex::walk(std::uint32_t container, OpId id, std::uint64_t units, SeqInsert& origins,
                       OnPiece onPiece) {
-  if (container >= records_.size() || records_[container] == nullptr) return false;
+  if (container >= records_.size() || records_[container] == nullptr || units == 0) return false;
   const SeqStateRecord& record = *records_[container];
   const std::size_t available =
       record.container.kind == ContainerKind::kText ? record.text.size() : record.values.size();
-  const std::vector<RunRef>& runs = runsOf(container);
-  auto find = [&runs](OpId at) {
-    auto it = std::upper_bound(runs.begin(), runs.end(), at,
-                               [](const OpId& a, const RunRef& r) { return a < r.id; });
-    return it == runs.begin() ? runs.end() : std::prev(it);
-  };
+  const Index& index = indexOf(container);
   std::uint64_t done = 0;
-  do {
-    const OpId at{id.peer, static_cast<Counter>(id.counter + done)};
-    auto it = find(at);
-    if (it == runs.end() || it->id.peer != id.peer) return false;
-    const std::uint64_t into = static_cast<std::uint64_t>(at.counter - it->id.counter);
-    if (into >= it->length && !(units == 0 && into == 0)) return false;
+  while (done < units) {
+    const std::int64_t at = std::int64_t{id.counter} + static_cast<std::int64_t>(done);
+    auto it = std::upper_bound(index.chunks.begin(), index.chunks.end(),
+                               OpId{id.peer, static_cast<Counter>(at)},
+                               [](const OpId& a, const Chunk& c) { return a < c.start; });
+    if (it == index.chunks.begin()) return false;
+    const Chunk& chunk = *std::prev(it);
+    const std::int64_t into = at - chunk.start.counter;
+    if (chunk.start.peer != id.peer || into >= static_cast<std::int64_t>(chunk.units)) {
+      return false;
+    }
+    const std::size_t from = chunk.unitOffset + static_cast<std::size_t>(into);
     if (done == 0) {
-      const SeqRun& head = record.runs[it->run];
-      origins.originLeft = into == 0 ? head.originLeft : OpId{id.peer, id.counter - 1};
+      // The run holding the first unit gives the origins.
+      const auto run = std::upper_bound(index.runUnit.begin(), index.runUnit.end(), from) - 1;
+      const SeqRun& head = record.runs[static_cast<std::size_t>(run - index.runUnit.begin())];
+      origins.originLeft = *run == from ? head.originLeft : OpId{id.peer, id.counter - 1};
       origins.originRight = head.originRight;
     }
-    const std::uint64_t take = std::min<std::uint64_t>(it->length - into, units - done);
-    const std::size_t from = it->unitOffset + into;
+    const std::uint64_t take =
+        std::min<std::uint64_t>(chunk.units - static_cast<std::uint64_t>(into), units - done);
     if (from + take > available) return false;
-    if (take > 0 && !onPiece(record, from, take)) return false;
+    if (!onPiece(record, from, take)) return false;
     done += take;
-  } while (done < units);
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "random_edits.h"
@@ -54,6 +55,32 @@ TEST(Cursors, FollowTheirCharacterThroughRandomEdits) {
         EXPECT_LE(at->position, text.size());
       }
     }
+  }
+}
+
+// update() keeps the characters old and new text share, so a cursor on one of
+// them lives on. Found by seed 9276: no line of the middle matched, and the
+// whole middle was deleted and typed again.
+TEST(Cursors, UpdateKeepsTheCharactersItDoesNotChange) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"bcd\uE100e", u"bxy\uE100e"},
+      {u"a\nbcd\uE100e", u"\nbxy\uE100e"},
+      {u"a\nbcd\uE100e\n\nf", u"\nbxy\uE100e\ngf"},
+      {u"one\ntwo \uE100 three\nfour", u"one\nTWO \uE100 three!\nfour"},
+  };
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(toUtf8(before) + " -> " + toUtf8(after));
+    Doc doc(kReplicaPeers[0]);
+    TextRef body = doc.text(kBodyText);
+    ASSERT_TRUE(body.insert(0, before).isOk());
+    doc.commit();
+    Cursor cursor = *body.cursorAt(static_cast<std::uint32_t>(before.find(kFirstMarker)));
+    ASSERT_TRUE(body.update(after).isOk());
+    doc.commit();
+    Result<CursorPosition> at = doc.cursorPosition(cursor);
+    ASSERT_TRUE(at.isOk()) << at.status().toString();
+    EXPECT_TRUE(at->characterExists);
+    EXPECT_EQ(at->position, after.find(kFirstMarker));
   }
 }
 

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev zlib1g-dev nlohmann-json3-dev
+  libicu-dev zlib1g-dev nlohmann-json3-dev libbrotli-dev libssl-dev chromium
   clang libclang-rt-14-dev clang-format
 )
 # Node.js is needed only where a folder carries a package.json.

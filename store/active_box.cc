@@ -43,7 +43,9 @@ ActiveBox::ActiveBox(ActiveBoxEnv env) : env_(std::move(env)) {}
 
 Result<std::unique_ptr<ActiveBox>> ActiveBox::start(ActiveBoxEnv env) {
   if (!env.fallback) {
-    env.fallback = [modelEnv = env.modelEnv] { return newSeededBox(modelEnv); };
+    env.fallback = [modelEnv = env.modelEnv, catalogue = env.catalogue] {
+      return newSeededBox(modelEnv, catalogue ? *catalogue : i18n::Catalogue());
+    };
   }
   std::unique_ptr<ActiveBox> box(new ActiveBox(std::move(env)));
   Result<LoadedBox> loaded =

@@ -85,6 +85,20 @@ TEST_F(ActiveBoxTest, AFreshStartOpensASeededBoxAndWritesItsFile) {
   EXPECT_EQ(journalRecords(), 0u);
 }
 
+TEST(ActiveBoxStart, ANewBoxIsSeededInTheInterfaceLanguage) {
+  TestDevice device;
+  SaveStatusBoard board;
+  auto store = device.newStore(&board);
+  const i18n::Catalogue french(i18n::Language::kFr);
+  auto box = device.startBox(store.get(), true, &french);
+  ASSERT_TRUE(box.isOk());
+  const model::Project& project = *(*box)->project();
+  const model::Node* chapter = project.node(project.node(project.rootId)->children.at(0));
+  EXPECT_EQ(chapter->title, french.lookup("seed_chapter"));
+  EXPECT_EQ(project.node(chapter->children.at(0))->title, french.lookup("seed_scene"));
+  EXPECT_NE(chapter->title, "Chapter 1");
+}
+
 TEST_F(ActiveBoxTest, TextEditsFlushOnce80MsAfterTheFirstAsOneJournalRecord) {
   std::vector<SaveState> seen;
   board_.subscribe([&](const SaveStatus& status) { seen.push_back(status.state); });

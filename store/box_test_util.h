@@ -45,9 +45,11 @@ struct TestDevice {
     return std::make_unique<DesktopBoxStore>(&fs, boxPath(), &timers, board);
   }
 
-  Result<std::unique_ptr<ActiveBox>> startBox(DesktopBoxStore* store, bool withStorage = true) {
+  Result<std::unique_ptr<ActiveBox>> startBox(DesktopBoxStore* store, bool withStorage = true,
+                                              const i18n::Catalogue* catalogue = nullptr) {
     ActiveBoxEnv env;
     env.store = store;
+    env.catalogue = catalogue;
     env.storage = withStorage ? storage.get() : nullptr;
     env.modelEnv = modelEnv();
     env.today = [](double) { return std::string("2026-12-20"); };

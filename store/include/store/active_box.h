@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "i18n/catalogue.h"
 #include "model/project_model.h"
 #include "store/box_store.h"
 #include "store/derived_view.h"
@@ -36,6 +37,9 @@ struct ActiveBoxEnv {
   model::ModelEnv modelEnv = model::ModelEnv::system();
   // The day words are counted under; localDay by default.
   std::function<std::string(double nowMs)> today = localDay;
+  // The interface's catalogue: the language a new box is seeded in (English
+  // when null).
+  const i18n::Catalogue* catalogue = nullptr;
   // The new box when there is none to open (a seeded one by default).
   std::function<std::unique_ptr<model::ProjectModel>()> fallback;
 };

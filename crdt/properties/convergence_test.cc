@@ -16,7 +16,7 @@ namespace {
 
 // Which edits a run makes: all kinds, or one family alone so that its
 // concurrent cases come thick and fast.
-enum class Mix { kAll, kTexts, kTrees, kMapsAndLists };
+enum class Mix { kAll, kTexts, kLongTexts, kTrees, kMapsAndLists };
 
 EditMix editMixOf(Mix mix) {
   switch (mix) {
@@ -24,6 +24,13 @@ EditMix editMixOf(Mix mix) {
       return EditMix::all();
     case Mix::kTexts:
       return EditMix::only({EditKind::kTextInsert, EditKind::kTextRemove, EditKind::kTextUpdate});
+    case Mix::kLongTexts: {
+      // Mostly insertions: texts grow to thousands of units in many runs.
+      EditMix mix;
+      mix.weights[static_cast<std::size_t>(EditKind::kTextInsert)] = 12;
+      mix.weights[static_cast<std::size_t>(EditKind::kTextRemove)] = 3;
+      return mix;
+    }
     case Mix::kTrees:
       return EditMix::only({EditKind::kTreeCreate, EditKind::kTreeMove, EditKind::kTreeCycle,
                             EditKind::kTreeRemove, EditKind::kTreeData});
@@ -87,6 +94,7 @@ TEST_P(RandomConvergence, ReplicasConvergeExactly) {
 const RandomRun kRandomRuns[] = {
     {"AllKinds", Mix::kAll, 1000, 30, 1500},
     {"Texts", Mix::kTexts, 5000, 40, 400},
+    {"LongTexts", Mix::kLongTexts, 5500, 4, 4000},
     {"Trees", Mix::kTrees, 6000, 40, 400},
     {"MapsAndLists", Mix::kMapsAndLists, 7000, 40, 400},
 };

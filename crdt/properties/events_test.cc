@@ -1,6 +1,6 @@
-// Change events: replicas that edit, import and check out at random, each with a
-// mirror built from its events alone; the mirror must show what the doc shows
-// after every batch of actions.
+// Change events: replicas that edit, import, check out, undo and redo at random,
+// each with a mirror built from its events alone; the mirror must show what the
+// doc shows after every batch of actions.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,9 +31,17 @@ TEST(Events, MirrorsBuiltFromEventsShowTheState) {
             << "replica " << i << " " << when << ", after " << mirrors[i]->events() << " events";
       }
     };
+    // Replica 0 also undoes and redoes: those commits send events too.
+    UndoManager undo(set.doc(0));
+    undo.setMergeInterval(0);
     for (int round = 0; round < 8; ++round) {
       VELISK_ASSERT_OK(set.run(propertySteps(60)));
       expectMirrored("during the run");
+      if (::testing::Test::HasFatalFailure()) return;
+      if (set.doc(0).isDetached()) continue;
+      for (std::uint32_t k = set.rng().below(4); k > 0; --k) (void)undo.undo();
+      for (std::uint32_t k = set.rng().below(3); k > 0; --k) (void)undo.redo();
+      expectMirrored("after undo and redo");
       if (::testing::Test::HasFatalFailure()) return;
     }
     VELISK_ASSERT_OK(set.drain());

@@ -92,11 +92,11 @@ TEST_P(RandomConvergence, ReplicasConvergeExactly) {
 }
 
 const RandomRun kRandomRuns[] = {
-    {"AllKinds", Mix::kAll, 1000, 30, 1500},
-    {"Texts", Mix::kTexts, 5000, 40, 400},
-    {"LongTexts", Mix::kLongTexts, 5500, 4, 4000},
-    {"Trees", Mix::kTrees, 6000, 40, 400},
-    {"MapsAndLists", Mix::kMapsAndLists, 7000, 40, 400},
+    {"AllKinds", Mix::kAll, 1000, 60, 1500},
+    {"Texts", Mix::kTexts, 5000, 120, 400},
+    {"LongTexts", Mix::kLongTexts, 5500, 8, 4000},
+    {"Trees", Mix::kTrees, 6000, 100, 400},
+    {"MapsAndLists", Mix::kMapsAndLists, 7000, 100, 400},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mixes, RandomConvergence, ::testing::ValuesIn(kRandomRuns),

@@ -20,7 +20,7 @@ namespace {
 constexpr char16_t kFirstMarker = 0xE100;
 
 TEST(Cursors, FollowTheirCharacterThroughRandomEdits) {
-  for (std::uint64_t seed : propertySeeds(9000, 12)) {
+  for (std::uint64_t seed : propertySeeds(9000, 30)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     ReplicaSet set(3, seed, {.lossy = false, .detaching = false});
     set.setEditMix(EditMix::only(

@@ -16,7 +16,7 @@ namespace velisk::crdt {
 namespace {
 
 TEST(Events, MirrorsBuiltFromEventsShowTheState) {
-  for (std::uint64_t seed : propertySeeds(8000, 10)) {
+  for (std::uint64_t seed : propertySeeds(8000, 20)) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     ReplicaSet set(3, seed, {.lossy = seed % 2 == 1, .detaching = true});
     std::vector<std::unique_ptr<EventMirror>> mirrors;

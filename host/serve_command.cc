@@ -88,6 +88,9 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
   std::unique_ptr<store::FileLocalStorage> storage = store::FileLocalStorage::open(
       fs.get(), store::localStoragePath(*dataFolder), std::chrono::system_clock::now());
+  if (!storage->loadStatus()) {
+    err << "velisk serve: preferences start empty: " << storage->loadStatus().message() << "\n";
+  }
   Dispatcher dispatcher;
   addCoreMethods(dispatcher, storage.get());
   EventLoop core;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,11 @@
 
 namespace velisk::host {
 namespace {
+
+// More simultaneous connections are answered 503 at once.
+constexpr std::size_t kMaxConnections = 64;
+// How long a connection may take to send its request head.
+constexpr int kHeadTimeoutSeconds = 30;
 
 std::string lowerCase(std::string_view s) {
   std::string out(s);
@@ -69,6 +75,12 @@ class Connection {
   bool sendText(std::string_view text) {
     if (closeSent_) return false;
     return send(encodeFrame(Opcode::kText, text));
+  }
+
+  // Gives up a read after `seconds` (0: never).
+  void setReadTimeout(int seconds) {
+    timeval timeout{seconds, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   }
 
   // Ends reading and writing; the reading thread sees the end of the stream.
@@ -183,9 +195,15 @@ class Server::Impl {
       int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       auto connection = std::make_shared<Connection>(fd);
+      // A request head must come within a while; a WebSocket may then idle.
+      connection->setReadTimeout(kHeadTimeoutSeconds);
       auto done = std::make_shared<std::atomic<bool>>(false);
       std::lock_guard lock(workersMutex_);
       reapFinished();
+      if (workers_.size() >= kMaxConnections) {
+        connection->send(plainResponse(503, "Service Unavailable"));
+        continue;
+      }
       workers_.push_back({connection, std::thread([this, connection, done] {
                             serveConnection(connection);
                             connection->finish();
@@ -280,6 +298,7 @@ class Server::Impl {
                                    {"Sec-WebSocket-Accept", webSocketAccept(*key)}},
                                   ""));
     connection->isWebSocket = true;
+    connection->setReadTimeout(0);
     MessageAssembler assembler;
     for (;;) {
       Result<std::optional<DecodedFrame>> decoded = decodeFrame(buffer, /*fromClient=*/true);

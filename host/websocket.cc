@@ -3,6 +3,9 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include "host/text_codec.h"
 
 namespace velisk::host {
@@ -81,10 +84,13 @@ Result<std::optional<DecodedFrame>> decodeFrame(std::string_view bytes, bool fro
 }
 
 FrameError frameErrorOf(const Status& status) {
+  // The messages made by `refuse`: "<4-digit code>: <reason>".
   const std::string& message = status.message();
-  std::size_t colon = message.find(": ");
-  if (colon == 4) {
-    return {static_cast<std::uint16_t>(std::stoi(message.substr(0, 4))), message.substr(6)};
+  std::uint16_t code = 0;
+  auto [end, ec] = std::from_chars(message.data(),
+                                   message.data() + std::min<std::size_t>(4, message.size()), code);
+  if (ec == std::errc() && end == message.data() + 4 && message.compare(4, 2, ": ") == 0) {
+    return {code, message.substr(6)};
   }
   return {kCloseProtocolError, message};
 }

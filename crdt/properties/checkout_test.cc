@@ -49,6 +49,10 @@ void expectSameStateEveryWay(Doc& doc, const Point& point) {
   Result<Frontiers> frontiers = doc.versionToFrontiers(point.version);
   ASSERT_TRUE(frontiers.isOk()) << frontiers.status().toString();
   EXPECT_EQ(*frontiers, point.frontiers);
+  EXPECT_EQ(frontiersFromJson(frontiersToJson(point.frontiers)), point.frontiers);
+  VersionOrder order = compare(point.version, latestVersion);
+  EXPECT_TRUE(order == VersionOrder::kLess || order == VersionOrder::kEqual);
+  EXPECT_EQ(order == VersionOrder::kEqual, point.version == latestVersion);
 
   int checkoutEvents = 0;
   SubscriptionId subscription = doc.subscribe([&](const DocEvent& event) {

@@ -105,23 +105,21 @@ void codePoints(std::u16string_view s, std::vector<char32_t>& points,
   offsets.push_back(static_cast<std::uint32_t>(s.size()));
 }
 
-// Character-level diff of a middle part, appended at `base` of the old text.
+// Character-level diff of a middle part, appended at `base` of the old text;
+// false (and nothing appended) when it needs more than `budget` steps.
 // Characters are compared as code points, so no edit splits a surrogate pair.
-void diffChars(std::u16string_view a, std::u16string_view b, std::uint32_t base, std::size_t budget,
-               std::vector<TextEdit>& out) {
+bool diffCharsWithin(std::u16string_view a, std::u16string_view b, std::uint32_t base,
+                     std::size_t budget, std::vector<TextEdit>& out) {
   if (a.empty() || b.empty()) {
     addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
-    return;
+    return true;
   }
   std::vector<char32_t> va, vb;
   std::vector<std::uint32_t> oa, ob;
   codePoints(a, va, oa);
   codePoints(b, vb, ob);
   auto steps = myers(va, vb, budget);
-  if (!steps) {
-    addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
-    return;
-  }
+  if (!steps) return false;
   std::size_t x = 0, y = 0;
   for (Step s : *steps) {
     if (s == Step::kKeep) {
@@ -134,6 +132,15 @@ void diffChars(std::u16string_view a, std::u16string_view b, std::uint32_t base,
       addEdit(out, base + oa[x], 0, b.substr(ob[y], ob[y + 1] - ob[y]));
       ++y;
     }
+  }
+  return true;
+}
+
+// The same, replacing the whole part when the comparison is too costly.
+void diffChars(std::u16string_view a, std::u16string_view b, std::uint32_t base, std::size_t budget,
+               std::vector<TextEdit>& out) {
+  if (!diffCharsWithin(a, b, base, budget, out)) {
+    addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
   }
 }
 
@@ -173,6 +180,10 @@ std::vector<TextEdit> diffText(std::u16string_view before, std::u16string_view a
     addEdit(out, base, static_cast<std::uint32_t>(a.size()), b);
     return out;
   }
+  // A middle with few differences is compared by characters at once (a
+  // quarter of the budget); only a larger one goes through lines first, so
+  // that line matching never costs characters the texts share.
+  if (diffCharsWithin(a, b, base, budget / 4, out)) return out;
   auto linesA = splitLines(a);
   auto linesB = splitLines(b);
   if (linesA.size() <= 1 && linesB.size() <= 1) {

@@ -14,23 +14,28 @@ std::u16string applyEdits(std::u16string text, const std::vector<TextEdit>& edit
 }
 
 TEST(TextDiffTest, EditsRebuildTheNewText) {
+  // `maxRemoved`: the units a minimal edit removes (what it does not keep).
   struct Case {
     std::u16string before, after;
-    std::size_t maxEdits;
+    std::uint32_t maxRemoved;
   };
   const Case cases[] = {
-      {u"", u"abc", 1},
-      {u"abc", u"", 1},
-      {u"abc", u"abXc", 1},
-      {u"The cat sat.\nOn the mat.\n", u"The dog sat.\nOn the mat.\n", 1},
-      {u"one\ntwo\nthree\n", u"zero\none\nthree\nfour\n", 3},
-      {u"a\U0001F600b", u"a\U0001F601b", 1},
-      {u"aaaa", u"aaaaaa", 1},
+      {u"", u"abc", 0},
+      {u"abc", u"", 3},
+      {u"abc", u"abXc", 0},
+      {u"The cat sat.\nOn the mat.\n", u"The dog sat.\nOn the mat.\n", 3},
+      {u"one\ntwo\nthree\n", u"zero\none\nthree\nfour\n", 4},
+      {u"a\U0001F600b", u"a\U0001F601b", 2},
+      {u"aaaa", u"aaaaaa", 0},
+      // No line matches usefully here; the characters still do.
+      {u"a\nbcd\uE100e\n\nf", u"\nbxy\uE100e\ngf", 4},
   };
   for (const Case& c : cases) {
     auto edits = diffText(c.before, c.after);
     EXPECT_EQ(applyEdits(c.before, edits), c.after);
-    EXPECT_LE(edits.size(), c.maxEdits);
+    std::uint32_t removed = 0;
+    for (const TextEdit& e : edits) removed += e.remove;
+    EXPECT_LE(removed, c.maxRemoved);
     EXPECT_EQ(diffText(c.before, c.before).size(), 0u);
   }
 }

@@ -209,7 +209,8 @@ class TreeRef {
   Status remove(TreeId node);
   bool contains(TreeId node) const;  // created and not deleted
   bool isDeleted(TreeId node) const;
-  // std::nullopt for an unknown node; the inner std::nullopt is the top level.
+  // std::nullopt for an unknown node; the inner std::nullopt is the top level
+  // (also for a node deleted itself: check isDeleted()).
   std::optional<std::optional<TreeId>> parent(TreeId node) const;
   std::vector<TreeId> children(std::optional<TreeId> parent) const;
   std::vector<TreeId> roots() const { return children(std::nullopt); }
@@ -258,6 +259,7 @@ class Doc {
   void commit(std::string_view origin = {});
   bool hasPending() const;
 
+  // Versions count committed changes only; pending ops join them at commit().
   VersionVector version() const;      // of the shown state
   Frontiers frontiers() const;        // of the shown state
   VersionVector oplogVersion() const; // of the whole history held
@@ -282,6 +284,10 @@ class Doc {
   Result<ImportResult> import(const Bytes& bytes);
   static Result<ImportMeta> decodeImportMeta(const Bytes& bytes);
 
+  // Each event lists its diffs in the order they happened; a container may
+  // appear more than once, each diff applying to the state the one before
+  // left (tree updates likewise apply one after the other). Diffs are
+  // gathered for ops made while at least one subscriber exists.
   SubscriptionId subscribe(EventHandler handler);
   void unsubscribe(SubscriptionId id);
 

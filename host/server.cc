@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -72,9 +74,39 @@ class Connection {
     if (closeSent_.exchange(true)) return;
     send(encodeFrame(Opcode::kClose, closePayload(code, reason)));
   }
-  bool sendText(std::string_view text) {
-    if (closeSent_) return false;
-    return send(encodeFrame(Opcode::kText, text));
+
+  // Queues a text message for the writer thread and returns at once: the core
+  // thread never waits for a slow reader. Dropped once a close was sent or
+  // the outbox closed.
+  void queueText(std::string_view text) {
+    {
+      std::lock_guard lock(outboxMutex_);
+      if (outboxClosed_ || closeSent_) return;
+      outbox_.push_back(encodeFrame(Opcode::kText, text));
+    }
+    outboxReady_.notify_one();
+  }
+  // The writer thread: sends queued messages in order until `closeOutbox`.
+  void writeQueued() {
+    std::unique_lock lock(outboxMutex_);
+    for (;;) {
+      outboxReady_.wait(lock, [this] { return outboxClosed_ || !outbox_.empty(); });
+      if (outboxClosed_) return;
+      std::string frame = std::move(outbox_.front());
+      outbox_.pop_front();
+      lock.unlock();
+      if (!closeSent_) send(frame);
+      lock.lock();
+    }
+  }
+  // Ends the writer thread; what is still queued is dropped.
+  void closeOutbox() {
+    {
+      std::lock_guard lock(outboxMutex_);
+      outboxClosed_ = true;
+      outbox_.clear();
+    }
+    outboxReady_.notify_all();
   }
 
   // Gives up a read after `seconds` (0: never).
@@ -95,6 +127,10 @@ class Connection {
   int fd_;
   std::mutex sendMutex_;
   std::atomic<bool> closeSent_{false};
+  std::mutex outboxMutex_;
+  std::condition_variable outboxReady_;
+  std::deque<std::string> outbox_;
+  bool outboxClosed_ = false;
 };
 
 // Reads more bytes into `buffer`; false at the end of the stream or an error.
@@ -299,6 +335,16 @@ class Server::Impl {
                                   ""));
     connection->isWebSocket = true;
     connection->setReadTimeout(0);
+    std::thread writer([&connection] { connection->writeQueued(); });
+    readMessages(connection, std::move(buffer));
+    connection->closeOutbox();
+    connection->finish();  // a send blocked on a peer that stopped reading gives up
+    writer.join();
+  }
+
+  // Reads frames until the socket ends or a close is exchanged; text messages
+  // go to the core, whose answers come back through the writer thread.
+  void readMessages(const std::shared_ptr<Connection>& connection, std::string buffer) {
     MessageAssembler assembler;
     for (;;) {
       Result<std::optional<DecodedFrame>> decoded = decodeFrame(buffer, /*fromClient=*/true);
@@ -348,7 +394,7 @@ class Server::Impl {
   bool postToCore(const std::shared_ptr<Connection>& connection, std::string text) {
     const Dispatcher* dispatcher = dispatcher_;
     return core_->post([connection, dispatcher, text = std::move(text)] {
-      connection->sendText(dispatcher->handle(text));
+      connection->queueText(dispatcher->handle(text));
     });
   }
 

@@ -23,6 +23,7 @@ ReplicaSet::ReplicaSet(std::size_t replicas, std::uint64_t seed, ReplicaOptions 
       sent_(replicas, std::vector<VersionVector>(replicas)),
       promised_(replicas),
       lost_(replicas, false),
+      received_(replicas),
       past_(replicas) {
   for (std::size_t i = 0; i < replicas; ++i) {
     docs_.push_back(std::make_unique<Doc>(kReplicaPeers[i]));
@@ -111,6 +112,15 @@ Status ReplicaSet::deliver(std::size_t index, bool keep) {
   commit(blob.to);
   const bool detached = receiver.isDetached();
   const Frontiers shown = receiver.frontiers();
+  Result<ImportMeta> meta = Doc::decodeImportMeta(blob.bytes);
+  if (!meta.isOk()) {
+    return Status::corruption("the meta of a blob of " + std::to_string(blob.bytes.size()) +
+                              " bytes is unread: " + meta.status().toString());
+  }
+  // Ops held pending from earlier blobs may be applied now: they count too.
+  received_[blob.to].merge(meta->end);
+  VersionVector reach = receiver.oplogVersion();
+  reach.merge(received_[blob.to]);
   Result<ImportResult> result = receiver.import(blob.bytes);
   if (!result.isOk()) {
     return Status::corruption("import of a blob from replica " + std::to_string(blob.from) +
@@ -118,6 +128,14 @@ Status ReplicaSet::deliver(std::size_t index, bool keep) {
                               " failed: " + result.status().toString());
   }
   if (!result->pending.empty()) ++pendingImports_;
+  if (!reach.includesAll(receiver.oplogVersion())) {
+    return Status::corruption("an import brought ops beyond the end its meta gives: " +
+                              versionText(receiver.oplogVersion()) + " past " + versionText(reach) +
+                              (meta->kind == BlobKind::kSnapshot ? " (snapshot" : " (updates") +
+                              " from " + versionText(meta->start) + " to " +
+                              versionText(meta->end) + ", " + std::to_string(meta->changeCount) +
+                              " changes; receiver shows " + versionText(receiver.version()) + ")");
+  }
   if (!receiver.oplogVersion().includesAll(result->applied)) {
     return Status::corruption("an import reports ops applied that the receiver does not hold");
   }

@@ -101,6 +101,8 @@ class ReplicaSet {
   std::vector<VersionVector> promised_;
   // A blob to `to` was dropped: its promise cannot be checked.
   std::vector<bool> lost_;
+  // received_[to]: the union of the meta ends of every blob `to` imported.
+  std::vector<VersionVector> received_;
   // past_[i]: frontiers replica `i` showed after some of its commits.
   std::vector<std::vector<Frontiers>> past_;
   std::size_t pendingImports_ = 0;

@@ -276,6 +276,8 @@ class Doc {
   std::unique_ptr<Doc> fork() const;
   Result<std::unique_ptr<Doc>> forkAt(const Frontiers& frontiers) const;
 
+  // Committed changes only (commit() first to include pending ops). A fork
+  // likewise copies the committed history.
   Bytes exportSnapshot() const;
   Bytes exportUpdates(const VersionVector& from = {}) const;
   // Imports a snapshot or updates. Idempotent and order-independent; damaged

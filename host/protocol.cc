@@ -10,6 +10,14 @@ std::string dump(const Json& message) {
   return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The id of a request that could not be read, when it has a usable one.
+Json readableId(std::string_view text) {
+  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object()) return nullptr;
+  auto id = message.find("id");
+  return id != message.end() && (id->is_number() || id->is_string()) ? *id : Json(nullptr);
+}
+
 }  // namespace
 
 Result<Request> parseRequest(std::string_view text) {
@@ -51,7 +59,7 @@ void Dispatcher::add(std::string name, Method method) {
 
 std::string Dispatcher::handle(std::string_view text) const {
   Result<Request> request = parseRequest(text);
-  if (!request) return errorText(nullptr, request.status());
+  if (!request) return errorText(readableId(text), request.status());
   auto it = methods_.find(request->method);
   if (it == methods_.end()) {
     return errorText(request->id, Status::notFound("unknown method: " + request->method));

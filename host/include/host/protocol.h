@@ -53,7 +53,8 @@ class Dispatcher {
 
   // The answer to the request `text`: {id, r}, or {id, e} for an unknown
   // method (kNotFound) or the method's error. A request that cannot be read is
-  // answered with id null and kInvalidArgument.
+  // answered kInvalidArgument, with its id when it has a number or string one
+  // and null otherwise.
   std::string handle(std::string_view text) const;
 
  private:

@@ -50,10 +50,14 @@ Change sliceChange(const Change& change, Counter from, Counter to) {
   if (from == change.start) {
     out.deps = change.deps;
   }
-  for (const Op& op : change.ops) {
-    Counter end = op.counter + opLength(op);
-    if (end <= from || op.counter >= to) continue;
-    out.ops.push_back(sliceOp(op, change.peer, std::max(from, op.counter), std::min(to, end)));
+  // Ops are in counter order: start at the one holding `from`.
+  auto first = std::upper_bound(change.ops.begin(), change.ops.end(), from,
+                                [](Counter c, const Op& op) { return c < op.counter; });
+  if (first != change.ops.begin()) --first;
+  for (auto op = first; op != change.ops.end() && op->counter < to; ++op) {
+    Counter end = op->counter + opLength(*op);
+    if (end <= from) continue;
+    out.ops.push_back(sliceOp(*op, change.peer, std::max(from, op->counter), std::min(to, end)));
   }
   return out;
 }

@@ -155,6 +155,20 @@ TEST(DesktopBoxStore, OpeningReadsTheSnapshotThenEveryIntactRecordAndIgnoresATor
   EXPECT_EQ(journal->records.size(), 2u);
 }
 
+TEST_F(ActiveBoxTest, ABoxFileOrJournalRemovedWhileOpenIsWrittenAnewAtTheNextFlush) {
+  for (const std::string& path : {TestDevice::boxPath(), journalPathFor(TestDevice::boxPath())}) {
+    SCOPED_TRACE(path);
+    type(*box_, scene_, u"more ");
+    device_.timers.advance(kTextFlushDelayMs);
+    ASSERT_TRUE(device_.fs.remove(path).isOk());
+    type(*box_, scene_, u"text ");
+    device_.timers.advance(kTextFlushDelayMs);
+    EXPECT_EQ(board_.current().state, SaveState::kSaved);
+    EXPECT_EQ(boxFileAlone()->text(scene_), box_->text(scene_));
+    EXPECT_EQ(journalRecords(), 0u);
+  }
+}
+
 TEST_F(ActiveBoxTest, DailyWordsCountTypingOnlyNeverImportsNorDeletions) {
   type(*box_, scene_, u"one two three ");
   box_->bump();

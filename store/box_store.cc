@@ -174,6 +174,7 @@ Status DesktopBoxStore::mergeFiles(model::ProjectModel& model, bool all) {
   // The journal follows the box file: its records are this box's when the
   // file is (a record alone does not tell its whole history).
   bool filesShared = knownSnapshotBytes_.has_value();
+  if (!snapshotSize.isOk()) knownSnapshotBytes_.reset();  // gone: rewritten by the next compaction
   if (snapshotSize.isOk() && (all || knownSnapshotBytes_ != *snapshotSize)) {
     Result<std::string> bytes = fs_->readFile(boxPath_);
     if (!bytes.isOk()) return bytes.status();  // never written over unread
@@ -196,7 +197,11 @@ Status DesktopBoxStore::mergeFiles(model::ProjectModel& model, bool all) {
   }
   const bool journalMoved =
       journal_ ? !journalSize.isOk() || *journalSize != journal_->sizeBytes() : journalSize.isOk();
-  if (all || journalMoved) {
+  if (!journalSize.isOk()) {
+    // No journal: the next compaction starts one once the snapshot is written
+    // (a journal never stands without its box file).
+    journal_.reset();
+  } else if (all || journalMoved) {
     std::uint64_t base = journal_ ? journal_->base() : 0;
     VELISK_RETURN_IF_ERROR(openJournal(filesShared ? &model : nullptr, base));
   }
@@ -212,9 +217,10 @@ Status DesktopBoxStore::save(model::ProjectModel& model) {
       outcome = compact(model);
     } else {
       outcome = mergeFiles(model, false);
-      if (outcome.isOk() && !journal_) outcome = Status::ioError("no journal: " + journalPath_);
       crdt::VersionVector now = model.doc().oplogVersion();
-      if (outcome.isOk() && now != *written_) {
+      if (outcome.isOk() && (!journal_ || !knownSnapshotBytes_)) {
+        outcome = compact(model);  // a file went away: write both anew
+      } else if (outcome.isOk() && now != *written_) {
         crdt::Bytes update = model.doc().exportUpdates(*written_);
         outcome = journal_->append(
             std::string_view(reinterpret_cast<const char*>(update.data()), update.size()));

@@ -263,7 +263,7 @@ Status DocImpl::checkout(const Frontiers& frontiers) {
   if (!version) return version.status();
   auto next = replay(*version);
   DiffSink sink;
-  state_->diffTo(*next, sink);
+  if (!subscribers_.empty()) state_->diffTo(*next, sink);
   if (!detached_) latest_ = std::move(state_);
   state_ = std::move(next);
   detached_ = true;
@@ -276,7 +276,7 @@ void DocImpl::checkoutToLatest() {
   if (!detached_) return;
   auto next = latest_ ? std::move(latest_) : replay(oplog_.version());
   DiffSink sink;
-  state_->diffTo(*next, sink);
+  if (!subscribers_.empty()) state_->diffTo(*next, sink);
   state_ = std::move(next);
   detached_ = false;
   shownVersion_ = VersionVector();

@@ -185,6 +185,24 @@ TEST(Convergence, IncrementalUpdatesDeleteWhatEarlierOnesInserted) {
   }
 }
 
+// A doc that takes a new peer id half way (a copied device) goes on as another
+// replica: its history holds both ids and every replica converges.
+TEST(Convergence, NewPeerIdHalfWayGoesOnAsAnotherReplica) {
+  ReplicaSet set(2, 12, {});
+  VELISK_ASSERT_OK(set.run(300));
+  VELISK_ASSERT_OK(set.syncAll());
+  Doc& doc = set.doc(1);
+  const PeerId before = doc.peerId();
+  doc.setPeerId(0x5EED);
+  EXPECT_EQ(doc.peerId(), PeerId{0x5EED});
+  VELISK_ASSERT_OK(set.run(300));
+  VELISK_ASSERT_OK(set.drain());
+  VELISK_ASSERT_OK(set.syncAll());
+  VELISK_ASSERT_OK(set.checkConverged());
+  EXPECT_GT(doc.version().get(before), 0);
+  EXPECT_GT(doc.version().get(0x5EED), 0);
+}
+
 // Concurrent edits that conflict in every container kind at once.
 TEST(Convergence, ConcurrentConflictsResolveTheSameEverywhere) {
   ReplicaSet set(3, 1);

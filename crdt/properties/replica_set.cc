@@ -233,6 +233,20 @@ Status ReplicaSet::checkConverged() {
   std::string json = docs_[0]->toJson();
   std::string state = describeState(*docs_[0]);
   for (std::size_t i = 0; i < docs_.size(); ++i) {
+    Doc& doc = *docs_[i];
+    const bool holds[] = {doc.text(kBodyText).lengthUtf16() > 0, doc.map(kMetaMap).size() > 0,
+                          doc.list(kItemsList).length() > 0,
+                          !doc.tree(kBinderTree).nodes().empty()};
+    const bool has[] = {doc.hasRoot(kBodyText, ContainerKind::kText),
+                        doc.hasRoot(kMetaMap, ContainerKind::kMap),
+                        doc.hasRoot(kItemsList, ContainerKind::kList),
+                        doc.hasRoot(kBinderTree, ContainerKind::kTree)};
+    for (std::size_t k = 0; k < std::size(holds); ++k) {
+      if (holds[k] && !has[k]) {
+        return Status::corruption("replica " + std::to_string(i) +
+                                  ": hasRoot denies a root that holds something");
+      }
+    }
     Status tree = checkTree(*docs_[i]);
     if (!tree.isOk())
       return Status::corruption("replica " + std::to_string(i) + ": " + tree.message());

@@ -29,8 +29,6 @@
 namespace velisk::host {
 namespace {
 
-// More simultaneous connections are answered 503 at once.
-constexpr std::size_t kMaxConnections = 64;
 // How long a connection may take to send its request head.
 constexpr int kHeadTimeoutSeconds = 30;
 
@@ -236,7 +234,7 @@ class Server::Impl {
       auto done = std::make_shared<std::atomic<bool>>(false);
       std::lock_guard lock(workersMutex_);
       reapFinished();
-      if (workers_.size() >= kMaxConnections) {
+      if (workers_.size() >= options_.maxConnections) {
         connection->send(plainResponse(503, "Service Unavailable"));
         continue;
       }

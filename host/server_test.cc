@@ -84,6 +84,21 @@ class Client {
   std::string buffer_;
 };
 
+// The headers of a WebSocket upgrade to the server at `port`, with `origin`
+// when not empty.
+std::string upgradeHeaders(std::uint16_t port, const std::string& origin) {
+  return "Host: 127.0.0.1:" + std::to_string(port) +
+         "\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n" +
+         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + std::string(kKey) + "\r\n" +
+         (origin.empty() ? "" : "Origin: " + origin + "\r\n");
+}
+
+// A whole upgrade request from the server's own origin.
+std::string upgradeRequest(std::uint16_t port, const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\n" +
+         upgradeHeaders(port, "http://127.0.0.1:" + std::to_string(port)) + "\r\n";
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,15 +121,12 @@ class ServerTest : public ::testing::Test {
     return client.readAll();
   }
   std::string upgradeHeaders(const std::string& origin) const {
-    return "Host: " + host_ + "\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n" +
-           "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + std::string(kKey) + "\r\n" +
-           (origin.empty() ? "" : "Origin: " + origin + "\r\n");
+    return velisk::host::upgradeHeaders(server_->port(), origin);
   }
   // A client whose handshake succeeded.
   std::unique_ptr<Client> openSocket() {
     auto client = std::make_unique<Client>(server_->port());
-    client->send("GET /ws?token=" + std::string(kToken) + " HTTP/1.1\r\n" +
-                 upgradeHeaders("http://" + host_) + "\r\n");
+    client->send(upgradeRequest(server_->port(), "/ws?token=" + std::string(kToken)));
     std::string head = client->readHead();
     EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 101") << head;
     EXPECT_NE(head.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"),
@@ -243,6 +255,35 @@ TEST_F(ServerTest, StopClosesOpenSockets) {
   EXPECT_EQ(close->payload.substr(0, 2), closePayload(1001, "").substr(0, 2));
   EXPECT_FALSE(client->readFrame());
   EXPECT_FALSE(Client(server_->port()).connected());
+}
+
+TEST(ServerLimits, ConnectionsBeyondTheLimitAreTurnedAway) {
+  EventLoop core;
+  Dispatcher dispatcher;
+  Result<std::unique_ptr<Server>> server =
+      Server::start({0, std::string(kToken), 2}, &core, &dispatcher, embeddedAssets());
+  ASSERT_TRUE(server);
+  const std::uint16_t port = (*server)->port();
+  // Two sockets that stay open (a WebSocket each) hold both places.
+  std::vector<std::unique_ptr<Client>> held;
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<Client>(port));
+    held.back()->send(upgradeRequest(port, "/ws?token=" + std::string(kToken)));
+    EXPECT_EQ(held.back()->readHead().substr(0, 12), "HTTP/1.1 101");
+  }
+  Client third(port);
+  EXPECT_EQ(third.readAll().substr(0, 12), "HTTP/1.1 503");
+  held.clear();  // places come free once their sockets end
+  std::string page;
+  for (int attempt = 0; attempt < 1000 && page.substr(0, 12) != "HTTP/1.1 200"; ++attempt) {
+    Client next(port);
+    next.send("GET /?token=" + std::string(kToken) +
+              " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    page = next.readAll();
+  }
+  EXPECT_EQ(page.substr(0, 12), "HTTP/1.1 200");
+  (*server)->stop();
+  core.stop();
 }
 
 TEST(ServerStart, NeedsATokenAndAFreePort) {

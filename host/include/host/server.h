@@ -6,6 +6,7 @@
 // request ever names a file: assets come from the embedded table only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -24,6 +25,8 @@ Result<std::string> randomToken();
 struct ServerOptions {
   std::uint16_t port = 0;  // 0: the system chooses
   std::string token;       // required: the per-launch token (see randomToken)
+  // More connections at once are answered 503 and closed.
+  std::size_t maxConnections = 64;
 };
 
 // A running server. Owns its listening and connection threads; the caller

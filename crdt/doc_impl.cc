@@ -252,7 +252,9 @@ std::unique_ptr<DocState> DocImpl::replay(const VersionVector& version) {
   // Integrating the history in causal order is cheaper here than copying the
   // latest state cut to the version (measured on long typing histories).
   auto state = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
-  for (const Change& c : oplog_.changesBetween({}, version)) state->applyChange(c, nullptr);
+  for (const OpLog::ChangeRange& r : oplog_.rangesBetween({}, version)) {
+    state->applyRange(*r.change, r.first, r.end, nullptr);
+  }
   state->finishBatch(nullptr);
   return state;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "json.h"
+#include "oplog.h"
 #include "utf.h"
 
 // GCC 12 warns falsely about an uninitialised optional inside std::variant
@@ -180,6 +181,22 @@ void DocState::applyOp(std::uint32_t index, const Change& change, const Op& op, 
 
 void DocState::applyChange(const Change& change, DiffSink* sink) {
   for (const Op& op : change.ops) applyOp(change, op, sink, nullptr);
+}
+
+void DocState::applyRange(const Change& change, Counter first, Counter end, DiffSink* sink) {
+  auto op = std::upper_bound(change.ops.begin(), change.ops.end(), first,
+                             [](Counter c, const Op& o) { return c < o.counter; });
+  if (op != change.ops.begin()) --op;
+  for (; op != change.ops.end() && op->counter < end; ++op) {
+    Counter opEnd = op->counter + opLength(*op);
+    if (opEnd <= first) continue;
+    if (op->counter >= first && opEnd <= end) {
+      applyOp(change, *op, sink, nullptr);
+    } else {
+      applyOp(change, sliceOp(*op, change.peer, std::max(first, op->counter), std::min(end, opEnd)),
+              sink, nullptr);
+    }
+  }
 }
 
 void DocState::finishBatch(DiffSink* sink) {

@@ -97,6 +97,9 @@ class DocState {
   void applyOp(std::uint32_t index, const Change& change, const Op& op, DiffSink* sink,
                std::vector<UndoItem>* undo);
   void applyChange(const Change& change, DiffSink* sink);
+  // Applies the ops of `change` with counters in [first, end), cutting only
+  // the ops that cross those bounds.
+  void applyRange(const Change& change, Counter first, Counter end, DiffSink* sink);
   // Ends a batch of changes (the trees replay out-of-order moves).
   void finishBatch(DiffSink* sink);
 

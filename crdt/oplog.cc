@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace velisk::crdt {
 
@@ -243,9 +244,9 @@ Result<Frontiers> OpLog::versionToFrontiers(const VersionVector& version) const 
   return frontiersOf(version);
 }
 
-std::vector<Change> OpLog::changesBetween(const VersionVector& from,
-                                          const VersionVector& to) const {
-  std::vector<Change> out;
+std::vector<OpLog::ChangeRange> OpLog::rangesBetween(const VersionVector& from,
+                                                     const VersionVector& to) const {
+  std::vector<ChangeRange> out;
   for (const auto& [peer, list] : changes_) {
     Counter lo = from.get(peer);
     Counter hi = std::min(to.get(peer), version_.get(peer));
@@ -256,14 +257,26 @@ std::vector<Change> OpLog::changesBetween(const VersionVector& from,
     for (; at != list.end() && at->start < hi; ++at) {
       Counter end = changeEnd(*at);
       if (end <= lo) continue;
-      Counter cutLo = std::max(lo, at->start);
-      Counter cutHi = std::min(hi, end);
-      out.push_back(cutLo == at->start && cutHi == end ? *at : sliceChange(*at, cutLo, cutHi));
+      out.push_back(ChangeRange{&*at, std::max(lo, at->start), std::min(hi, end)});
     }
   }
-  std::sort(out.begin(), out.end(), [](const Change& a, const Change& b) {
-    return std::tie(a.lamport, a.peer, a.start) < std::tie(b.lamport, b.peer, b.start);
+  auto lamport = [](const ChangeRange& r) {
+    return r.change->lamport + static_cast<Lamport>(r.first - r.change->start);
+  };
+  std::sort(out.begin(), out.end(), [&](const ChangeRange& a, const ChangeRange& b) {
+    return std::tuple(lamport(a), a.change->peer, a.first) <
+           std::tuple(lamport(b), b.change->peer, b.first);
   });
+  return out;
+}
+
+std::vector<Change> OpLog::changesBetween(const VersionVector& from,
+                                          const VersionVector& to) const {
+  std::vector<Change> out;
+  for (const ChangeRange& r : rangesBetween(from, to)) {
+    bool whole = r.first == r.change->start && r.end == changeEnd(*r.change);
+    out.push_back(whole ? *r.change : sliceChange(*r.change, r.first, r.end));
+  }
   return out;
 }
 

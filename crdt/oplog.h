@@ -54,6 +54,14 @@ class OpLog {
   // The held changes with ops in `to` but not in `from`, cut to that range,
   // in causal order (Lamport, then peer).
   std::vector<Change> changesBetween(const VersionVector& from, const VersionVector& to) const;
+  // The same without copies: each held change with ops in range, with the
+  // counters [first, end) of it that are, in the same causal order.
+  struct ChangeRange {
+    const Change* change;
+    Counter first;
+    Counter end;
+  };
+  std::vector<ChangeRange> rangesBetween(const VersionVector& from, const VersionVector& to) const;
   std::size_t changeCount() const;
   void checkInvariants() const;
 

@@ -256,6 +256,38 @@ TEST(Undo, RemoteEditsSurviveUndoAndRedoReplays) {
   }
 }
 
+// Undo of a deletion puts the text back where it stood, though the remote peer
+// typed before and after it meanwhile (before or after it saw the deletion).
+TEST(Undo, UndoOfADeletionPutsTheTextBackInPlace) {
+  for (std::uint64_t seed : propertySeeds(3400, 20)) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    Rng rng(seed);
+    Doc local(kReplicaPeers[0]);
+    Doc remote(kReplicaPeers[1]);
+    UndoManager undo(local);
+    undo.setMergeInterval(0);
+    std::u16string original = randomText(rng, 30) + u"[middle]" + randomText(rng, 30);
+    TextRef body = local.text(kBodyText);
+    ASSERT_TRUE(body.insert(0, original).isOk());
+    local.commit();
+    exchange(local, remote);
+    std::vector<std::uint32_t> bounds = characterBoundaries(original);
+    std::uint32_t first = bounds[rng.between(1, bounds.size() / 2)];
+    std::uint32_t last = bounds[rng.between(bounds.size() / 2, bounds.size() - 2)];
+    ASSERT_TRUE(body.remove(first, last - first).isOk());
+    local.commit();
+    const bool remoteSawTheDeletion = rng.percent(50);
+    if (remoteSawTheDeletion) exchange(local, remote);
+    TextRef remoteBody = remote.text(kBodyText);
+    ASSERT_TRUE(remoteBody.insert(remoteBody.lengthUtf16(), u"\uE0FF\uE0FE").isOk());
+    ASSERT_TRUE(remoteBody.insert(0, u"\uE001").isOk());
+    exchange(remote, local);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(body.toU16String(), u"\uE001" + original + u"\uE0FF\uE0FE")
+        << (remoteSawTheDeletion ? "remote saw the deletion" : "remote typed concurrently");
+  }
+}
+
 TEST(Undo, UndoOfALocalInsertKeepsRemoteCharactersInside) {
   Doc local(kReplicaPeers[0]);
   Doc remote(kReplicaPeers[1]);

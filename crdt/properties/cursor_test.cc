@@ -67,6 +67,7 @@ TEST(Cursors, UpdateKeepsTheCharactersItDoesNotChange) {
       {u"a\nbcd\uE100e", u"\nbxy\uE100e"},
       {u"a\nbcd\uE100e\n\nf", u"\nbxy\uE100e\ngf"},
       {u"one\ntwo \uE100 three\nfour", u"one\nTWO \uE100 three!\nfour"},
+      {u"hi \n\uE100\npbk", u"h ckp\uE100gbk"},  // seed 9372
   };
   for (const auto& [before, after] : cases) {
     SCOPED_TRACE(toUtf8(before) + " -> " + toUtf8(after));

@@ -81,7 +81,10 @@ void ActiveBox::startModel(bool seedWordCounts) {
   (void)env_.store->save(*model_);  // reported through the save status
 }
 
-ActiveBox::~ActiveBox() { (void)close(); }
+ActiveBox::~ActiveBox() {
+  (void)close();
+  if (textFlush_ != 0) timers().cancel(textFlush_);  // an edit after closing
+}
 
 std::int64_t ActiveBox::sessionWords() const {
   std::int64_t added = derived_->manuscriptWords - openingTotal_ - importedSinceOpen_;

@@ -31,6 +31,8 @@ namespace {
 
 // How long a connection may take to send its request head.
 constexpr int kHeadTimeoutSeconds = 30;
+// How long a send may wait for a peer that stopped reading.
+constexpr int kSendTimeoutSeconds = 10;
 
 std::string lowerCase(std::string_view s) {
   std::string out(s);
@@ -55,22 +57,35 @@ class Connection {
 
   int fd() const { return fd_; }
 
-  // Sends all of `bytes`; false when the peer is gone.
+  // Sends all of `bytes`; false when the peer is gone or stopped reading.
   bool send(std::string_view bytes) {
     std::lock_guard lock(sendMutex_);
-    while (!bytes.empty()) {
-      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return sendLocked(bytes);
   }
-
-  // Sends a close frame once; later frames are not sent.
+  // Sends a WebSocket frame unless a close went out before it.
+  bool sendFrame(std::string_view frame) {
+    std::lock_guard lock(sendMutex_);
+    return !closeSent_ && sendLocked(frame);
+  }
+  // Sends a close frame once; no frame follows it.
   void sendClose(std::uint16_t code, std::string_view reason) {
-    if (closeSent_.exchange(true)) return;
-    send(encodeFrame(Opcode::kClose, closePayload(code, reason)));
+    std::lock_guard lock(sendMutex_);
+    if (closeSent_) return;
+    closeSent_ = true;
+    sendLocked(encodeFrame(Opcode::kClose, closePayload(code, reason)));
+  }
+  // Sends the switch to WebSocket (`answer`); from then on `closeIfWebSocket`
+  // sends a close.
+  void switchToWebSocket(std::string_view answer) {
+    std::lock_guard lock(sendMutex_);
+    sendLocked(answer);
+    isWebSocket_ = true;
+  }
+  void closeIfWebSocket(std::uint16_t code, std::string_view reason) {
+    std::lock_guard lock(sendMutex_);
+    if (!isWebSocket_ || closeSent_) return;
+    closeSent_ = true;
+    sendLocked(encodeFrame(Opcode::kClose, closePayload(code, reason)));
   }
 
   // Queues a text message for the writer thread and returns at once: the core
@@ -79,7 +94,7 @@ class Connection {
   void queueText(std::string_view text) {
     {
       std::lock_guard lock(outboxMutex_);
-      if (outboxClosed_ || closeSent_) return;
+      if (outboxClosed_) return;
       outbox_.push_back(encodeFrame(Opcode::kText, text));
     }
     outboxReady_.notify_one();
@@ -93,7 +108,7 @@ class Connection {
       std::string frame = std::move(outbox_.front());
       outbox_.pop_front();
       lock.unlock();
-      if (!closeSent_) send(frame);
+      sendFrame(frame);
       lock.lock();
     }
   }
@@ -108,10 +123,9 @@ class Connection {
   }
 
   // Gives up a read after `seconds` (0: never).
-  void setReadTimeout(int seconds) {
-    timeval timeout{seconds, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  }
+  void setReadTimeout(int seconds) { setTimeout(SO_RCVTIMEO, seconds); }
+  // Gives up a send to a peer that stopped reading after `seconds`.
+  void setSendTimeout(int seconds) { setTimeout(SO_SNDTIMEO, seconds); }
 
   // Ends reading and writing; the reading thread sees the end of the stream.
   void shutdown() { ::shutdown(fd_, SHUT_RDWR); }
@@ -119,12 +133,26 @@ class Connection {
   // stream. The descriptor itself is closed when the last holder lets go.
   void finish() { ::shutdown(fd_, SHUT_WR); }
 
-  std::atomic<bool> isWebSocket{false};
-
  private:
+  // REQUIRES: sendMutex_ held.
+  bool sendLocked(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  void setTimeout(int option, int seconds) {
+    timeval timeout{seconds, 0};
+    ::setsockopt(fd_, SOL_SOCKET, option, &timeout, sizeof timeout);
+  }
+
   int fd_;
   std::mutex sendMutex_;
-  std::atomic<bool> closeSent_{false};
+  bool isWebSocket_ = false;  // guarded by sendMutex_
+  bool closeSent_ = false;    // guarded by sendMutex_
   std::mutex outboxMutex_;
   std::condition_variable outboxReady_;
   std::deque<std::string> outbox_;
@@ -198,7 +226,7 @@ class Server::Impl {
       workers.swap(workers_);
     }
     for (Worker& worker : workers) {
-      if (worker.connection->isWebSocket) worker.connection->sendClose(1001, "server stopping");
+      worker.connection->closeIfWebSocket(1001, "server stopping");
       worker.connection->shutdown();
     }
     for (Worker& worker : workers) worker.thread.join();
@@ -231,6 +259,7 @@ class Server::Impl {
       auto connection = std::make_shared<Connection>(fd);
       // A request head must come within a while; a WebSocket may then idle.
       connection->setReadTimeout(kHeadTimeoutSeconds);
+      connection->setSendTimeout(kSendTimeoutSeconds);
       auto done = std::make_shared<std::atomic<bool>>(false);
       std::lock_guard lock(workersMutex_);
       reapFinished();
@@ -326,12 +355,11 @@ class Server::Impl {
           400, "Bad Request", {{"Sec-WebSocket-Version", "13"}, {"Connection", "close"}}, ""));
       return;
     }
-    connection->send(httpResponse(101, "Switching Protocols",
-                                  {{"Upgrade", "websocket"},
-                                   {"Connection", "Upgrade"},
-                                   {"Sec-WebSocket-Accept", webSocketAccept(*key)}},
-                                  ""));
-    connection->isWebSocket = true;
+    connection->switchToWebSocket(httpResponse(101, "Switching Protocols",
+                                               {{"Upgrade", "websocket"},
+                                                {"Connection", "Upgrade"},
+                                                {"Sec-WebSocket-Accept", webSocketAccept(*key)}},
+                                               ""));
     connection->setReadTimeout(0);
     std::thread writer([&connection] { connection->writeQueued(); });
     readMessages(connection, std::move(buffer));
@@ -367,7 +395,7 @@ class Server::Impl {
           connection->sendClose(kCloseUnsupportedData, "text messages only");
           return;
         case Opcode::kPing:
-          connection->send(encodeFrame(Opcode::kPong, frame.payload));
+          connection->sendFrame(encodeFrame(Opcode::kPong, frame.payload));
           break;
         case Opcode::kClose: {
           std::uint16_t code = kCloseNormal;

@@ -229,11 +229,11 @@ void DocImpl::commit(std::string_view origin) {
   open_.reset();
   if (!oplog_.joinsLast(change)) change.timestamp = nowSeconds();
   if (oplog_.add(std::move(change))) spare_ = std::move(change);
+  if (!openDiffs_.empty()) deliver(EventCause::kLocal, std::string(origin), openDiffs_);
+  if (observers_.empty()) return;
   CommitRecord record = std::move(openRecord_);
   openRecord_ = CommitRecord{};
   record.origin = std::string(origin);
-  deliver(EventCause::kLocal, record.origin, openDiffs_);
-  if (observers_.empty()) return;
   auto observers = observers_;
   for (auto& [id, observer] : observers) observer(record);
 }

@@ -138,6 +138,19 @@ bool OpLog::tryAppend(Change& change) {
 
 bool OpLog::add(Change&& change) {
   Counter end = changeEnd(change);
+  if (joinsLast(change)) {
+    // Made right on top of the peer's last op, which is then the only frontier
+    // entry it touches.
+    OpId own{change.peer, change.start - 1};
+    auto it = std::find(frontiers_.begin(), frontiers_.end(), own);
+    if (it != frontiers_.end()) {
+      it->counter = end - 1;
+      version_.set(change.peer, end);
+      nextLamport_ =
+          std::max(nextLamport_, change.lamport + static_cast<Lamport>(end - change.start));
+      return tryAppend(change);
+    }
+  }
   auto drop = [&](const OpId& dep) {
     auto it = std::find(frontiers_.begin(), frontiers_.end(), dep);
     if (it != frontiers_.end()) frontiers_.erase(it);

@@ -87,6 +87,20 @@ void addEdit(std::vector<TextEdit>& out, std::uint32_t pos, std::uint32_t remove
   out.push_back(TextEdit{pos, remove, std::u16string(insert)});
 }
 
+// Parts this small (in code points, both sides) get the tie-break below.
+constexpr std::size_t kTieBreakSize = 4096;
+
+// How far the kept elements of a script moved: the sum of |old - new| index.
+std::size_t displacement(const std::vector<Step>& steps) {
+  std::size_t x = 0, y = 0, sum = 0;
+  for (Step s : steps) {
+    if (s == Step::kKeep) sum += x > y ? x - y : y - x;
+    if (s != Step::kInsert) ++x;
+    if (s != Step::kRemove) ++y;
+  }
+  return sum;
+}
+
 bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -120,6 +134,16 @@ bool diffCharsWithin(std::u16string_view a, std::u16string_view b, std::uint32_t
   codePoints(b, vb, ob);
   auto steps = myers(va, vb, budget);
   if (!steps) return false;
+  // Two characters that cross (one moved past the other) cannot both be kept,
+  // and either script is as short. On small parts, the script found from the
+  // end is compared too, and the one whose kept characters moved least wins.
+  if (va.size() + vb.size() <= kTieBreakSize) {
+    std::vector<char32_t> ra(va.rbegin(), va.rend()), rb(vb.rbegin(), vb.rend());
+    if (auto back = myers(ra, rb, budget)) {
+      std::reverse(back->begin(), back->end());
+      if (displacement(*back) < displacement(*steps)) steps = std::move(back);
+    }
+  }
   std::size_t x = 0, y = 0;
   for (Step s : *steps) {
     if (s == Step::kKeep) {

@@ -47,6 +47,15 @@ TEST(TextDiffTest, NeverSplitsASurrogatePair) {
   EXPECT_EQ(edits[0].remove, 2u);
 }
 
+TEST(TextDiffTest, OfTwoCrossingCharactersKeepsTheOneThatMovedLeast) {
+  // 'p' and the marker swap places: only one can be kept; the marker moved
+  // one place, 'p' two.
+  std::u16string before = u"hi \n\uE100\npbk", after = u"h ckp\uE100gbk";
+  auto edits = diffText(before, after);
+  EXPECT_EQ(applyEdits(before, edits), after);
+  for (const TextEdit& e : edits) EXPECT_FALSE(e.pos <= 4 && 4 < e.pos + e.remove);
+}
+
 TEST(TextDiffTest, ATinyBudgetStillGivesACorrectEdit) {
   std::u16string before(2000, u'a'), after(2000, u'b');
   for (int i = 0; i < 2000; i += 3) before[i] = after[i] = u'c';

@@ -25,7 +25,8 @@ std::string_view statusCodeName(StatusCode code) {
 
 Status::Status(StatusCode code, std::string_view message)
     : state_(code == StatusCode::kOk ? nullptr
-                                     : std::make_unique<State>(State{code, std::string(message)})) {}
+                                     : std::make_unique<State>(State{code, std::string(message)})) {
+}
 
 Status::Status(const Status& other)
     : state_(other.state_ ? std::make_unique<State>(*other.state_) : nullptr) {}

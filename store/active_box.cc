@@ -14,7 +14,7 @@
 #include <ctime>
 #include <utility>
 
-#include "base64.h"
+#include "base/base64.h"
 #include "model/markup_refs.h"
 #include "store/box_seed.h"
 
@@ -56,7 +56,7 @@ Result<std::unique_ptr<ActiveBox>> ActiveBox::start(ActiveBoxEnv env) {
   // The changes a previous run could not confirm as saved.
   if (LocalStorage* storage = box->env_.storage) {
     if (std::optional<std::string> pending = storage->get(pendingKey(box->boxId_))) {
-      if (std::optional<std::string> bytes = decodeBase64(*pending)) {
+      if (Result<std::string> bytes = decodeBase64(*pending); bytes.isOk()) {
         (void)box->model_->doc().import(crdt::Bytes(bytes->begin(), bytes->end()));
       }
     }

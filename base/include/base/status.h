@@ -34,9 +34,7 @@ class [[nodiscard]] Status {
   static Status invalidArgument(std::string_view message) {
     return {StatusCode::kInvalidArgument, message};
   }
-  static Status corruption(std::string_view message) {
-    return {StatusCode::kCorruption, message};
-  }
+  static Status corruption(std::string_view message) { return {StatusCode::kCorruption, message}; }
   static Status unsupportedVersion(std::string_view message) {
     return {StatusCode::kUnsupportedVersion, message};
   }
@@ -69,7 +67,7 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
   Result(Status status) : value_(std::move(status)) {}  // NOLINT: must not be ok
 
   bool isOk() const { return std::holds_alternative<T>(value_); }
@@ -94,8 +92,8 @@ class [[nodiscard]] Result {
 }  // namespace velisk
 
 // Returns from the enclosing function when `expr` (a Status) failed.
-#define VELISK_RETURN_IF_ERROR(expr)          \
-  do {                                        \
-    ::velisk::Status velisk_status_ = (expr); \
+#define VELISK_RETURN_IF_ERROR(expr)                   \
+  do {                                                 \
+    ::velisk::Status velisk_status_ = (expr);          \
     if (!velisk_status_.isOk()) return velisk_status_; \
   } while (0)

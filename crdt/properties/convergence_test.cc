@@ -49,6 +49,7 @@ struct ConvergenceCase {
   bool lossy;
   bool detaching = false;
   Mix mix = Mix::kAll;
+  bool undoing = false;
 };
 
 void PrintTo(const ConvergenceCase& c, std::ostream* out) { *out << c.name; }
@@ -58,8 +59,10 @@ void PrintTo(const ConvergenceCase& c, std::ostream* out) { *out << c.name; }
 std::size_t expectConvergence(const ConvergenceCase& c) {
   SCOPED_TRACE(::testing::Message()
                << c.name << ": seed " << c.seed << ", " << c.replicas << " replicas, " << c.steps
-               << " steps" << (c.lossy ? ", lossy" : "") << (c.detaching ? ", detaching" : ""));
-  ReplicaSet set(c.replicas, c.seed, {.lossy = c.lossy, .detaching = c.detaching});
+               << " steps" << (c.lossy ? ", lossy" : "") << (c.detaching ? ", detaching" : "")
+               << (c.undoing ? ", undoing" : ""));
+  ReplicaSet set(c.replicas, c.seed,
+                 {.lossy = c.lossy, .detaching = c.detaching, .undoing = c.undoing});
   set.setEditMix(editMixOf(c.mix));
   Status status = set.run(c.steps);
   if (status.isOk()) status = set.drain();
@@ -75,6 +78,7 @@ struct RandomRun {
   std::uint64_t firstSeed;
   std::size_t runs;
   std::size_t steps;
+  bool undoing = false;
 };
 
 void PrintTo(const RandomRun& r, std::ostream* out) { *out << r.name; }
@@ -97,6 +101,8 @@ const RandomRun kRandomRuns[] = {
     {"LongTexts", Mix::kLongTexts, 5500, 8, 4000},
     {"Trees", Mix::kTrees, 6000, 100, 400},
     {"MapsAndLists", Mix::kMapsAndLists, 7000, 100, 400},
+    // Every replica also undoes and redoes its own changes while the others edit.
+    {"AllKindsUndoing", Mix::kAll, 7500, 40, 1000, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mixes, RandomConvergence, ::testing::ValuesIn(kRandomRuns),

@@ -27,6 +27,10 @@ ReplicaSet::ReplicaSet(std::size_t replicas, std::uint64_t seed, ReplicaOptions 
       past_(replicas) {
   for (std::size_t i = 0; i < replicas; ++i) {
     docs_.push_back(std::make_unique<Doc>(kReplicaPeers[i]));
+    if (options_.undoing) {
+      undo_.push_back(std::make_unique<UndoManager>(*docs_.back()));
+      undo_.back()->setMergeInterval(0);
+    }
   }
 }
 
@@ -171,6 +175,15 @@ Status ReplicaSet::run(std::size_t steps) {
       }
     } else if (options_.detaching && roll < 85) {
       VELISK_RETURN_IF_ERROR(toggleDetached(rng_.below(n)));
+    } else if (options_.undoing && roll < 90) {
+      std::size_t i = rng_.below(n);
+      if (!docs_[i]->isDetached()) {
+        commit(i);
+        bool redo = rng_.percent(35);
+        trace(std::string(redo ? "redo " : "undo ") + std::to_string(i));
+        (void)(redo ? undo_[i]->redo() : undo_[i]->undo());
+        VELISK_RETURN_IF_ERROR(checkTree(*docs_[i]));
+      }
     } else if (!inFlight_.empty()) {
       std::size_t index = rng_.below(inFlight_.size());
       if (options_.lossy && rng_.percent(5)) {

@@ -28,6 +28,7 @@ inline constexpr std::size_t kMaxReplicas = std::size(kReplicaPeers);
 struct ReplicaOptions {
   bool lossy = false;      // some blobs are dropped (healed by syncAll())
   bool detaching = false;  // replicas check out past versions for a while, importing meanwhile
+  bool undoing = false;    // each replica has an undo manager and undoes and redoes at random
 };
 
 // Owns its docs; single-threaded.
@@ -45,7 +46,8 @@ class ReplicaSet {
 
   // Runs `steps` random actions: edits, commits with random origins, sending
   // blobs and delivering them (in random order, sometimes twice, sometimes
-  // never when lossy), checking out past versions and back (when detaching).
+  // never when lossy), checking out past versions and back (when detaching),
+  // undoing and redoing (when undoing).
   // Returns the first misbehaviour of an edit, an import or a checkout.
   Status run(std::size_t steps);
 
@@ -94,6 +96,7 @@ class ReplicaSet {
   ReplicaOptions options_;
   EditMix mix_ = EditMix::all();
   std::vector<std::unique_ptr<Doc>> docs_;
+  std::vector<std::unique_ptr<UndoManager>> undo_;  // when undoing; each beside its doc
   std::deque<Blob> inFlight_;
   // sent_[from][to]: the sender's version when it last sent updates to `to`.
   std::vector<std::vector<VersionVector>> sent_;

@@ -11,12 +11,10 @@
 #include <ostream>
 
 #include "host/assets.h"
-#include "host/core_methods.h"
+#include "host/core_session.h"
 #include "host/event_loop.h"
 #include "host/server.h"
 #include "store/data_folder.h"
-#include "store/file_system.h"
-#include "store/local_storage.h"
 
 namespace velisk::host {
 namespace {
@@ -61,17 +59,6 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "usage: velisk serve [--port N] [--data-dir DIR]\n";
     return 2;
   }
-  Result<std::string> dataFolder =
-      store::resolveDataFolder(parsed->dataDir, store::processEnvironment());
-  if (!dataFolder) {
-    err << "velisk serve: no data folder: " << dataFolder.status().message() << "\n";
-    return 1;
-  }
-  std::unique_ptr<store::FileSystem> fs = store::newPosixFileSystem();
-  if (Status made = fs->makeFolders(*dataFolder); !made) {
-    err << "velisk serve: " << made.message() << "\n";
-    return 1;
-  }
   Result<std::string> token = randomToken();
   if (!token) {
     err << "velisk serve: " << token.status().message() << "\n";
@@ -86,19 +73,16 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  std::unique_ptr<store::FileLocalStorage> storage = store::FileLocalStorage::open(
-      fs.get(), store::localStoragePath(*dataFolder), std::chrono::system_clock::now());
-  if (!storage->loadStatus()) {
-    err << "velisk serve: preferences start empty: " << storage->loadStatus().message() << "\n";
+  Result<std::unique_ptr<CoreSession>> session = CoreSession::open(parsed->dataDir, err);
+  if (!session) {
+    err << "velisk serve: " << session.status().message() << "\n";
+    return 1;
   }
-  Dispatcher dispatcher;
-  addCoreMethods(dispatcher, storage.get());
-  EventLoop core;
+  EventLoop& core = (*session)->core();
   Result<std::unique_ptr<Server>> server =
-      Server::start({parsed->port, *token}, &core, &dispatcher, embeddedAssets());
+      Server::start({parsed->port, *token}, &core, &(*session)->dispatcher(), embeddedAssets());
   if (!server) {
     err << "velisk serve: " << server.status().message() << "\n";
-    core.stop();
     return 1;
   }
   out << "Velisk is served at " << (*server)->address() << std::endl;
@@ -106,7 +90,7 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   int received = 0;
   sigwait(&signals, &received);
   (*server)->stop();
-  core.stop();
+  (*session)->stop();
   return 0;
 }
 

@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev zlib1g-dev nlohmann-json3-dev libbrotli-dev libssl-dev chromium
+  libicu-dev zlib1g-dev nlohmann-json3-dev libbrotli-dev libssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   clang libclang-rt-14-dev clang-format
+  chromium xvfb xauth
 )
 # Node.js is needed only where a folder carries a package.json.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -9,25 +9,73 @@ export interface Hello {
 
 type Pending = { resolve: (r: unknown) => void; reject: (e: unknown) => void };
 
+// One duplex channel of texts to the core: the WebSocket of `velisk serve`, or
+// the window's script message bridge on the desktop.
+interface Transport {
+  send(text: string): void;
+  onMessage(receive: (text: string) => void): void;
+  onClose(closed: () => void): void;
+}
+
+// The bridge the desktop window offers the page: texts go out through the
+// "velisk" message handler; the host hands answers and events to
+// `window.__veliskReceive`.
+interface DesktopBridge {
+  postMessage(text: string): void;
+}
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { velisk?: DesktopBridge } };
+    __veliskReceive?: (text: string) => void;
+  }
+}
+
+function desktopBridge(): DesktopBridge | undefined {
+  return window.webkit?.messageHandlers?.velisk;
+}
+
+function desktopTransport(bridge: DesktopBridge): Transport {
+  return {
+    send: (text) => bridge.postMessage(text),
+    onMessage: (receive) => {
+      window.__veliskReceive = receive;
+    },
+    onClose: () => {},
+  };
+}
+
+function socketTransport(socket: WebSocket): Transport {
+  return {
+    send: (text) => socket.send(text),
+    onMessage: (receive) => socket.addEventListener("message", (e) => receive(String(e.data))),
+    onClose: (closed) => socket.addEventListener("close", closed),
+  };
+}
+
 export class CoreClient {
   private nextId = 1;
   private readonly pending = new Map<number, Pending>();
   private readonly listeners = new Map<string, Array<(p: unknown) => void>>();
 
-  private constructor(private readonly socket: WebSocket) {
-    socket.addEventListener("message", (event) => this.receive(String(event.data)));
-    socket.addEventListener("close", () => this.failAll("connection closed"));
+  private constructor(private readonly transport: Transport) {
+    transport.onMessage((text) => this.receive(text));
+    transport.onClose(() => this.failAll("connection closed"));
   }
 
-  // Opens the channel of `velisk serve`: the WebSocket at /ws on the page's own
+  // Opens the channel to the core: the desktop window's bridge when the page
+  // runs in it, else the WebSocket of `velisk serve` at /ws on the page's own
   // origin, with the page's token (the cookie carries it when the address does not).
   static connect(location: Location): Promise<CoreClient> {
+    const bridge = desktopBridge();
+    if (bridge) return Promise.resolve(new CoreClient(desktopTransport(bridge)));
     const token = new URLSearchParams(location.search).get("token");
     const scheme = location.protocol === "https:" ? "wss:" : "ws:";
     const query = token ? `?token=${encodeURIComponent(token)}` : "";
     const socket = new WebSocket(`${scheme}//${location.host}/ws${query}`);
     return new Promise((resolve, reject) => {
-      socket.addEventListener("open", () => resolve(new CoreClient(socket)), { once: true });
+      socket.addEventListener("open", () => resolve(new CoreClient(socketTransport(socket))), {
+        once: true,
+      });
       socket.addEventListener("error", () => reject(new Error("cannot reach the core")), {
         once: true,
       });
@@ -36,7 +84,7 @@ export class CoreClient {
 
   request<T>(method: string, params: unknown = {}): Promise<T> {
     const id = this.nextId++;
-    this.socket.send(JSON.stringify({ id, m: method, p: params }));
+    this.transport.send(JSON.stringify({ id, m: method, p: params }));
     return new Promise<T>((resolve, reject) => {
       this.pending.set(id, { resolve: resolve as (r: unknown) => void, reject });
     });

@@ -1,0 +1,49 @@
+// The core of one running application, shared by the window and `velisk
+// serve`: the data folder, its file system and local storage, the protocol's
+// methods, and the core thread that runs them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "base/status.h"
+#include "host/event_loop.h"
+#include "host/protocol.h"
+#include "store/file_system.h"
+#include "store/local_storage.h"
+
+namespace velisk::host {
+
+// Owned by the entry point; lives until the application quits. The core loop
+// is the only thread that touches the dispatcher's state.
+class CoreSession {
+ public:
+  // Resolves the data folder (the option, else VELISK_DATA_DIR, else the
+  // platform's), makes it, opens local storage (a file that cannot be read
+  // starts empty: said on `warnings`) and registers the core's methods.
+  static Result<std::unique_ptr<CoreSession>> open(const std::optional<std::string>& dataDir,
+                                                   std::ostream& warnings);
+  ~CoreSession();
+  CoreSession(const CoreSession&) = delete;
+  CoreSession& operator=(const CoreSession&) = delete;
+
+  EventLoop& core() { return *core_; }
+  const Dispatcher& dispatcher() const { return dispatcher_; }
+  const std::string& dataFolder() const { return dataFolder_; }
+
+  // Runs what the core has queued, then ends its thread. Idempotent.
+  void stop();
+
+ private:
+  CoreSession() = default;
+
+  std::string dataFolder_;
+  std::unique_ptr<store::FileSystem> fs_;
+  std::unique_ptr<store::FileLocalStorage> storage_;
+  Dispatcher dispatcher_;
+  std::unique_ptr<EventLoop> core_;
+};
+
+}  // namespace velisk::host

@@ -1,0 +1,295 @@
+// The GTK window: one window "main" with a WebKitGTK view that loads the
+// embedded interface from the "velisk" scheme, registered as secure. The page
+// cannot navigate away from it; outside links open in the system browser.
+// The page's messages reach the core loop through the "velisk" script message
+// handler; answers and events come back through window.__veliskReceive.
+//
+// Threads: GTK's main thread owns the window and the view; the core loop owns
+// everything else. They only post to each other (core -> GTK via g_idle_add).
+//
+// Closing:  open --delete-event--> draining --page drained--> core flushed
+//           --core stopped--> quit
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "host/assets.h"
+#include "host/core_session.h"
+#include "host/desktop_window.h"
+#include "store/data_folder.h"
+
+namespace velisk::host {
+namespace {
+
+constexpr char kScheme[] = "velisk";
+constexpr char kOrigin[] = "velisk://app/";
+constexpr char kStartPage[] = "velisk://app/index.html";
+constexpr int kWidth = 1080, kHeight = 720, kMinWidth = 720, kMinHeight = 480;
+constexpr guint kSmokeTimeoutMs = 30000;
+
+struct Window {
+  CoreSession* session = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::ostream* out = nullptr;
+  bool smoke = false;
+  bool closing = false;
+  int exitCode = 0;
+};
+
+// ---- assets
+
+void serveAsset(WebKitURISchemeRequest* request, gpointer) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/index.html";
+  const EmbeddedAsset* asset = findAsset(embeddedAssets(), path);
+  Result<std::string> bytes =
+      asset ? decompressAsset(*asset) : Result<std::string>(Status::notFound("no asset: " + path));
+  if (!bytes) {
+    GError* error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, bytes.status().message().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* held = new std::string(std::move(*bytes));
+  GBytes* data = g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  std::string type(asset->contentType);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(data)),
+                                   type.c_str());
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+// ---- the bridge
+
+// Hands `text` (an answer or an event) to the page, on the GTK thread.
+void deliverToPage(Window* w, std::string text) {
+  struct Delivery {
+    Window* window;
+    std::string script;
+  };
+  auto* d = new Delivery{w, "window.__veliskReceive && window.__veliskReceive(" +
+                                nlohmann::json(std::move(text)).dump() + ")"};
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        auto* delivery = static_cast<Delivery*>(p);
+        webkit_web_view_evaluate_javascript(delivery->window->view, delivery->script.c_str(), -1,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        delete delivery;
+        return G_SOURCE_REMOVE;
+      },
+      d);
+}
+
+void onPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* raw = jsc_value_to_string(value);
+  std::string text(raw);
+  g_free(raw);
+  const Dispatcher* dispatcher = &w->session->dispatcher();
+  w->session->core().post(
+      [w, dispatcher, text = std::move(text)] { deliverToPage(w, dispatcher->handle(text)); });
+}
+
+// ---- navigation
+
+bool isOwnPage(const char* uri) { return g_str_has_prefix(uri, kOrigin); }
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* w = static_cast<Window*>(data);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isOwnPage(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  if (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") ||
+      g_str_has_prefix(uri, "mailto:")) {
+    gtk_show_uri_on_window(GTK_WINDOW(w->window), uri, GDK_CURRENT_TIME, nullptr);
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void onTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  const char* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(GTK_WINDOW(w->window), title && *title ? title : "Velisk");
+}
+
+// ---- closing
+
+gboolean quitMain(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+// The page's last messages are in the core's queue once a script evaluated
+// after them has answered (one ordered channel); the core then runs them all.
+void onPageDrained(GObject*, GAsyncResult*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  w->session->stop();
+  g_idle_add(quitMain, nullptr);
+}
+
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (!w->closing) {
+    w->closing = true;
+    webkit_web_view_evaluate_javascript(w->view, "void 0", -1, nullptr, nullptr, nullptr,
+                                        onPageDrained, w);
+  }
+  return TRUE;  // the window goes once the core is done
+}
+
+// ---- smoke mode: wait for the page's answer through the bridge, then close.
+
+void onSmokeAnswer(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  std::string answer = "no answer";
+  if (value) {
+    gchar* raw = jsc_value_to_string(value);
+    answer = raw;
+    g_free(raw);
+    g_object_unref(value);
+  } else if (error) {
+    answer = error->message;
+    g_error_free(error);
+  }
+  *w->out << "bridge: " << answer << std::endl;
+  w->exitCode = g_str_has_prefix(answer.c_str(), "ready: ") ? 0 : 1;
+  onDelete(w->window, nullptr, w);
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (!w->smoke || event != WEBKIT_LOAD_FINISHED) return;
+  static constexpr char kWaitForStatus[] = R"js(
+    return await new Promise((resolve) => {
+      const look = () => {
+        const s = document.getElementById("status");
+        if (s && s.dataset.state && s.dataset.state !== "connecting") resolve(s.dataset.state + ": " + s.textContent);
+        else setTimeout(look, 20);
+      };
+      look();
+    });)js";
+  webkit_web_view_call_async_javascript_function(view, kWaitForStatus, -1, nullptr, nullptr,
+                                                 nullptr, nullptr, onSmokeAnswer, w);
+}
+
+struct WindowArgs {
+  std::optional<std::string> dataDir;
+  bool smoke = false;
+};
+
+std::optional<WindowArgs> parseArgs(const std::vector<std::string>& args, std::ostream& err) {
+  WindowArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == store::kDataFolderOption && i + 1 < args.size()) {
+      parsed.dataDir = args[++i];
+    } else if (args[i] == "--smoke") {
+      parsed.smoke = true;
+    } else {
+      err << "velisk window: unknown option: " << args[i] << "\n";
+      return std::nullopt;
+    }
+  }
+  return parsed;
+}
+
+WebKitWebView* makeView(Window* w) {
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, kScheme, serveAsset, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(
+      webkit_web_context_get_security_manager(context), kScheme);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-received::velisk", G_CALLBACK(onPageMessage), w);
+  webkit_user_content_manager_register_script_message_handler(content, "velisk");
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(context);
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, std::getenv("VELISK_DEVTOOLS") != nullptr);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), w);
+  g_signal_connect(view, "notify::title", G_CALLBACK(onTitle), w);
+  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), w);
+  return view;
+}
+
+}  // namespace
+
+bool windowBuilt() { return true; }
+
+bool displayAvailable() {
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::optional<WindowArgs> parsed = parseArgs(args, err);
+  if (!parsed) {
+    err << "usage: velisk window [--data-dir DIR]\n";
+    return 2;
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    err << "velisk window: no display to open the window on\n";
+    return 1;
+  }
+  Result<std::unique_ptr<CoreSession>> session = CoreSession::open(parsed->dataDir, err);
+  if (!session) {
+    err << "velisk window: " << session.status().message() << "\n";
+    return 1;
+  }
+  Window w;
+  w.session = session->get();
+  w.out = &out;
+  w.smoke = parsed->smoke;
+  w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(w.window, "main");
+  gtk_window_set_role(GTK_WINDOW(w.window), "main");
+  gtk_window_set_title(GTK_WINDOW(w.window), "Velisk");
+  gtk_window_set_default_size(GTK_WINDOW(w.window), kWidth, kHeight);
+  gtk_widget_set_size_request(w.window, kMinWidth, kMinHeight);
+  g_signal_connect(w.window, "delete-event", G_CALLBACK(onDelete), &w);
+  w.view = makeView(&w);
+  gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
+  webkit_web_view_load_uri(w.view, kStartPage);
+  gtk_widget_show_all(w.window);
+  if (w.smoke) {
+    g_timeout_add(
+        kSmokeTimeoutMs,
+        [](gpointer data) -> gboolean {
+          auto* win = static_cast<Window*>(data);
+          *win->out << "bridge: timed out" << std::endl;
+          win->exitCode = 1;
+          onDelete(win->window, nullptr, win);
+          return G_SOURCE_REMOVE;
+        },
+        &w);
+  }
+  gtk_main();
+  gtk_widget_destroy(w.window);
+  return w.exitCode;
+}
+
+}  // namespace velisk::host

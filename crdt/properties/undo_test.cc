@@ -272,8 +272,12 @@ TEST(Undo, UndoOfADeletionPutsTheTextBackInPlace) {
     local.commit();
     exchange(local, remote);
     std::vector<std::uint32_t> bounds = characterBoundaries(original);
-    std::uint32_t first = bounds[rng.between(1, bounds.size() / 2)];
-    std::uint32_t last = bounds[rng.between(bounds.size() / 2, bounds.size() - 2)];
+    // A non-empty range strictly inside the text.
+    const std::uint32_t half = static_cast<std::uint32_t>(bounds.size() / 2);
+    const std::uint32_t firstIndex = rng.between(1, half);
+    std::uint32_t first = bounds[firstIndex];
+    std::uint32_t last = bounds[rng.between(std::max(firstIndex + 1, half),
+                                            static_cast<std::uint32_t>(bounds.size() - 2))];
     ASSERT_TRUE(body.remove(first, last - first).isOk());
     local.commit();
     const bool remoteSawTheDeletion = rng.percent(50);

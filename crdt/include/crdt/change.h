@@ -75,11 +75,11 @@ Counter opLength(const Op& op);
 
 struct Change {
   PeerId peer = 0;
-  Counter start = 0;       // counter of the first op
-  Lamport lamport = 0;     // Lamport time of the first op
+  Counter start = 0;           // counter of the first op
+  Lamport lamport = 0;         // Lamport time of the first op
   std::int64_t timestamp = 0;  // seconds since the epoch, when it was committed
-  Frontiers deps;          // ops this change was made on top of
-  std::vector<Op> ops;     // in counter order, contiguous
+  Frontiers deps;              // ops this change was made on top of
+  std::vector<Op> ops;         // in counter order, contiguous
   bool operator==(const Change&) const = default;
 };
 

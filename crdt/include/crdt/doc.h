@@ -71,9 +71,9 @@ struct TreeUpdate {
 
 struct ContainerDiff {
   ContainerId container;
-  std::vector<DeltaItem> delta;   // Text and List
-  std::vector<MapUpdate> map;     // Map
-  std::vector<TreeUpdate> tree;   // Tree
+  std::vector<DeltaItem> delta;  // Text and List
+  std::vector<MapUpdate> map;    // Map
+  std::vector<TreeUpdate> tree;  // Tree
 };
 
 // Delivered once after each commit, import or checkout that changed state.
@@ -102,8 +102,8 @@ struct Cursor {
 };
 
 struct CursorPosition {
-  std::uint32_t position = 0;  // UTF-16 offset in the current state
-  bool characterExists = true; // false when the anchored character was deleted
+  std::uint32_t position = 0;   // UTF-16 offset in the current state
+  bool characterExists = true;  // false when the anchored character was deleted
 };
 
 // ---- Encodings ---------------------------------------------------------------
@@ -234,7 +234,7 @@ class TreeRef {
 // thread (the core thread) uses a Doc and its handles.
 class Doc {
  public:
-  Doc();                     // random peer id
+  Doc();  // random peer id
   explicit Doc(PeerId peer);
   ~Doc();
   Doc(const Doc&) = delete;
@@ -260,9 +260,9 @@ class Doc {
   bool hasPending() const;
 
   // Versions count committed changes only; pending ops join them at commit().
-  VersionVector version() const;      // of the shown state
-  Frontiers frontiers() const;        // of the shown state
-  VersionVector oplogVersion() const; // of the whole history held
+  VersionVector version() const;       // of the shown state
+  Frontiers frontiers() const;         // of the shown state
+  VersionVector oplogVersion() const;  // of the whole history held
   Frontiers oplogFrontiers() const;
   Result<Frontiers> versionToFrontiers(const VersionVector& version) const;
   Result<VersionVector> frontiersToVersion(const Frontiers& frontiers) const;

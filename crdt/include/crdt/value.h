@@ -22,15 +22,14 @@ struct Null {
 
 class Value {
  public:
-  using Variant =
-      std::variant<Null, bool, double, std::string, Bytes, ValueList, ValueMap>;
+  using Variant = std::variant<Null, bool, double, std::string, Bytes, ValueList, ValueMap>;
 
   Value() = default;
   Value(Null) {}
-  Value(bool b) : v_(b) {}            // NOLINT: values convert implicitly
-  Value(double d) : v_(d) {}          // NOLINT
-  Value(int i) : v_(double(i)) {}     // NOLINT
-  Value(std::int64_t i) : v_(double(i)) {}  // NOLINT
+  Value(bool b) : v_(b) {}                      // NOLINT: values convert implicitly
+  Value(double d) : v_(d) {}                    // NOLINT
+  Value(int i) : v_(double(i)) {}               // NOLINT
+  Value(std::int64_t i) : v_(double(i)) {}      // NOLINT
   Value(const char* s) : v_(std::string(s)) {}  // NOLINT
   Value(std::string s) : v_(std::move(s)) {}    // NOLINT
   Value(Bytes b) : v_(std::move(b)) {}          // NOLINT

@@ -1,7 +1,7 @@
 // A few replicas of one document that edit at random and exchange their changes
-// as blobs (updates since what the sender last sent, full updates, snapshots)
-// delivered late, out of order, twice, or never: the harness of the convergence,
-// checkout and round-trip properties.
+// as blobs (updates since what the sender last sent or from other versions, full
+// updates, snapshots) delivered late, out of order, twice, or never: the harness
+// of most property tests.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,7 @@ struct ReplicaOptions {
 class ReplicaSet {
  public:
   // `replicas` docs with the first ids of kReplicaPeers, all random choices drawn
-  // from `seed`. Without options the same seed replays the same run.
+  // from `seed`: the same seed and options replay the same run.
   // REQUIRES: 1 <= replicas <= kMaxReplicas.
   ReplicaSet(std::size_t replicas, std::uint64_t seed, ReplicaOptions options = {});
 

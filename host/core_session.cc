@@ -23,13 +23,28 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
   }
   addCoreMethods(session->dispatcher_, session->storage_.get());
   session->core_ = std::make_unique<EventLoop>();
+  CoreSession* s = session.get();
+  s->core_->post([s] {
+    auto box = OpenBox::open(s->fs_.get(), s->storage_.get(), s->dataFolder_, s->core_.get());
+    if (!box) {
+      Status problem = box.status();
+      for (const char* method : {"project.full", "project.setContent", "save.status"}) {
+        s->dispatcher_.add(method, [problem](const Json&) -> Result<Json> { return problem; });
+      }
+      return;
+    }
+    s->box_ = std::move(*box);
+    addBoxMethods(s->dispatcher_, s->box_.get());
+  });
   return session;
 }
 
 CoreSession::~CoreSession() { stop(); }
 
 void CoreSession::stop() {
-  if (core_) core_->stop();
+  if (!core_) return;
+  core_->post([this] { box_.reset(); });
+  core_->stop();
 }
 
 }  // namespace velisk::host

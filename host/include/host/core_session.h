@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "host/event_loop.h"
+#include "host/open_box.h"
 #include "host/protocol.h"
 #include "store/file_system.h"
 #include "store/local_storage.h"
@@ -23,6 +24,8 @@ class CoreSession {
   // Resolves the data folder (the option, else VELISK_DATA_DIR, else the
   // platform's), makes it, opens local storage (a file that cannot be read
   // starts empty: said on `warnings`) and registers the core's methods.
+  // The default box is opened on the core thread before any request is
+  // handled; a box that cannot be opened leaves its methods answering so.
   static Result<std::unique_ptr<CoreSession>> open(const std::optional<std::string>& dataDir,
                                                    std::ostream& warnings);
   ~CoreSession();
@@ -33,7 +36,8 @@ class CoreSession {
   const Dispatcher& dispatcher() const { return dispatcher_; }
   const std::string& dataFolder() const { return dataFolder_; }
 
-  // Runs what the core has queued, then ends its thread. Idempotent.
+  // Closes the open box (flushed, compacted) on the core thread, runs what
+  // the core has queued, then ends its thread. Idempotent.
   void stop();
 
  private:
@@ -43,6 +47,7 @@ class CoreSession {
   std::unique_ptr<store::FileSystem> fs_;
   std::unique_ptr<store::FileLocalStorage> storage_;
   Dispatcher dispatcher_;
+  std::unique_ptr<OpenBox> box_;  // core thread only
   std::unique_ptr<EventLoop> core_;
 };
 

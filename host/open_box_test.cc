@@ -1,0 +1,80 @@
+#include "host/open_box.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "host/core_session.h"
+
+namespace velisk::host {
+namespace {
+
+class OpenBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-box-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::unique_ptr<CoreSession> openSession() {
+    std::ostringstream warnings;
+    auto session = CoreSession::open(folder_, warnings);
+    EXPECT_TRUE(session.isOk()) << session.status().toString();
+    return session ? std::move(*session) : nullptr;
+  }
+
+  // Sends one request through the core loop, as a transport does.
+  static Json call(CoreSession& session, const Json& request) {
+    std::promise<std::string> answer;
+    session.core().post([&] { answer.set_value(session.dispatcher().handle(request.dump())); });
+    return Json::parse(answer.get_future().get());
+  }
+
+  std::string folder_;
+};
+
+TEST_F(OpenBoxTest, ANewDataFolderOpensTheSeededBox) {
+  auto session = openSession();
+  Json full = call(*session, {{"id", 1}, {"m", "project.full"}});
+  ASSERT_TRUE(full.contains("r")) << full.dump();
+  const Json& project = full["r"]["project"];
+  const Json& root = project["nodes"][project["rootId"].get<std::string>()];
+  ASSERT_EQ(root["children"].size(), 1u);
+  const Json& chapter = project["nodes"][root["children"][0].get<std::string>()];
+  EXPECT_EQ(chapter["title"], "Chapter 1");
+  EXPECT_EQ(project["nodes"][chapter["children"][0].get<std::string>()]["title"], "Scene 1");
+  EXPECT_EQ(full["r"]["save"]["state"], "saved");
+}
+
+TEST_F(OpenBoxTest, AnEditMadeJustBeforeQuittingIsOnDisk) {
+  std::string scene;
+  {
+    auto session = openSession();
+    Json project = call(*session, {{"id", 1}, {"m", "project.full"}})["r"]["project"];
+    const Json& root = project["nodes"][project["rootId"].get<std::string>()];
+    const Json& chapter = project["nodes"][root["children"][0].get<std::string>()];
+    scene = chapter["children"][0].get<std::string>();
+    Json set = call(*session, {{"id", 2},
+                               {"m", "project.setContent"},
+                               {"p", {{"id", scene}, {"content", "Il était une fois."}}}});
+    ASSERT_TRUE(set.contains("r")) << set.dump();
+  }  // quits at once: the 80 ms flush has not run; closing must save it
+  auto reopened = openSession();
+  Json project = call(*reopened, {{"id", 3}, {"m", "project.full"}})["r"]["project"];
+  EXPECT_EQ(project["nodes"][scene]["content"], "Il était une fois.");
+}
+
+TEST_F(OpenBoxTest, BadParamsAreRefused) {
+  auto session = openSession();
+  Json answer = call(*session, {{"id", 4}, {"m", "project.setContent"}, {"p", {{"id", 3}}}});
+  ASSERT_TRUE(answer.contains("e"));
+  EXPECT_EQ(answer["e"]["code"], "InvalidArgument");
+}
+
+}  // namespace
+}  // namespace velisk::host

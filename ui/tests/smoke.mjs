@@ -90,6 +90,16 @@ async function main() {
       console.error(`ui smoke: the page shows "${text}"`);
       return 1;
     }
+    // The seeded box of a fresh data folder: one chapter holding one scene.
+    const chapter = await page.textContent('#binder li[data-kind="folder"]');
+    const scene = await page.textContent('#binder li[data-kind="doc"]');
+    if (!chapter?.startsWith("Chapter 1") || scene !== "Scene 1") {
+      console.error(`ui smoke: the binder shows "${chapter}" / "${scene}"`);
+      return 1;
+    }
+    if (process.env.VELISK_ARTIFACTS) {
+      await page.screenshot({ path: `${process.env.VELISK_ARTIFACTS}/served-page.png` });
+    }
     // The page's own requests after the first one rely on the cookie: a reload
     // without the token in the address still reaches the core.
     await page.goto(started.address.replace(/\?token=.*$/, ""));

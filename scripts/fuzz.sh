@@ -32,7 +32,8 @@ if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
   echo "fuzz: skipped, the document engine has no sources yet"
   exit 0
 fi
-cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds
+cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds \
+  encoding_decode_fuzz store_decode_fuzz
 
 targets=$build_dir/crdt/properties
 corpus=$build_dir/fuzz-corpus/import
@@ -57,3 +58,19 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "fuzz: import_fuzz passed"
+
+# The decoders under the engine and the store, for a shorter time each.
+others=${VELISK_FUZZ_OTHER_SECONDS:-20}
+for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz; do
+  name=$(basename "$target")
+  mkdir -p "$build_dir/fuzz-corpus/$name" "$build_dir/fuzz-artifacts/$name"
+  echo "fuzz: $name for ${others}s"
+  if ! "$build_dir/$target" -max_total_time="$others" -timeout=20 -rss_limit_mb=2048 \
+    -artifact_prefix="$build_dir/fuzz-artifacts/$name/" "$build_dir/fuzz-corpus/$name" \
+    >"$build_dir/fuzz-artifacts/$name.log" 2>&1; then
+    tail -n 40 "$build_dir/fuzz-artifacts/$name.log"
+    echo "fuzz: $name failed; its input is in $build_dir/fuzz-artifacts/$name/"
+    exit 1
+  fi
+  echo "fuzz: $name passed"
+done

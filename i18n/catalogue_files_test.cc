@@ -175,7 +175,7 @@ TEST(CatalogueFiles, AllSixLanguagesPresent) {
     std::string code(languageCode(language));
     if (!fs::exists(kDataDir / (code + ".json"))) missing.push_back(code);
   }
-  if (!missing.empty()) GTEST_SKIP() << "tables still missing: " << join(missing);
+  EXPECT_TRUE(missing.empty()) << "tables missing: " << join(missing);
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ Counter DocImpl::nextCounter() {
     open_.emplace(std::move(spare_));
     open_->ops.clear();
     open_->peer = peer_;
-    open_->start = oplog_.version().get(peer_);
-    open_->lamport = oplog_.nextLamport();
+    open_->start = log().version().get(peer_);
+    open_->lamport = log().nextLamport();
     open_->timestamp = 0;  // set at commit unless the change joins the previous one
-    open_->deps = oplog_.frontiers();
+    open_->deps = log().frontiers();
     return open_->start;
   }
   return changeEnd(*open_);
@@ -227,8 +227,8 @@ void DocImpl::commit(std::string_view origin) {
   if (!open_) return;
   Change change = std::move(*open_);
   open_.reset();
-  if (!oplog_.joinsLast(change)) change.timestamp = nowSeconds();
-  if (oplog_.add(std::move(change))) spare_ = std::move(change);
+  if (!log().joinsLast(change)) change.timestamp = nowSeconds();
+  if (log().add(std::move(change))) spare_ = std::move(change);
   if (!openDiffs_.empty()) deliver(EventCause::kLocal, std::string(origin), openDiffs_);
   if (observers_.empty()) return;
   CommitRecord record = std::move(openRecord_);
@@ -252,7 +252,7 @@ std::unique_ptr<DocState> DocImpl::replay(const VersionVector& version) {
   // Integrating the history in causal order is cheaper here than copying the
   // latest state cut to the version (measured on long typing histories).
   auto state = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
-  for (const OpLog::ChangeRange& r : oplog_.rangesBetween({}, version)) {
+  for (const OpLog::ChangeRange& r : log().rangesBetween({}, version)) {
     state->applyRange(*r.change, r.first, r.end, nullptr);
   }
   state->finishBatch(nullptr);
@@ -261,7 +261,7 @@ std::unique_ptr<DocState> DocImpl::replay(const VersionVector& version) {
 
 Status DocImpl::checkout(const Frontiers& frontiers) {
   commit({});
-  auto version = oplog_.frontiersToVersion(frontiers);
+  auto version = log().frontiersToVersion(frontiers);
   if (!version) return version.status();
   auto next = replay(*version);
   DiffSink sink;
@@ -276,7 +276,7 @@ Status DocImpl::checkout(const Frontiers& frontiers) {
 
 void DocImpl::checkoutToLatest() {
   if (!detached_) return;
-  auto next = latest_ ? std::move(latest_) : replay(oplog_.version());
+  auto next = latest_ ? std::move(latest_) : replay(log().version());
   DiffSink sink;
   if (!subscribers_.empty()) state_->diffTo(*next, sink);
   state_ = std::move(next);
@@ -288,7 +288,7 @@ void DocImpl::checkoutToLatest() {
 std::unique_ptr<DocImpl> DocImpl::forkTo(PeerId peer,
                                          const std::optional<VersionVector>& version) const {
   auto fork = std::make_unique<DocImpl>(peer, seqChunkCapacity_);
-  for (Change& c : oplog_.changesBetween({}, version.value_or(oplog_.version()))) {
+  for (Change& c : log().changesBetween({}, version.value_or(log().version()))) {
     fork->state_->applyChange(c, nullptr);
     (void)fork->oplog_.add(std::move(c));
   }
@@ -330,15 +330,15 @@ std::vector<SeqStateRecord> DocImpl::seqRecords() const {
 
 Bytes DocImpl::exportSnapshot() const {
   encoding::SnapshotContent content;
-  content.changes = oplog_.changesBetween({}, oplog_.version());
+  content.changes = log().changesBetween({}, log().version());
   content.state.seqStates = seqRecords();
-  content.state.frontiers = oplog_.frontiers();
-  content.state.version = oplog_.version();
+  content.state.frontiers = log().frontiers();
+  content.state.version = log().version();
   return encoding::encodeSnapshot(content);
 }
 
 Bytes DocImpl::exportUpdates(const VersionVector& from) const {
-  return encoding::encodeUpdates(oplog_.changesBetween(from, oplog_.version()));
+  return encoding::encodeUpdates(log().changesBetween(from, log().version()));
 }
 
 Result<ImportMeta> DocImpl::decodeImportMeta(const Bytes& bytes) {
@@ -358,7 +358,64 @@ Result<DocImpl::Decoded> DocImpl::decodeChanges(const Bytes& bytes) {
   return Decoded{std::move(updates->changes)};
 }
 
+OpLog& DocImpl::log() const {
+  if (unreadHistory_.empty()) return oplog_;
+  Bytes bytes = std::move(unreadHistory_);
+  unreadHistory_.clear();
+  // Every checksum was verified when the state was loaded, so the history
+  // decodes; a change that would not fit the log is left out.
+  auto changes = encoding::decodeSnapshotHistory(bytes);
+  if (changes.isOk()) {
+    for (Change& c : *changes) {
+      if (oplog_.canAdd(c)) (void)oplog_.add(std::move(c));
+    }
+  }
+  return oplog_;
+}
+
+bool DocImpl::loadSnapshotState(const Bytes& bytes, ImportResult& result) {
+  if (detached_ || open_ || !waiting_.empty() || !subscribers_.empty() || !unreadHistory_.empty() ||
+      !oplog_.version().entries().empty()) {
+    return false;
+  }
+  for (std::uint32_t i = 0; i < registry_.size(); ++i) {
+    if (!state_->isEmpty(i)) return false;
+  }
+  auto meta = encoding::decodeImportMeta(bytes);
+  if (!meta || meta->kind != BlobKind::kSnapshot || meta->changeCount == 0) return false;
+  std::vector<ContainerId> containers;
+  auto snapshot = encoding::decodeSnapshotState(bytes, containers);
+  if (!snapshot) return false;
+  // The state must show the whole history: the version it was taken at, and
+  // a record for every container the history names (only Texts and Lists
+  // have records).
+  if (!(snapshot->version == meta->end) || !meta->start.entries().empty()) return false;
+  std::vector<bool> recorded(containers.size(), false);
+  for (const SeqStateRecord& record : snapshot->seqStates) {
+    auto at = std::find(containers.begin(), containers.end(), record.container);
+    if (at == containers.end()) return false;
+    recorded[static_cast<std::size_t>(at - containers.begin())] = true;
+  }
+  for (std::size_t i = 0; i < containers.size(); ++i) {
+    if (!recorded[i]) return false;
+  }
+  auto fresh = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
+  for (const SeqStateRecord& record : snapshot->seqStates) {
+    ContainerKind kind = record.container.kind;
+    if (kind != ContainerKind::kText && kind != ContainerKind::kList) return false;
+    if (!fresh->seq(registry_.indexOf(record.container)).load(record)) return false;
+  }
+  state_ = std::move(fresh);
+  unreadHistory_ = bytes;
+  result = ImportResult{};
+  result.applied = meta->end;
+  return true;
+}
+
 #else  // Built without the encodings: nothing can be written or read.
+
+OpLog& DocImpl::log() const { return oplog_; }
+bool DocImpl::loadSnapshotState(const Bytes&, ImportResult&) { return false; }
 
 Bytes DocImpl::exportSnapshot() const { return {}; }
 Bytes DocImpl::exportUpdates(const VersionVector&) const { return {}; }
@@ -391,7 +448,7 @@ Status DocImpl::validate(const Change& change, const ImportBatch& accepted) cons
     return nullptr;
   };
   auto findOp = [&](const OpId& id) -> const Op* {
-    if (const Op* op = oplog_.findOp(id)) return op;
+    if (const Op* op = log().findOp(id)) return op;
     const Change* c = inBatch(id);
     if (!c) return nullptr;
     auto at = std::upper_bound(c->ops.begin(), c->ops.end(), id.counter,
@@ -399,7 +456,7 @@ Status DocImpl::validate(const Change& change, const ImportBatch& accepted) cons
     return at == c->ops.begin() ? nullptr : &*(at - 1);
   };
   auto lamportOf = [&](const OpId& id) -> std::optional<Lamport> {
-    if (auto l = oplog_.lamportOf(id)) return l;
+    if (auto l = log().lamportOf(id)) return l;
     const Change* c = inBatch(id);
     if (!c || c == &change) return std::nullopt;
     return c->lamport + static_cast<Lamport>(id.counter - c->start);
@@ -492,10 +549,12 @@ Status DocImpl::validate(const Change& change, const ImportBatch& accepted) cons
 }
 
 Result<ImportResult> DocImpl::import(const Bytes& bytes) {
+  // A snapshot opened by an empty document is shown from its state records;
+  // its history is decoded when something first needs it (4).
+  ImportResult loaded;
+  if (loadSnapshotState(bytes, loaded)) return loaded;
   auto decoded = decodeChanges(bytes);
   if (!decoded) return decoded.status();
-  // A snapshot's run records are not used to load: integrating its history,
-  // whose typed runs are single ops, measured faster than placing every run.
   return importChanges(std::move(decoded->changes));
 }
 
@@ -503,7 +562,7 @@ Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes) {
   commit({});
 
   // Decide what applies now, validating it all before anything changes.
-  VersionVector known = oplog_.version();
+  VersionVector known = log().version();
   std::vector<Change> candidates = std::move(changes);
   std::size_t fromBlob = candidates.size();
   for (const Change& c : waiting_) candidates.push_back(c);
@@ -560,7 +619,7 @@ Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes) {
   for (Change& c : accepted.changes) {
     result.applied.extend(c.peer, changeEnd(c));
     if (target) target->applyChange(c, diffs);
-    (void)oplog_.add(std::move(c));
+    (void)log().add(std::move(c));
   }
   if (target) target->finishBatch(diffs);
   deliver(EventCause::kImport, {}, sink);
@@ -617,7 +676,7 @@ Result<CursorPosition> DocImpl::cursorPosition(const Cursor& cursor) const {
 }
 
 void DocImpl::checkInvariants() const {
-  oplog_.checkInvariants();
+  log().checkInvariants();
   state_->checkInvariants();
   if (latest_) latest_->checkInvariants();
 }

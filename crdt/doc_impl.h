@@ -9,6 +9,9 @@
 // (2) The open local change (if any) starts at oplog_.version().get(peer_), is
 //     made on top of oplog_.frontiers() and has the next Lamport time.
 // (3) No held change of waiting_ could be added to oplog_.
+// (4) While unreadHistory_ holds bytes, oplog_ is empty and state_ was loaded
+//     from the state records of that snapshot; log() decodes the history into
+//     oplog_ before anything reads it.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +45,7 @@ class DocImpl {
   std::uint32_t containerIndex(const ContainerId& id) { return registry_.indexOf(id); }
   const ContainerRegistry& registry() const { return registry_; }
   const DocState& state() const { return *state_; }
-  const OpLog& oplog() const { return oplog_; }
+  const OpLog& oplog() const { return log(); }
 
   // ---- Local edits: each applies at once and joins the open change. ----
   Status insertText(std::uint32_t container, std::uint32_t pos, std::u16string_view text);
@@ -67,9 +70,9 @@ class DocImpl {
   bool hasPending() const { return open_.has_value(); }
 
   // ---- Versions ----
-  VersionVector version() const { return detached_ ? shownVersion_ : oplog_.version(); }
+  VersionVector version() const { return detached_ ? shownVersion_ : log().version(); }
   Frontiers frontiers() const {
-    return detached_ ? oplog_.frontiersOf(shownVersion_) : oplog_.frontiers();
+    return detached_ ? log().frontiersOf(shownVersion_) : log().frontiers();
   }
   Status checkout(const Frontiers& frontiers);
   void checkoutToLatest();
@@ -98,6 +101,12 @@ class DocImpl {
   void checkInvariants() const;
 
  private:
+  // The op log, with a snapshot's history decoded first if it is still unread (4).
+  OpLog& log() const;
+  // Loads a snapshot into this empty document from its state records alone,
+  // keeping the history unread; false (nothing changed) when the snapshot
+  // holds more than those records can show, or this document is not empty.
+  bool loadSnapshotState(const Bytes& bytes, ImportResult& result);
   // Starts (or continues) the open change and returns the counter of the next op.
   Counter nextCounter();
   // Appends `op` to the open change and applies it to the state.
@@ -121,7 +130,8 @@ class DocImpl {
 
   PeerId peer_;
   std::size_t seqChunkCapacity_;
-  OpLog oplog_;
+  mutable OpLog oplog_;
+  mutable Bytes unreadHistory_;  // a snapshot whose history is not in oplog_ yet
   ContainerRegistry registry_;
   std::unique_ptr<DocState> state_;
   std::unique_ptr<DocState> latest_;  // while detached; rebuilt when null

@@ -365,6 +365,41 @@ TEST(DocTest, InvalidChangesLeaveTheDocumentUntouched) {
   EXPECT_TRUE(b.oplogVersion().empty());
 }
 
+TEST(DocTest, ASnapshotOpenedFromItsStateStillHasItsHistory) {
+  Doc a(1), b(2);
+  ASSERT_TRUE(a.text("t").insert(0, "hello world").isOk());
+  a.commit();
+  VersionVector early = a.oplogVersion();
+  Frontiers earlyFrontiers = a.oplogFrontiers();
+  ASSERT_TRUE(a.text("t").remove(2, 5).isOk());
+  a.commit();
+  ASSERT_TRUE(b.text("t").insert(0, ">").isOk());
+  b.commit();
+  ASSERT_TRUE(sync(b, a).isOk());
+  Bytes snapshot = a.exportSnapshot();
+  if (snapshot.empty()) GTEST_SKIP() << "built without the encodings";
+
+  Doc c(3);
+  auto loaded = c.import(snapshot);
+  ASSERT_TRUE(loaded.isOk());
+  EXPECT_EQ(loaded->applied, a.oplogVersion());
+  EXPECT_EQ(c.text("t").toString(), a.text("t").toString());
+  EXPECT_EQ(c.oplogVersion(), a.oplogVersion());
+  EXPECT_EQ(c.oplogFrontiers(), a.oplogFrontiers());
+  EXPECT_EQ(c.exportUpdates(early), a.exportUpdates(early));
+  ASSERT_TRUE(c.checkout(earlyFrontiers).isOk());
+  EXPECT_EQ(c.text("t").toString(), "hello world");
+  c.checkoutToLatest();
+  ASSERT_TRUE(c.text("t").insert(1, "!").isOk());
+  ASSERT_TRUE(a.text("t").insert(1, "!").isOk());
+  c.commit();
+  a.commit();
+  ASSERT_TRUE(sync(a, c).isOk());
+  ASSERT_TRUE(sync(c, a).isOk());
+  EXPECT_EQ(c.toJson(), a.toJson());
+  c.impl().checkInvariants();
+}
+
 TEST(DocTest, UpdateMakesAMinimalEdit) {
   Doc doc(1);
   auto text = doc.text("t");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace velisk::crdt {
 namespace {
@@ -438,6 +439,89 @@ ValueList SeqState::valuesOf(const IdSpan& span) const {
     c += static_cast<Counter>(take);
   }
   return out;
+}
+
+bool SeqState::load(const SeqStateRecord& record) {
+  if (total_ != 0 || !chunks_[0]->runs.empty() || !text_.empty() || !values_.empty()) return false;
+  std::size_t units = 0;
+  for (const SeqRun& r : record.runs) {
+    if (r.length == 0 || r.id.counter < 0 ||
+        r.id.counter > std::numeric_limits<Counter>::max() - static_cast<Counter>(r.length)) {
+      return false;
+    }
+    units += r.length;
+  }
+  if (units != (isText_ ? record.text.size() : record.values.size())) return false;
+  if ((isText_ ? record.values.size() : record.text.size()) != 0) return false;
+  if (units > std::numeric_limits<std::uint32_t>::max()) return false;
+  // No unit may be held twice (1): each peer's runs, sorted, must not overlap.
+  {
+    std::vector<std::pair<OpId, std::uint32_t>> spans;
+    spans.reserve(record.runs.size());
+    for (const SeqRun& r : record.runs) spans.emplace_back(r.id, r.length);
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+      return a.first.peer != b.first.peer ? a.first.peer < b.first.peer
+                                          : a.first.counter < b.first.counter;
+    });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      const auto& a = spans[i - 1];
+      const auto& b = spans[i];
+      if (a.first.peer == b.first.peer &&
+          a.first.counter + static_cast<Counter>(a.second) > b.first.counter) {
+        return false;
+      }
+    }
+  }
+
+  if (isText_) {
+    text_ = record.text;
+  } else {
+    values_ = record.values;
+  }
+  chunks_.clear();
+  // Chunks are filled to three quarters, so the first edits do not split them.
+  const std::size_t fill = std::max<std::size_t>(capacity_ * 3 / 4, 1);
+  std::uint32_t offset = 0;
+  Chunk* chunk = nullptr;
+  for (const SeqRun& r : record.runs) {
+    if (chunk && !chunk->runs.empty()) {
+      SeqRunState& last = chunk->runs.back();
+      // (2) holds for the joined run: it continues the previous one exactly.
+      if (last.deleted == r.deleted && last.id.peer == r.id.peer &&
+          last.id.counter + static_cast<Counter>(last.length) == r.id.counter &&
+          r.originLeft == last.lastId() && r.originRight == last.originRight &&
+          last.offset + last.length == offset) {
+        last.length += r.length;
+        if (!r.deleted) chunk->visible += r.length;
+        offset += r.length;
+        continue;
+      }
+    }
+    if (!chunk || chunk->runs.size() >= fill) {
+      chunks_.push_back(std::make_unique<Chunk>());
+      chunk = chunks_.back().get();
+      chunk->index = chunks_.size() - 1;
+      chunk->runs.reserve(capacity_);
+    }
+    SeqRunState s;
+    s.id = r.id;
+    s.length = r.length;
+    s.originLeft = r.originLeft;
+    s.originRight = r.originRight;
+    s.deleted = r.deleted;
+    s.offset = offset;
+    offset += r.length;
+    chunk->runs.push_back(s);
+    if (!r.deleted) chunk->visible += r.length;
+    auto& starts = index_[r.id.peer];
+    starts.emplace_hint(starts.end(), r.id.counter, chunk);
+  }
+  if (chunks_.empty()) chunks_.push_back(std::make_unique<Chunk>());
+  total_ = 0;
+  for (const auto& c : chunks_) total_ += c->visible;
+  hint_ = Loc{};
+  rebuildSums();
+  return true;
 }
 
 std::size_t SeqState::runCount() const {

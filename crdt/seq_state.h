@@ -92,6 +92,12 @@ class SeqState {
   std::u16string textOf(const IdSpan& span) const;
   ValueList valuesOf(const IdSpan& span) const;
 
+  // Builds the state of an empty SeqState from the runs of a snapshot record
+  // in one pass, joining each run to the one before when it continues it.
+  // Returns false, changing nothing, when the record cannot be a state: an
+  // empty run, content that does not match the runs, or a unit seen twice.
+  bool load(const SeqStateRecord& record);
+
   std::size_t runCount() const;
   std::size_t chunkCount() const { return chunks_.size(); }
   void forEachRun(const std::function<void(const SeqRunState&)>& fn) const;

@@ -102,6 +102,12 @@ Result<DecodedUpdates> decodeUpdates(std::span<const std::uint8_t> bytes) {
 }
 
 Result<SnapshotState> decodeSnapshotState(std::span<const std::uint8_t> bytes) {
+  std::vector<ContainerId> containers;
+  return decodeSnapshotState(bytes, containers);
+}
+
+Result<SnapshotState> decodeSnapshotState(std::span<const std::uint8_t> bytes,
+                                          std::vector<ContainerId>& containers) {
   Result<BlobFrame> frame = openKind(bytes, BlobKind::kSnapshot);
   if (!frame.isOk()) return frame.status();
   SnapshotState state;
@@ -112,6 +118,7 @@ Result<SnapshotState> decodeSnapshotState(std::span<const std::uint8_t> bytes) {
   Result<std::vector<SeqStateRecord>> records = readSeqStates(*streams, meta.tables);
   if (!records.isOk()) return records.status();
   state.seqStates = std::move(records).value();
+  containers = meta.tables.containers;
   return state;
 }
 

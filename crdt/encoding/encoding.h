@@ -60,6 +60,10 @@ Result<SnapshotContent> decodeSnapshot(std::span<const std::uint8_t> bytes);
 // bytes fails only for bytes built to deceive. Fails with kInvalidArgument
 // for an updates blob.
 Result<SnapshotState> decodeSnapshotState(std::span<const std::uint8_t> bytes);
+// The same; `containers` also receives every container the blob names (its
+// history included), in table order.
+Result<SnapshotState> decodeSnapshotState(std::span<const std::uint8_t> bytes,
+                                          std::vector<ContainerId>& containers);
 
 // Decodes the history part of a snapshot. REQUIRES: `state` was decoded from
 // the same bytes and is unchanged (inserts stored once are read back from it).

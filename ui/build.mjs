@@ -1,12 +1,25 @@
 // Builds the interface into dist/: the pages and styles as they are, the
-// scripts bundled by esbuild. Quiet unless something is wrong.
+// scripts bundled by esbuild. The message tables come from the catalogue's
+// JSON files through the i18n generator, written beside dist/ (generated/) and
+// bundled under the module name "velisk:messages". Quiet unless something is wrong.
+// usage: node build.mjs [DIST]
 import { build } from "esbuild";
+import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, rmSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = dirname(fileURLToPath(import.meta.url));
-const out = process.argv[2] ?? join(root, "dist");
+const out = resolve(process.argv[2] ?? join(root, "dist"));
+const generated = join(dirname(out), "generated");
+const messages = join(generated, "messages.js");
+
+mkdirSync(generated, { recursive: true });
+execFileSync(process.execPath, [
+  join(root, "..", "i18n", "tools", "make_js_tables.mjs"),
+  join(root, "..", "i18n", "data"),
+  messages,
+]);
 
 rmSync(out, { recursive: true, force: true });
 mkdirSync(join(out, "assets"), { recursive: true });
@@ -19,5 +32,13 @@ await build({
   format: "esm",
   target: "es2020",
   minify: true,
+  plugins: [
+    {
+      name: "messages",
+      setup(b) {
+        b.onResolve({ filter: /^velisk:messages$/ }, () => ({ path: messages }));
+      },
+    },
+  ],
   logLevel: "warning",
 });

@@ -1,53 +1,34 @@
-// The first page: connects to the core, shows who answered, then the open
-// box's manuscript as the binder will list it.
-import { CoreClient, Hello } from "./protocol";
+// The entry point: connects to the core, starts the shell (language,
+// preferences, open box) and mounts the window's frame; then follows the
+// save status.
+import { Core } from "./core";
+import { withoutLanguageParam } from "./logic/language";
+import { CoreClient } from "./protocol";
+import { startShell } from "./state/shell";
+import { mountApp } from "./views/app";
 
-interface ViewNode {
-  id: string;
-  kind: "folder" | "doc";
-  title: string;
-  children?: string[];
-}
-interface ProjectView {
-  rootId: string;
-  nodes: Record<string, ViewNode>;
-}
-interface Full {
-  project: ProjectView;
-  save: { state: string };
-}
-
-const status = document.getElementById("status")!;
-const binder = document.getElementById("binder")!;
-
-function show(text: string, state: string): void {
-  status.textContent = text;
-  status.dataset.state = state;
-}
-
-// The tree under `id` as nested lists; titles are the writer's own text.
-function tree(project: ProjectView, id: string): HTMLUListElement {
-  const list = document.createElement("ul");
-  for (const childId of project.nodes[id]?.children ?? []) {
-    const node = project.nodes[childId];
-    if (!node) continue;
-    const item = document.createElement("li");
-    item.dataset.kind = node.kind;
-    item.dataset.id = node.id;
-    item.textContent = node.title;
-    if (node.kind === "folder") item.append(tree(project, node.id));
-    list.append(item);
-  }
-  return list;
-}
+const kSavePollMs = 1000;
 
 async function start(): Promise<void> {
-  const core = await CoreClient.connect(window.location);
-  const hello = await core.request<Hello>("app.hello");
-  const full = await core.request<Full>("project.full");
-  binder.replaceChildren(tree(full.project, full.project.rootId));
-  binder.dataset.save = full.save.state;
-  show(`${hello.name} ${hello.version}`, "ready");
+  const core = new Core(await CoreClient.connect(window.location));
+  const shell = await startShell(core, {
+    search: window.location.search,
+    reload: () => window.location.reload(),
+  });
+  const search = withoutLanguageParam(window.location.search);
+  if (search !== window.location.search) {
+    history.replaceState(history.state, "", `${window.location.pathname}${search}${window.location.hash}`);
+  }
+  mountApp(shell, document.getElementById("app")!);
+  const poll = async () => {
+    await shell.refreshSave();
+    window.setTimeout(poll, kSavePollMs);
+  };
+  void poll();
 }
 
-start().catch((error) => show(`The core did not answer: ${JSON.stringify(error)}`, "failed"));
+start().catch((error) => {
+  console.error("velisk: the core did not answer", error);
+  const status = document.getElementById("status");
+  if (status) status.dataset.state = "failed";
+});

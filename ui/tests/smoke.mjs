@@ -2,67 +2,10 @@
 // Debian's chromium (headless, kept off the network) and waits for the core's
 // hello. Exits 77 (skipped) when chromium is not installed.
 // usage: node smoke.mjs VELISK_EXECUTABLE
-import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { chromium } from "playwright-core";
-
-const kSkipped = 77;
-
-function findChromium() {
-  const configured = process.env.VELISK_CHROMIUM;
-  if (configured) return existsSync(configured) ? configured : null;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim() || null;
-    } catch {
-      // not on PATH
-    }
-  }
-  return null;
-}
-
-// Starts the server and resolves with its process and address.
-function serve(executable, dataDir) {
-  const server = spawn(executable, ["serve", "--data-dir", dataDir], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  return new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.once("exit", (code) => reject(new Error(`velisk serve exited early (${code})`)));
-    createInterface({ input: server.stdout }).once("line", (line) => {
-      const match = /^Velisk is served at (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})$/.exec(line);
-      if (match) resolve({ server, address: match[1] });
-      else reject(new Error(`unexpected first line: ${line}`));
-    });
-  });
-}
-
-// Sends SIGTERM and resolves with the exit code.
-function stop(server) {
-  if (server.exitCode !== null) return Promise.resolve(server.exitCode);
-  const exited = new Promise((resolve) => server.once("exit", resolve));
-  server.kill("SIGTERM");
-  return exited;
-}
-
-// Flags that keep the browser from reaching any other host.
-const kOffline = [
-  "--no-first-run",
-  "--no-default-browser-check",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-default-apps",
-  "--disable-domain-reliability",
-  "--disable-extensions",
-  "--disable-sync",
-  "--disable-breakpad",
-  "--disable-client-side-phishing-detection",
-  "--metrics-recording-only",
-  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-];
+import { findChromium, kSkipped, launch, serve, stop } from "./harness.mjs";
 
 async function main() {
   const executable = process.argv[2];
@@ -77,9 +20,7 @@ async function main() {
   try {
     const started = await serve(executable, dataDir);
     server = started.server;
-    const args = ["--headless", ...kOffline];
-    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-    browser = await chromium.launch({ executablePath: browserPath, headless: true, args });
+    browser = await launch(browserPath);
     const page = await browser.newPage();
     await page.goto(started.address);
     await page.waitForSelector('#status[data-state="ready"], #status[data-state="failed"]', {

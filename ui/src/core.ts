@@ -1,0 +1,54 @@
+// The core's methods as typed calls over the protocol client. State calls
+// these; views never do, and nothing here builds a message by hand.
+import type { CoreClient, Hello } from "./protocol";
+import type { Project } from "./logic/tree";
+import { isSaveState, type SaveState } from "./logic/save_badge";
+import type { NodeId } from "./ids";
+
+export interface FullProject {
+  project: Project;
+  words: number;
+  save: { state: SaveState };
+}
+
+export class Core {
+  constructor(private readonly client: CoreClient) {}
+
+  hello(): Promise<Hello> {
+    return this.client.request<Hello>("app.hello");
+  }
+
+  // A stored value, or null when absent or when the store cannot be read.
+  async kvGet(key: string): Promise<string | null> {
+    try {
+      const { value } = await this.client.request<{ value: string | null }>("kv.get", { key });
+      return typeof value === "string" ? value : null;
+    } catch {
+      return null;
+    }
+  }
+
+  // Stores `value` (null removes the key); a failed write changes nothing and
+  // is not the writer's concern here, so it resolves false.
+  async kvSet(key: string, value: string | null): Promise<boolean> {
+    try {
+      await this.client.request("kv.set", { key, value });
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  projectFull(): Promise<FullProject> {
+    return this.client.request<FullProject>("project.full");
+  }
+
+  setContent(id: NodeId, content: string): Promise<void> {
+    return this.client.request("project.setContent", { id, content });
+  }
+
+  async saveStatus(): Promise<SaveState> {
+    const { state } = await this.client.request<{ state: unknown }>("save.status");
+    return isSaveState(state) ? state : "idle";
+  }
+}

@@ -1,0 +1,36 @@
+// The interface preferences kept in the core's key-value store: their keys,
+// how a stored value reads (missing or unknown means the default) and what a
+// choice writes (null removes the key).
+
+export const kPrefKeys = {
+  view: "tavlo.view",
+  shape: "tavlo.shape",
+  selection: "tavlo.sel",
+  theme: "tavlo.theme",
+  textSize: "tavlo.textsize",
+  typewriter: "tavlo.typewriter",
+  autocorrect: "tavlo.autocorrect",
+  inspector: "tavlo.inspector",
+} as const;
+
+export type Theme = "light" | "dark";
+export type TextSize = "s" | "m" | "l";
+export type Typewriter = "off" | "focus" | "always";
+
+export const readTheme = (v: string | null): Theme => (v === "dark" ? "dark" : "light");
+export const writeTheme = (t: Theme): string => t;
+
+export const readTextSize = (v: string | null): TextSize => (v === "s" || v === "l" ? v : "m");
+export const writeTextSize = (s: TextSize): string | null => (s === "m" ? null : s);
+// The writing text's size in pixels.
+export const textSizePixels: Readonly<Record<TextSize, number>> = { s: 16, m: 18, l: 21 };
+
+export const readTypewriter = (v: string | null): Typewriter =>
+  v === "off" || v === "focus" ? v : "always";
+export const writeTypewriter = (t: Typewriter): string | null => (t === "always" ? null : t);
+
+export const readAutocorrect = (v: string | null): boolean => v !== "0";
+export const writeAutocorrect = (on: boolean): string => (on ? "1" : "0");
+
+export const readInspector = (v: string | null): boolean => v === "1";
+export const writeInspector = (open: boolean): string | null => (open ? "1" : null);

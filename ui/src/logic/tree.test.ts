@@ -1,0 +1,51 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { nodeId } from "../ids";
+import { bookTitle, docCount, firstDoc, startupSelection, treeUnder, type Project, type ProjectNode } from "./tree";
+
+function node(id: string, kind: "folder" | "doc", title: string, children?: string[]): ProjectNode {
+  return { id: nodeId(id), kind, title, parent: null, children: children?.map(nodeId) };
+}
+const project: Project = {
+  rootId: nodeId("root"),
+  inboxId: nodeId("inbox"),
+  trashId: nodeId("trash"),
+  nodes: {
+    root: node("root", "folder", "Book", ["c1", "gone", "c2"]),
+    c1: node("c1", "folder", " Chapter 1 ", ["c1e"]),
+    c1e: node("c1e", "folder", "", ["c1"]),
+    c2: node("c2", "folder", "Chapter 2", ["s1", "s2"]),
+    s1: node("s1", "doc", "Scene 1"),
+    s2: { ...node("s2", "doc", ""), content: "\n  \n  It began. \nThen" },
+    inbox: node("inbox", "folder", "", []),
+  },
+};
+
+test("the tree lists folders and docs in order, without missing ids or loops", () => {
+  const rows = treeUnder(project, project.rootId);
+  assert.deepEqual(rows.map((r) => r.title), ["Chapter 1", "Chapter 2"]);
+  assert.deepEqual(rows[0].children.map((r) => r.id), ["c1e"]);
+  assert.deepEqual(rows[0].children[0].children, []);
+  assert.deepEqual(rows[1].children.map((r) => [r.kind, r.title]), [["doc", "Scene 1"], ["doc", "It began."]]);
+});
+
+test("the first scene is found depth first past empty folders", () => {
+  assert.equal(firstDoc(project, project.rootId), "s1");
+  assert.equal(firstDoc(project, project.inboxId), null);
+});
+
+test("a remembered selection the project no longer holds falls back to the first scene", () => {
+  assert.equal(startupSelection(project, "s2"), "s2");
+  assert.equal(startupSelection(project, "deleted"), "s1");
+  assert.equal(startupSelection(project, null), "s1");
+});
+
+test("untitled nodes, the book title and the count of docs", () => {
+  const untitled = { ...project, nodes: { ...project.nodes, s1: node("s1", "doc", "  ") } };
+  assert.equal(treeUnder(untitled, nodeId("c2"))[0].title, "");
+  assert.equal(bookTitle(project), "Book");
+  const manuscript = { ...project, nodes: { ...project.nodes, root: node("root", "folder", "Manuscript") } };
+  assert.equal(bookTitle(manuscript), "");
+  assert.equal(docCount(project, project.rootId), 2);
+  assert.equal(docCount(project, project.inboxId), 0);
+});

@@ -1,0 +1,86 @@
+// The binder's tree from the project the core publishes, and the node chosen
+// when nothing remembered can be selected.
+import type { NodeId } from "../ids";
+
+export interface ProjectNode {
+  id: NodeId;
+  kind: "folder" | "doc";
+  title: string;
+  parent: NodeId | null;
+  children?: NodeId[];
+  content?: string;
+}
+export interface Project {
+  rootId: NodeId;
+  inboxId: NodeId;
+  trashId: NodeId;
+  nodes: Readonly<Record<string, ProjectNode>>;
+}
+
+export interface TreeRow {
+  id: NodeId;
+  kind: "folder" | "doc";
+  // The display title; empty for an untitled node (the view words it).
+  title: string;
+  children: TreeRow[];
+}
+
+// A node's title, else for a doc the first non-blank line of its text, else "".
+export function displayTitle(node: ProjectNode): string {
+  const title = node.title.trim();
+  if (title || node.kind !== "doc") return title;
+  return (node.content ?? "").split("\n").find((line) => line.trim() !== "")?.trim() ?? "";
+}
+
+// The book's title: the Manuscript root's, unless it is empty or "Manuscript"
+// ("" then: the view words it).
+export function bookTitle(project: Project): string {
+  const title = project.nodes[project.rootId]?.title.trim() ?? "";
+  return title === "Manuscript" ? "" : title;
+}
+
+// The number of docs under `id`.
+export function docCount(project: Project, id: NodeId): number {
+  const count = (rows: readonly TreeRow[]): number =>
+    rows.reduce((n, row) => n + (row.kind === "doc" ? 1 : count(row.children)), 0);
+  return count(treeUnder(project, id));
+}
+
+// The children of `id`, depth first, skipping ids the project does not hold
+// and any folder already on the path (a damaged tree never loops).
+export function treeUnder(project: Project, id: NodeId, path: ReadonlySet<NodeId> = new Set()): TreeRow[] {
+  const rows: TreeRow[] = [];
+  const inside = new Set(path).add(id);
+  for (const childId of project.nodes[id]?.children ?? []) {
+    const node = project.nodes[childId];
+    if (!node || inside.has(childId)) continue;
+    rows.push({
+      id: node.id,
+      kind: node.kind,
+      title: displayTitle(node),
+      children: node.kind === "folder" ? treeUnder(project, node.id, inside) : [],
+    });
+  }
+  return rows;
+}
+
+// The first doc under `id`, depth first, or null.
+export function firstDoc(project: Project, id: NodeId): NodeId | null {
+  return firstDocOf(treeUnder(project, id));
+}
+
+function firstDocOf(rows: readonly TreeRow[]): NodeId | null {
+  for (const row of rows) {
+    if (row.kind === "doc") return row.id;
+    const inner = firstDocOf(row.children);
+    if (inner) return inner;
+  }
+  return null;
+}
+
+// The remembered selection when the project still holds it, else the first
+// scene of the Manuscript.
+export function startupSelection(project: Project, stored: string | null): NodeId | null {
+  if (stored !== null && project.nodes[stored]) return project.nodes[stored].id;
+  return firstDoc(project, project.rootId);
+}

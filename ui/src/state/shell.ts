@@ -1,0 +1,172 @@
+// The shell's state: the open box as the core published it, the view, the
+// selection, the interface preferences (mirrored in the core's key-value
+// store), the save badge and the status message; and the commands that change
+// them. No view code here.
+import { languages, tables } from "velisk:messages";
+import type { Core } from "../core";
+import type { Hello } from "../protocol";
+import type { NodeId } from "../ids";
+import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
+import * as prefs from "../logic/prefs";
+import { nextOutcome, saveBadge, type SaveBadge, type SaveOutcome } from "../logic/save_badge";
+import { startupSelection, type Project } from "../logic/tree";
+import { rememberedView, startupView, verbOf, viewOfVerb, type Verb, type View } from "../logic/views";
+import { signal, type Signal } from "./signal";
+
+// What the page's surroundings offer the shell: the address and a reload.
+export interface Page {
+  search: string;
+  reload(): void;
+}
+
+export class Shell {
+  readonly view: Signal<View>;
+  readonly theme: Signal<prefs.Theme>;
+  readonly textSize: Signal<prefs.TextSize>;
+  readonly typewriter: Signal<prefs.Typewriter>;
+  readonly autocorrect: Signal<boolean>;
+  readonly inspectorOpen: Signal<boolean>;
+  readonly project: Signal<Project>;
+  readonly words: Signal<number>;
+  readonly selection: Signal<NodeId | null>;
+  readonly readOnly = signal(false);
+  readonly saveOutcome = signal<SaveOutcome>("none");
+  readonly inboxOpen = signal(false);
+  readonly settingsOpen = signal(false);
+  // The current status message as a key, or null.
+  readonly message = signal<string | null>(null);
+  // Whether the story-map service is configured (not yet).
+  readonly mapOffered = false;
+  readonly languages = languages;
+
+  constructor(
+    private readonly core: Core,
+    private readonly page: Page,
+    readonly language: LanguageCode,
+    // The core's name and version, as it said hello.
+    readonly hello: Readonly<Hello>,
+    stored: Readonly<Record<string, string | null>>,
+    project: Project,
+    words: number,
+  ) {
+    this.view = signal(startupView(stored[prefs.kPrefKeys.view], this.mapOffered));
+    this.theme = signal(prefs.readTheme(stored[prefs.kPrefKeys.theme]));
+    this.textSize = signal(prefs.readTextSize(stored[prefs.kPrefKeys.textSize]));
+    this.typewriter = signal(prefs.readTypewriter(stored[prefs.kPrefKeys.typewriter]));
+    this.autocorrect = signal(prefs.readAutocorrect(stored[prefs.kPrefKeys.autocorrect]));
+    this.inspectorOpen = signal(prefs.readInspector(stored[prefs.kPrefKeys.inspector]));
+    this.project = signal(project);
+    this.words = signal(words);
+    this.selection = signal(startupSelection(project, stored[prefs.kPrefKeys.selection]));
+  }
+
+  // ---- texts
+  t(key: string, values?: Readonly<Record<string, string | number>>): string {
+    const text = lookup(tables, this.language, key);
+    return values ? fill(text, this.language, values) : text;
+  }
+
+  badge(): SaveBadge {
+    return saveBadge(this.saveOutcome.value, this.readOnly.value);
+  }
+
+  // ---- views
+  verb(): Verb | null {
+    return verbOf(this.view.value);
+  }
+
+  setView(view: View): void {
+    this.view.value = view;
+    const remembered = rememberedView(view);
+    if (remembered !== undefined) void this.core.kvSet(prefs.kPrefKeys.view, remembered);
+    if (view === "board") void this.core.kvSet(prefs.kPrefKeys.shape, "board");
+  }
+
+  chooseVerb(verb: Verb): void {
+    this.setView(viewOfVerb(verb));
+  }
+
+  // ---- selection
+  select(id: NodeId): void {
+    if (!this.project.peek().nodes[id]) return;
+    this.selection.value = id;
+    void this.core.kvSet(prefs.kPrefKeys.selection, id);
+  }
+
+  // ---- preferences
+  setTheme(theme: prefs.Theme): void {
+    this.theme.value = theme;
+    void this.core.kvSet(prefs.kPrefKeys.theme, prefs.writeTheme(theme));
+  }
+
+  setTextSize(size: prefs.TextSize): void {
+    this.textSize.value = size;
+    void this.core.kvSet(prefs.kPrefKeys.textSize, prefs.writeTextSize(size));
+  }
+
+  setTypewriter(mode: prefs.Typewriter): void {
+    this.typewriter.value = mode;
+    void this.core.kvSet(prefs.kPrefKeys.typewriter, prefs.writeTypewriter(mode));
+  }
+
+  setAutocorrect(on: boolean): void {
+    this.autocorrect.value = on;
+    void this.core.kvSet(prefs.kPrefKeys.autocorrect, prefs.writeAutocorrect(on));
+  }
+
+  // Opens or closes the inspector; outside the write view it says where it opens.
+  toggleInspector(): void {
+    if (this.view.peek() !== "write") {
+      this.message.value = "st_inspector_in_write";
+      return;
+    }
+    const open = !this.inspectorOpen.peek();
+    this.inspectorOpen.value = open;
+    void this.core.kvSet(prefs.kPrefKeys.inspector, prefs.writeInspector(open));
+  }
+
+  // Stores the language and reloads the interface in it.
+  async setLanguage(code: LanguageCode): Promise<void> {
+    if (code === this.language) return;
+    if (await this.core.kvSet(kLanguageKey, code)) this.page.reload();
+  }
+
+  // ---- the box
+  async refreshSave(): Promise<void> {
+    try {
+      this.saveOutcome.value = nextOutcome(this.saveOutcome.peek(), await this.core.saveStatus());
+    } catch {
+      // the next poll tries again
+    }
+  }
+
+  async refreshProject(): Promise<void> {
+    const full = await this.core.projectFull();
+    this.project.value = full.project;
+    this.words.value = full.words;
+  }
+
+  // Replaces a doc's text, then follows the save it starts.
+  async setContent(id: NodeId, content: string): Promise<void> {
+    if (this.readOnly.peek()) return;
+    await this.core.setContent(id, content);
+    await this.refreshSave();
+  }
+}
+
+// Start-up: the interface language first (a stored value wins; else the
+// address's, stored), then the preferences and the open box.
+export async function startShell(core: Core, page: Page): Promise<Shell> {
+  const chosen = chooseStartupLanguage(await core.kvGet(kLanguageKey), page.search);
+  if (chosen.store) await core.kvSet(kLanguageKey, chosen.store);
+  const keys = Object.values(prefs.kPrefKeys);
+  const [hello, full, ...values] = await Promise.all([
+    core.hello(),
+    core.projectFull(),
+    ...keys.map((key) => core.kvGet(key)),
+  ]);
+  const stored = Object.fromEntries(keys.map((key, i) => [key, values[i]]));
+  const shell = new Shell(core, page, chosen.language, hello, stored, full.project, full.words);
+  shell.saveOutcome.value = nextOutcome("none", full.save.state);
+  return shell;
+}

@@ -1,0 +1,71 @@
+// The window's frame: binder | main area (banners, views bar, view, status
+// line) | inspector; the document's theme, text size and language; the
+// shell's keyboard shortcuts.
+import { textSizePixels } from "../logic/prefs";
+import { effect, signal } from "../state/signal";
+import type { Shell } from "../state/shell";
+import { binderView } from "./binder";
+import { h } from "./dom";
+import { inspectorView } from "./inspector";
+import { mainView } from "./main_view";
+import { settingsPanel } from "./settings";
+import { statusLine } from "./status_line";
+import { viewsBar } from "./views_bar";
+
+function shortcuts(shell: Shell, event: KeyboardEvent): boolean {
+  if (event.key === "Escape") {
+    if (shell.settingsOpen.peek()) shell.settingsOpen.value = false;
+    return false;
+  }
+  if (!(event.metaKey || event.ctrlKey) || event.altKey) return false;
+  if (!event.shiftKey && (event.key === "1" || event.key === "2" || event.key === "3")) {
+    shell.chooseVerb(event.key === "1" ? "write" : event.key === "2" ? "shape" : "read");
+    return true;
+  }
+  if (event.shiftKey && event.key.toLowerCase() === "i") {
+    shell.toggleInspector();
+    return true;
+  }
+  return false;
+}
+
+export function mountApp(shell: Shell, root: HTMLElement): void {
+  const html = document.documentElement;
+  html.lang = shell.language;
+  effect(() => {
+    html.dataset.theme = shell.theme.value;
+  });
+  effect(() => {
+    html.dataset.textsize = shell.textSize.value;
+    html.style.setProperty("--writing-size", `${textSizePixels[shell.textSize.value]}px`);
+  });
+
+  // The phone layout's drawer (the binder, opened by the menu button).
+  const drawer = signal(false);
+  const binder = binderView(shell);
+  const done = h("button", { class: "quiet drawer-done", type: "button", onclick: () => (drawer.value = false) }, shell.t("phone_done"));
+  binder.prepend(done);
+  const scrim = h("div", { class: "scrim", onclick: () => (drawer.value = false) });
+  effect(() => {
+    root.classList.toggle("drawer-open", drawer.value);
+  });
+  effect(() => {
+    void shell.selection.value; // selecting a node closes the drawer
+    drawer.value = false;
+  });
+
+  const main = h("main", { class: "main" },
+    h("div", { class: "banners" }),
+    viewsBar(shell, () => (drawer.value = true)),
+    mainView(shell),
+    statusLine(shell));
+  root.className = "shell";
+  root.replaceChildren(binder, scrim, main, inspectorView(shell), settingsPanel(shell));
+  effect(() => {
+    root.dataset.view = shell.view.value;
+  });
+
+  window.addEventListener("keydown", (event) => {
+    if (shortcuts(shell, event)) event.preventDefault();
+  });
+}

@@ -1,0 +1,25 @@
+// The status line under the view: the save badge, the current status
+// message, and discreetly the core's name and version (#status).
+import { effect } from "../state/signal";
+import type { Shell } from "../state/shell";
+import { h } from "./dom";
+
+export function statusLine(shell: Shell): HTMLElement {
+  const badge = h("span", { id: "save-badge", class: "badge", role: "status" });
+  const message = h("span", { class: "message", "aria-live": "polite" });
+  const status = h("span", { id: "status", "data-state": "ready" }, `${shell.hello.name} ${shell.hello.version}`);
+  effect(() => {
+    const key = shell.badge();
+    badge.hidden = key === null;
+    badge.textContent = key ? shell.t(key) : "";
+    badge.dataset.badge = key === "lbl_save_failed_badge" ? "failed" : key ? "saved" : "none";
+    badge.title = key === "lbl_save_failed_badge" ? shell.t("tt_save_failed") : shell.t("tt_autosave");
+    if (key === "lbl_save_failed_badge") badge.setAttribute("aria-label", shell.t("tt_save_failed"));
+    else badge.removeAttribute("aria-label");
+  });
+  effect(() => {
+    const key = shell.message.value;
+    message.textContent = key ? shell.t(key) : "";
+  });
+  return h("footer", { class: "status-line" }, badge, message, h("span", { class: "spacer" }), status);
+}

@@ -1,0 +1,168 @@
+// End-to-end tests of the window's frame on `velisk serve` with a fresh data
+// folder, in Debian's chromium. One case per run, named on the command line.
+// Exits 77 (skipped) when chromium is not installed. With VELISK_ARTIFACTS
+// set, the preferences case saves the window in its light and dark themes.
+// usage: node shell.mjs VELISK_EXECUTABLE CASE
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { findChromium, kSkipped, launch, serve, stop } from "./harness.mjs";
+
+const catalogue = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "i18n", "data");
+const messages = (code) => JSON.parse(readFileSync(join(catalogue, `${code}.json`), "utf8"));
+const en = messages("en");
+
+class Failure extends Error {}
+function expect(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+
+const ready = (page) => page.waitForSelector('#status[data-state="ready"]', { timeout: 30000 });
+
+// A request through the protocol on a connection of its own, as another
+// client of the core would make it; resolves with the answer's result.
+function call(page, m, p = {}) {
+  return page.evaluate(
+    ({ m, p }) =>
+      new Promise((resolve, reject) => {
+        const socket = new WebSocket(`ws://${location.host}/ws`);
+        socket.onerror = () => reject(new Error("no socket"));
+        socket.onopen = () => socket.send(JSON.stringify({ id: 1, m, p }));
+        socket.onmessage = (e) => {
+          const answer = JSON.parse(e.data);
+          if (answer.id !== 1) return;
+          socket.close();
+          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
+          else resolve(answer.r);
+        };
+      }),
+    { m, p },
+  );
+}
+
+const cases = {
+  // The binder lists the seeded box; the verbs switch the view.
+  async SeededBox(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const chapter = page.locator('#binder li[data-kind="folder"] > .row').first();
+    const scene = page.locator('#binder li[data-kind="doc"] > .row').first();
+    expect((await chapter.textContent()) === "Chapter 1", `chapter row: ${await chapter.textContent()}`);
+    expect((await scene.textContent()) === "Scene 1", `scene row: ${await scene.textContent()}`);
+    expect((await scene.getAttribute("aria-current")) === "true", "the first scene is selected at start");
+    const verbs = await page.locator(".verbs button").allTextContents();
+    expect(JSON.stringify(verbs) === JSON.stringify([en.btn_write, en.btn_shape, en.btn_read]), `verbs: ${verbs}`);
+    await page.click('[data-verb="shape"]');
+    await page.waitForSelector('.view[data-view="board"]');
+    expect((await page.textContent(".view")) === en.empty_board, "the board's empty state");
+    await page.click('[data-verb="read"]');
+    await page.waitForSelector('.lenses:not([hidden]) [data-lens="reading"][aria-pressed="true"]');
+    await page.keyboard.press("Control+1");
+    await page.waitForSelector('[data-verb="write"][aria-pressed="true"]');
+  },
+
+  // Dark theme, large text and the board view are kept across a reload.
+  async PreferencesSurviveReload(page, address) {
+    const artifacts = process.env.VELISK_ARTIFACTS;
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(address);
+    await ready(page);
+    expect((await page.getAttribute("html", "data-theme")) === "light", "light by default");
+    if (artifacts) await page.screenshot({ path: join(artifacts, "window-light.png") });
+    await page.click(`button[aria-label="${en.menu_more}"]`);
+    await page.click('[data-command="settings"]');
+    await page.click('[data-setting="theme"] [data-value="dark"]');
+    await page.click('[data-setting="textsize"] [data-value="l"]');
+    await page.keyboard.press("Escape");
+    await page.click('[data-verb="shape"]');
+    expect((await page.getAttribute("html", "data-theme")) === "dark", "dark at once");
+    const stored = await call(page, "kv.get", { key: "tavlo.theme" });
+    expect(stored.value === "dark", `tavlo.theme stored as ${stored.value}`);
+    await page.reload();
+    await ready(page);
+    expect((await page.getAttribute("html", "data-theme")) === "dark", "still dark after a reload");
+    const size = await page.$eval(".view", (e) => getComputedStyle(e).fontSize);
+    expect(size === "21px", `large text after a reload: ${size}`);
+    expect((await page.getAttribute(".view", "data-view")) === "board", "the board reopens");
+    if (artifacts) {
+      await page.click('[data-verb="write"]');
+      await page.screenshot({ path: join(artifacts, "window-dark.png") });
+    }
+  },
+
+  // A change made through the protocol shows "✓ saved" once it is saved.
+  async SaveBadge(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const id = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+    await call(page, "project.setContent", { id, content: "It was a quiet morning." });
+    await page.waitForFunction(
+      (text) => document.getElementById("save-badge")?.textContent === text,
+      en.lbl_saved_badge,
+      { timeout: 30000 },
+    );
+    expect((await call(page, "save.status")).state === "saved", "the core says saved");
+    const full = await call(page, "project.full");
+    expect(full.project.nodes[id].content === "It was a quiet morning.", "the change is in the box");
+  },
+
+  // ?lang=FR! gives French and stores "fr"; the address loses lang; a later
+  // address asking for German still gives French.
+  async LanguageFromAddress(page, address) {
+    const fr = messages("fr");
+    await page.goto(`${address}&lang=FR!`);
+    await ready(page);
+    expect((await page.getAttribute("html", "lang")) === "fr", "the document is French");
+    const verbs = await page.locator(".verbs button").allTextContents();
+    expect(JSON.stringify(verbs) === JSON.stringify([fr.btn_write, fr.btn_shape, fr.btn_read]), `verbs: ${verbs}`);
+    expect((await page.textContent(".view")) === fr.empty_editor, "the write view's empty state in French");
+    expect(!new URL(page.url()).searchParams.has("lang"), `the address keeps lang: ${page.url()}`);
+    expect(new URL(page.url()).searchParams.has("token"), "the address keeps its token");
+    expect((await call(page, "kv.get", { key: "zv:velisk:lang" })).value === "fr", "fr is stored");
+    await page.goto(`${address}&lang=de`);
+    await ready(page);
+    expect((await page.getAttribute("html", "lang")) === "fr", "a stored language wins");
+  },
+};
+
+async function main() {
+  const [executable, name] = process.argv.slice(2);
+  const run = cases[name];
+  if (!run) throw new Error(`unknown case: ${name}`);
+  const browserPath = findChromium();
+  if (!browserPath) {
+    console.log("ui shell: skipped, chromium is not installed (or set VELISK_CHROMIUM)");
+    return kSkipped;
+  }
+  const dataDir = mkdtempSync(join(tmpdir(), "velisk-shell-"));
+  let server;
+  let browser;
+  try {
+    const started = await serve(executable, dataDir);
+    server = started.server;
+    browser = await launch(browserPath);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await run(page, started.address);
+    expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    return 0;
+  } catch (error) {
+    if (!(error instanceof Failure)) throw error;
+    console.error(`ui shell ${name}: ${error.message}`);
+    return 1;
+  } finally {
+    if (browser) await browser.close();
+    if (server) await stop(server);
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+
+main().then(
+  (code) => process.exit(code),
+  (error) => {
+    console.error(`ui shell: ${error.message}`);
+    process.exit(1);
+  },
+);

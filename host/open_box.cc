@@ -84,7 +84,9 @@ Json projectToJson(const model::Project& project) {
 namespace {
 
 Json saveStatusJson(const store::SaveStatus& status) {
-  return Json{{"state", std::string(store::saveStateName(status.state))}};
+  Json json{{"state", std::string(store::saveStateName(status.state))}};
+  if (status.atMs) json["at"] = *status.atMs;
+  return json;
 }
 
 }  // namespace

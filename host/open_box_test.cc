@@ -49,6 +49,7 @@ TEST_F(OpenBoxTest, ANewDataFolderOpensTheSeededBox) {
   EXPECT_EQ(chapter["title"], "Chapter 1");
   EXPECT_EQ(project["nodes"][chapter["children"][0].get<std::string>()]["title"], "Scene 1");
   EXPECT_EQ(full["r"]["save"]["state"], "saved");
+  EXPECT_TRUE(full["r"]["save"]["at"].is_number()) << full.dump();
 }
 
 TEST_F(OpenBoxTest, AnEditMadeJustBeforeQuittingIsOnDisk) {

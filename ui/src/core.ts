@@ -5,10 +5,24 @@ import type { Project } from "./logic/tree";
 import { isSaveState, type SaveState } from "./logic/save_badge";
 import type { NodeId } from "./ids";
 
+// The save status: its state, and when the last save succeeded (ms since the
+// epoch; null before the first).
+export interface SaveStatus {
+  state: SaveState;
+  at: number | null;
+}
+
 export interface FullProject {
   project: Project;
   words: number;
-  save: { state: SaveState };
+  save: { state: unknown; at?: unknown };
+}
+
+export function readSaveStatus(json: { state?: unknown; at?: unknown }): SaveStatus {
+  return {
+    state: isSaveState(json.state) ? json.state : "idle",
+    at: typeof json.at === "number" ? json.at : null,
+  };
 }
 
 export class Core {
@@ -47,8 +61,7 @@ export class Core {
     return this.client.request("project.setContent", { id, content });
   }
 
-  async saveStatus(): Promise<SaveState> {
-    const { state } = await this.client.request<{ state: unknown }>("save.status");
-    return isSaveState(state) ? state : "idle";
+  async saveStatus(): Promise<SaveStatus> {
+    return readSaveStatus(await this.client.request<{ state?: unknown; at?: unknown }>("save.status"));
   }
 }

@@ -96,12 +96,18 @@ const cases = {
     await page.goto(address);
     await ready(page);
     const id = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+    // The fresh box was saved as it opened: the badge says so and when.
+    const before = await page.getAttribute("#save-badge", "data-saved-at");
+    expect(before !== null, "the opening save is shown");
     await call(page, "project.setContent", { id, content: "It was a quiet morning." });
-    await page.waitForFunction(
-      (text) => document.getElementById("save-badge")?.textContent === text,
-      en.lbl_saved_badge,
+    // The badge follows the save of the change: "✓ saved" with a later time.
+    const badge = await page.waitForSelector(
+      `#save-badge[data-badge="saved"]:not([data-saved-at="${before}"])`,
       { timeout: 30000 },
     );
+    expect((await badge.textContent()) === en.lbl_saved_badge, `badge: ${await badge.textContent()}`);
+    const after = await badge.getAttribute("data-saved-at");
+    expect(Number(after) > Number(before), `saved at ${after}, after ${before}`);
     expect((await call(page, "save.status")).state === "saved", "the core says saved");
     const full = await call(page, "project.full");
     expect(full.project.nodes[id].content === "It was a quiet morning.", "the change is in the box");

@@ -3,7 +3,7 @@
 // store), the save badge and the status message; and the commands that change
 // them. No view code here.
 import { languages, tables } from "velisk:messages";
-import type { Core } from "../core";
+import { readSaveStatus, type Core, type SaveStatus } from "../core";
 import type { Hello } from "../protocol";
 import type { NodeId } from "../ids";
 import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
@@ -31,6 +31,8 @@ export class Shell {
   readonly selection: Signal<NodeId | null>;
   readonly readOnly = signal(false);
   readonly saveOutcome = signal<SaveOutcome>("none");
+  // When the last save succeeded, as the core said (ms since the epoch).
+  readonly savedAt = signal<number | null>(null);
   readonly inboxOpen = signal(false);
   readonly settingsOpen = signal(false);
   // The current status message as a key, or null.
@@ -134,10 +136,15 @@ export class Shell {
   // ---- the box
   async refreshSave(): Promise<void> {
     try {
-      this.saveOutcome.value = nextOutcome(this.saveOutcome.peek(), await this.core.saveStatus());
+      this.takeSave(await this.core.saveStatus());
     } catch {
       // the next poll tries again
     }
+  }
+
+  takeSave(status: SaveStatus): void {
+    this.saveOutcome.value = nextOutcome(this.saveOutcome.peek(), status.state);
+    if (status.at !== null) this.savedAt.value = status.at;
   }
 
   async refreshProject(): Promise<void> {
@@ -167,6 +174,6 @@ export async function startShell(core: Core, page: Page): Promise<Shell> {
   ]);
   const stored = Object.fromEntries(keys.map((key, i) => [key, values[i]]));
   const shell = new Shell(core, page, chosen.language, hello, stored, full.project, full.words);
-  shell.saveOutcome.value = nextOutcome("none", full.save.state);
+  shell.takeSave(readSaveStatus(full.save));
   return shell;
 }

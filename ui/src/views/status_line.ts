@@ -18,6 +18,11 @@ export function statusLine(shell: Shell): HTMLElement {
     else badge.removeAttribute("aria-label");
   });
   effect(() => {
+    const at = shell.savedAt.value;
+    if (at === null) delete badge.dataset.savedAt;
+    else badge.dataset.savedAt = String(at);
+  });
+  effect(() => {
     const key = shell.message.value;
     message.textContent = key ? shell.t(key) : "";
   });

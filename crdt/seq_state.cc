@@ -78,18 +78,55 @@ std::optional<SeqState::Loc> SeqState::find(const OpId& unit) const {
   }
   auto peerIt = index_.find(unit.peer);
   if (peerIt == index_.end()) return std::nullopt;
-  auto it = peerIt->second.upper_bound(unit.counter);
-  if (it == peerIt->second.begin()) return std::nullopt;
+  auto it = peerIt->second.starts.upper_bound(unit.counter);
+  if (it == peerIt->second.starts.begin()) return std::nullopt;
   --it;
   const Chunk* chunk = it->second;
   for (std::size_t i = 0; i < chunk->runs.size(); ++i) {
-    if (chunk->runs[i].id.counter == it->first && chunk->runs[i].id.peer == unit.peer) {
-      if (!chunk->runs[i].holds(unit)) return std::nullopt;
+    if (chunk->runs[i].holds(unit)) {
       hint_ = Loc{chunk->index, i};
       return hint_;
     }
   }
   return std::nullopt;
+}
+
+void SeqState::indexRange(PeerId peer, Counter start, Counter end, Chunk* chunk) {
+  PeerRanges& peerRanges = index_[peer];
+  auto& ranges = peerRanges.starts;
+  if (start >= peerRanges.end) {
+    // Counters no range was set for yet (typing, a new run): the last range
+    // is extended or a new one starts.
+    peerRanges.end = end;
+    if (ranges.empty() || ranges.rbegin()->second != chunk) {
+      ranges.insert_or_assign(ranges.end(), start, chunk);  // a range may start at `start`
+    }
+    return;
+  }
+  peerRanges.end = std::max(peerRanges.end, end);
+  // Already so: one range covers [start, end) with this chunk.
+  auto cover = ranges.upper_bound(start);
+  if (cover != ranges.begin() && std::prev(cover)->second == chunk &&
+      (cover == ranges.end() || cover->first >= end)) {
+    return;
+  }
+  // The chunk that counters from `end` on map to now; it keeps them.
+  auto after = ranges.upper_bound(end);
+  Chunk* atEnd = nullptr;
+  bool endStarts = false;
+  if (after != ranges.begin()) {
+    auto it = std::prev(after);
+    atEnd = it->second;
+    endStarts = it->first == end;
+  }
+  auto first = ranges.lower_bound(start);
+  ranges.erase(first, ranges.lower_bound(end));
+  auto at = ranges.emplace_hint(ranges.lower_bound(start), start, chunk);
+  if (!endStarts && atEnd && atEnd != chunk) ranges.emplace(end, atEnd);
+  // Neighbouring ranges of one chunk are joined.
+  auto next = std::next(at);
+  if (next != ranges.end() && next->second == chunk) ranges.erase(next);
+  if (at != ranges.begin() && std::prev(at)->second == chunk) ranges.erase(at);
 }
 
 bool SeqState::knows(const OpId& unit) const { return find(unit).has_value(); }
@@ -117,7 +154,7 @@ void SeqState::splitRun(Loc loc, std::uint32_t at) {
   left.length = at;
   Chunk* chunk = chunks_[loc.chunk].get();
   chunk->runs.insert(chunk->runs.begin() + static_cast<std::ptrdiff_t>(loc.run) + 1, right);
-  index_[right.id.peer][right.id.counter] = chunk;
+  (void)chunk;  // (3): the units stay in their chunk
   splitChunkIfFull(loc.chunk);
 }
 
@@ -141,7 +178,7 @@ void SeqState::splitChunkIfFull(std::size_t c) {
   fresh->runs.assign(chunk->runs.begin() + static_cast<std::ptrdiff_t>(half), chunk->runs.end());
   chunk->runs.resize(half);
   for (const auto& r : fresh->runs) {
-    index_[r.id.peer][r.id.counter] = fresh.get();
+    indexRange(r.id.peer, r.id.counter, r.id.counter + static_cast<Counter>(r.length), fresh.get());
     if (!r.deleted) {
       fresh->visible += r.length;
       chunk->visible -= r.length;
@@ -156,7 +193,7 @@ SeqState::Loc SeqState::insertRun(std::optional<Loc> after, SeqRunState r) {
   Loc loc = after ? Loc{after->chunk, after->run + 1} : Loc{0, 0};
   Chunk* chunk = chunks_[loc.chunk].get();
   if (!r.deleted) addVisible(loc.chunk, r.length);
-  index_[r.id.peer][r.id.counter] = chunk;
+  indexRange(r.id.peer, r.id.counter, r.id.counter + static_cast<Counter>(r.length), chunk);
   chunk->runs.insert(chunk->runs.begin() + static_cast<std::ptrdiff_t>(loc.run), r);
   if (chunk->runs.size() > capacity_) {
     splitChunkIfFull(loc.chunk);
@@ -285,6 +322,8 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
         insert.originLeft == l.lastId() && insert.originRight == l.originRight &&
         l.offset + l.length == fresh.offset) {
       std::uint32_t pos = positionOf(*left) + l.length;
+      indexRange(id.peer, id.counter, id.counter + static_cast<Counter>(length),
+                 chunks_[left->chunk].get());
       l.length += length;
       addVisible(left->chunk, length);
       hint_ = *left;
@@ -454,25 +493,6 @@ bool SeqState::load(const SeqStateRecord& record) {
   if (units != (isText_ ? record.text.size() : record.values.size())) return false;
   if ((isText_ ? record.values.size() : record.text.size()) != 0) return false;
   if (units > std::numeric_limits<std::uint32_t>::max()) return false;
-  // No unit may be held twice (1): each peer's runs, sorted, must not overlap.
-  {
-    std::vector<std::pair<OpId, std::uint32_t>> spans;
-    spans.reserve(record.runs.size());
-    for (const SeqRun& r : record.runs) spans.emplace_back(r.id, r.length);
-    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
-      return a.first.peer != b.first.peer ? a.first.peer < b.first.peer
-                                          : a.first.counter < b.first.counter;
-    });
-    for (std::size_t i = 1; i < spans.size(); ++i) {
-      const auto& a = spans[i - 1];
-      const auto& b = spans[i];
-      if (a.first.peer == b.first.peer &&
-          a.first.counter + static_cast<Counter>(a.second) > b.first.counter) {
-        return false;
-      }
-    }
-  }
-
   if (isText_) {
     text_ = record.text;
   } else {
@@ -513,10 +533,48 @@ bool SeqState::load(const SeqStateRecord& record) {
     offset += r.length;
     chunk->runs.push_back(s);
     if (!r.deleted) chunk->visible += r.length;
-    auto& starts = index_[r.id.peer];
-    starts.emplace_hint(starts.end(), r.id.counter, chunk);
   }
   if (chunks_.empty()) chunks_.push_back(std::make_unique<Chunk>());
+  // The index (3) in one pass over the runs in counter order, each range
+  // joined to the one before when both name one chunk.
+  struct Entry {
+    PeerId peer;
+    Counter start;
+    Counter end;
+    Chunk* chunk;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(runCount());
+  for (const auto& c : chunks_) {
+    for (const SeqRunState& r : c->runs) {
+      entries.push_back(
+          Entry{r.id.peer, r.id.counter, r.id.counter + static_cast<Counter>(r.length), c.get()});
+    }
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.peer != b.peer ? a.peer < b.peer : a.start < b.start;
+  });
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    // No unit may be held twice (1); the state goes back to empty.
+    if (entries[i - 1].peer == entries[i].peer && entries[i - 1].end > entries[i].start) {
+      chunks_.clear();
+      chunks_.push_back(std::make_unique<Chunk>());
+      text_.clear();
+      values_.clear();
+      total_ = 0;
+      rebuildSums();
+      return false;
+    }
+  }
+  PeerRanges* ranges = nullptr;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    bool samePeer = i > 0 && entries[i - 1].peer == e.peer;
+    if (!samePeer) ranges = &index_[e.peer];
+    ranges->end = e.end;
+    if (samePeer && entries[i - 1].chunk == e.chunk) continue;
+    ranges->starts.emplace_hint(ranges->starts.end(), e.start, e.chunk);
+  }
   total_ = 0;
   for (const auto& c : chunks_) total_ += c->visible;
   hint_ = Loc{};
@@ -537,9 +595,6 @@ void SeqState::forEachRun(const std::function<void(const SeqRunState&)>& fn) con
 }
 
 void SeqState::checkInvariants() const {
-  std::size_t indexed = 0;
-  for (const auto& [peer, starts] : index_) indexed += starts.size();
-  require(indexed == runCount());  // (3)
   std::size_t buffer = isText_ ? text_.size() : values_.size();
   for (std::size_t c = 0; c < chunks_.size(); ++c) {
     const Chunk& chunk = *chunks_[c];
@@ -552,8 +607,12 @@ void SeqState::checkInvariants() const {
       require(r.offset + r.length <= buffer);  // (5)
       auto it = index_.find(r.id.peer);
       require(it != index_.end());
-      auto at = it->second.find(r.id.counter);
-      require(at != it->second.end() && at->second == &chunk);  // (3)
+      const auto& starts = it->second.starts;
+      auto at = starts.upper_bound(r.id.counter);
+      require(at != starts.begin() && std::prev(at)->second == &chunk);  // (3)
+      Counter end = r.id.counter + static_cast<Counter>(r.length);
+      require(end <= it->second.end);  // (3)
+      for (; at != starts.end() && at->first < end; ++at) require(at->second == &chunk);
       if (!r.deleted) visible += r.length;
     }
     require(visible == chunk.visible);                                  // (4)

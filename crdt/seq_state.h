@@ -7,7 +7,9 @@
 // (1) Each run holds `length` > 0 consecutive ids of one peer; runs never overlap.
 // (2) Every unit after the first of a run has the previous unit as its left
 //     origin and the run's `originRight` as its right origin.
-// (3) `index_` maps the first counter of every run to the chunk that holds it.
+// (3) `index_` maps, per peer, ranges of counters to chunks: every unit of
+//     every run lies in a range mapped to the chunk that holds the run, and
+//     below its peer's `end`.
 // (4) A chunk's `visible` is the number of live units of its runs; no chunk is
 //     empty unless it is the only one; a chunk holds at most `capacity_` runs.
 // (5) A run's content is content_[offset, offset + length).
@@ -126,6 +128,8 @@ class SeqState {
   // Inserts `r` after `after` (std::nullopt: at the start); returns where it went.
   Loc insertRun(std::optional<Loc> after, SeqRunState r);
   void splitChunkIfFull(std::size_t chunk);
+  // Maps the counters [start, end) of `peer` to `chunk` in the index (3).
+  void indexRange(PeerId peer, Counter start, Counter end, Chunk* chunk);
   std::uint32_t positionOf(Loc loc) const;  // live units before the run
   // The run and unit offset of the live unit at pos. REQUIRES pos < length().
   std::pair<Loc, std::uint32_t> locate(std::uint32_t pos) const;
@@ -138,7 +142,13 @@ class SeqState {
   bool isText_;
   std::size_t capacity_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
-  std::unordered_map<PeerId, std::map<Counter, Chunk*>> index_;
+  // Per peer: the first counter of each range -> the chunk its units are in,
+  // and one past the greatest counter any range was set for.
+  struct PeerRanges {
+    std::map<Counter, Chunk*> starts;
+    Counter end = 0;
+  };
+  std::unordered_map<PeerId, PeerRanges> index_;
   mutable Loc hint_;  // the run found or made last (checked before use)
   std::vector<std::uint32_t> sums_;
   std::uint32_t total_ = 0;

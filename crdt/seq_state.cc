@@ -177,8 +177,27 @@ void SeqState::splitChunkIfFull(std::size_t c) {
   std::size_t half = chunk->runs.size() / 2;
   fresh->runs.assign(chunk->runs.begin() + static_cast<std::ptrdiff_t>(half), chunk->runs.end());
   chunk->runs.resize(half);
+  chunk->runs.shrink_to_fit();  // the buffer grew past capacity_ on the insert that split it
+  // The moved units, as few ranges as they make (a typed run split by
+  // deletions is one range), go to the fresh chunk in the index (3).
+  std::vector<IdSpan> moved;
+  moved.reserve(fresh->runs.size());
   for (const auto& r : fresh->runs) {
-    indexRange(r.id.peer, r.id.counter, r.id.counter + static_cast<Counter>(r.length), fresh.get());
+    moved.push_back(IdSpan{r.id.peer, r.id.counter, static_cast<Counter>(r.length)});
+  }
+  std::sort(moved.begin(), moved.end(), [](const IdSpan& a, const IdSpan& b) {
+    return a.peer != b.peer ? a.peer < b.peer : a.start < b.start;
+  });
+  for (std::size_t i = 0; i < moved.size();) {
+    IdSpan range = moved[i];
+    for (++i; i < moved.size() && moved[i].peer == range.peer &&
+              moved[i].start == range.start + range.length;
+         ++i) {
+      range.length += moved[i].length;
+    }
+    indexRange(range.peer, range.start, range.start + range.length, fresh.get());
+  }
+  for (const auto& r : fresh->runs) {
     if (!r.deleted) {
       fresh->visible += r.length;
       chunk->visible -= r.length;

@@ -308,7 +308,7 @@ std::vector<SeqStateRecord> DocImpl::seqRecords() const {
     SeqStateRecord record;
     record.container = registry_.id(i);
     seq->forEachRun([&](const SeqRunState& r) {
-      record.runs.push_back(SeqRun{r.id, r.length, r.originLeft, r.originRight, r.deleted});
+      record.runs.push_back(SeqRun{r.id, r.length, r.originLeft(), r.originRight(), r.deleted});
     });
     if (seq->isText()) {
       seq->forEachRun([&](const SeqRunState& r) {

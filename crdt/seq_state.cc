@@ -149,7 +149,7 @@ void SeqState::splitRun(Loc loc, std::uint32_t at) {
   SeqRunState right = left;
   right.id.counter += static_cast<Counter>(at);
   right.length = left.length - at;
-  right.originLeft = OpId{left.id.peer, right.id.counter - 1};
+  right.setOriginLeft(OpId{left.id.peer, right.id.counter - 1});
   right.offset = left.offset + at;
   left.length = at;
   Chunk* chunk = chunks_[loc.chunk].get();
@@ -303,15 +303,15 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
     IdSpan span{r.id.peer, r.id.counter, static_cast<Counter>(r.length)};
     before.push_back(span);
     conflicting.push_back(span);
-    if (r.originLeft == insert.originLeft) {
+    if (r.originLeftIs(insert.originLeft)) {
       if (r.id.peer < id.peer) {
         left = o;
         conflicting.clear();
-      } else if (r.originRight == insert.originRight) {
+      } else if (r.originRightIs(insert.originRight)) {
         break;
       }
-    } else if (r.originLeft && spanHolds(before, *r.originLeft)) {
-      if (!spanHolds(conflicting, *r.originLeft)) {
+    } else if (auto rl = r.originLeft(); rl && spanHolds(before, *rl)) {
+      if (!spanHolds(conflicting, *rl)) {
         left = o;
         conflicting.clear();
       }
@@ -324,8 +324,8 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
   SeqRunState fresh;
   fresh.id = id;
   fresh.length = length;
-  fresh.originLeft = insert.originLeft;
-  fresh.originRight = insert.originRight;
+  fresh.setOriginLeft(insert.originLeft);
+  fresh.setOriginRight(insert.originRight);
   fresh.offset = static_cast<std::uint32_t>(isText_ ? text_.size() : values_.size());
   if (isText_) {
     text_ += insert.text;
@@ -338,7 +338,7 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
     SeqRunState& l = run(*left);
     if (!l.deleted && l.id.peer == id.peer &&
         l.id.counter + static_cast<Counter>(l.length) == id.counter &&
-        insert.originLeft == l.lastId() && insert.originRight == l.originRight &&
+        insert.originLeft == l.lastId() && l.originRightIs(insert.originRight) &&
         l.offset + l.length == fresh.offset) {
       std::uint32_t pos = positionOf(*left) + l.length;
       indexRange(id.peer, id.counter, id.counter + static_cast<Counter>(length),
@@ -503,7 +503,8 @@ bool SeqState::load(const SeqStateRecord& record) {
   if (total_ != 0 || !chunks_[0]->runs.empty() || !text_.empty() || !values_.empty()) return false;
   std::size_t units = 0;
   for (const SeqRun& r : record.runs) {
-    if (r.length == 0 || r.id.counter < 0 ||
+    if (r.length == 0 || r.id.counter < 0 || (r.originLeft && r.originLeft->counter < 0) ||
+        (r.originRight && r.originRight->counter < 0) ||
         r.id.counter > std::numeric_limits<Counter>::max() - static_cast<Counter>(r.length)) {
       return false;
     }
@@ -528,7 +529,7 @@ bool SeqState::load(const SeqStateRecord& record) {
       // (2) holds for the joined run: it continues the previous one exactly.
       if (last.deleted == r.deleted && last.id.peer == r.id.peer &&
           last.id.counter + static_cast<Counter>(last.length) == r.id.counter &&
-          r.originLeft == last.lastId() && r.originRight == last.originRight &&
+          r.originLeft == last.lastId() && last.originRightIs(r.originRight) &&
           last.offset + last.length == offset) {
         last.length += r.length;
         if (!r.deleted) chunk->visible += r.length;
@@ -545,8 +546,8 @@ bool SeqState::load(const SeqStateRecord& record) {
     SeqRunState s;
     s.id = r.id;
     s.length = r.length;
-    s.originLeft = r.originLeft;
-    s.originRight = r.originRight;
+    s.setOriginLeft(r.originLeft);
+    s.setOriginRight(r.originRight);
     s.deleted = r.deleted;
     s.offset = offset;
     offset += r.length;

@@ -29,19 +29,47 @@
 
 namespace velisk::crdt {
 
+// 56 bytes: the origins are kept as peer and counter, a counter of -1
+// standing for no origin (counters are never negative).
 struct SeqRunState {
   OpId id;
   std::uint32_t length = 0;
-  std::optional<OpId> originLeft;
-  std::optional<OpId> originRight;
-  bool deleted = false;
   std::uint32_t offset = 0;  // into the content buffer
+  bool deleted = false;
+
+  std::optional<OpId> originLeft() const { return unpack(leftPeer_, leftCounter_); }
+  std::optional<OpId> originRight() const { return unpack(rightPeer_, rightCounter_); }
+  void setOriginLeft(const std::optional<OpId>& o) { pack(o, leftPeer_, leftCounter_); }
+  void setOriginRight(const std::optional<OpId>& o) { pack(o, rightPeer_, rightCounter_); }
+  bool originLeftIs(const std::optional<OpId>& o) const {
+    return o ? leftCounter_ == o->counter && leftPeer_ == o->peer : leftCounter_ < 0;
+  }
+  bool originRightIs(const std::optional<OpId>& o) const {
+    return o ? rightCounter_ == o->counter && rightPeer_ == o->peer : rightCounter_ < 0;
+  }
+
   OpId lastId() const { return OpId{id.peer, id.counter + static_cast<Counter>(length) - 1}; }
   bool holds(const OpId& unit) const {
     return unit.peer == id.peer && unit.counter >= id.counter &&
            unit.counter < id.counter + static_cast<Counter>(length);
   }
+
+ private:
+  static std::optional<OpId> unpack(PeerId peer, Counter counter) {
+    if (counter < 0) return std::nullopt;
+    return OpId{peer, counter};
+  }
+  static void pack(const std::optional<OpId>& o, PeerId& peer, Counter& counter) {
+    peer = o ? o->peer : 0;
+    counter = o ? o->counter : -1;
+  }
+  PeerId leftPeer_ = 0;
+  PeerId rightPeer_ = 0;
+  Counter leftCounter_ = -1;
+  Counter rightCounter_ = -1;
 };
+
+static_assert(sizeof(SeqRunState) <= 56, "a run record stays compact");
 
 // Where a unit sits right now: its index among the live units before it, and
 // whether it is live itself.

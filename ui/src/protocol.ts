@@ -57,9 +57,14 @@ export class CoreClient {
   private readonly pending = new Map<number, Pending>();
   private readonly listeners = new Map<string, Array<(p: unknown) => void>>();
 
+  private closed = false;
+
   private constructor(private readonly transport: Transport) {
     transport.onMessage((text) => this.receive(text));
-    transport.onClose(() => this.failAll("connection closed"));
+    transport.onClose(() => {
+      this.closed = true;
+      this.failAll("connection closed");
+    });
   }
 
   // Opens the channel to the core: the desktop window's bridge when the page
@@ -82,7 +87,9 @@ export class CoreClient {
     });
   }
 
+  // The answer's result; rejects with the error answer, or once the channel closed.
   request<T>(method: string, params: unknown = {}): Promise<T> {
+    if (this.closed) return Promise.reject("connection closed");
     const id = this.nextId++;
     this.transport.send(JSON.stringify({ id, m: method, p: params }));
     return new Promise<T>((resolve, reject) => {

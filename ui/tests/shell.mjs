@@ -75,6 +75,8 @@ const cases = {
     await page.click('[data-setting="theme"] [data-value="dark"]');
     await page.click('[data-setting="textsize"] [data-value="l"]');
     await page.keyboard.press("Escape");
+    await page.click('#binder li[data-kind="folder"] > .chevron');
+    await page.waitForSelector('#binder li[data-kind="doc"]', { state: "detached" });
     await page.click('[data-verb="shape"]');
     expect((await page.getAttribute("html", "data-theme")) === "dark", "dark at once");
     const stored = await call(page, "kv.get", { key: "tavlo.theme" });
@@ -85,6 +87,9 @@ const cases = {
     const size = await page.$eval(".view", (e) => getComputedStyle(e).fontSize);
     expect(size === "21px", `large text after a reload: ${size}`);
     expect((await page.getAttribute(".view", "data-view")) === "board", "the board reopens");
+    expect((await page.$('#binder li[data-kind="doc"]')) === null, "Chapter 1 stays collapsed");
+    await page.click('#binder li[data-kind="folder"] > .chevron');
+    await page.waitForSelector('#binder li[data-kind="doc"]');
     if (artifacts) {
       await page.click('[data-verb="write"]');
       await page.screenshot({ path: join(artifacts, "window-dark.png") });

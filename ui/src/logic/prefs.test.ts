@@ -26,3 +26,13 @@ test("the defaults of text size, typewriter and inspector remove their keys", ()
   for (const theme of ["light", "dark"] as const) assert.equal(p.readTheme(p.writeTheme(theme)), theme);
   assert.deepEqual(p.textSizePixels, { s: 16, m: 18, l: 21 });
 });
+
+test("collapsed folders read from a JSON array of ids, anything else is none", () => {
+  assert.deepEqual(p.readCollapsed('["a", 3, "b", "a"]'), ["a", "b"]);
+  assert.deepEqual(p.readCollapsed("{"), []);
+  assert.deepEqual(p.readCollapsed('{"a": 1}'), []);
+  assert.deepEqual(p.readCollapsed(null), []);
+  const ids = p.toggled(p.toggled([], "a" as never), "b" as never);
+  assert.equal(p.writeCollapsed(ids), '["a","b"]');
+  assert.equal(p.writeCollapsed(p.toggled(p.toggled(ids, "a" as never), "b" as never)), null);
+});

@@ -1,3 +1,5 @@
+import { nodeId, type NodeId } from "../ids";
+
 // The interface preferences kept in the core's key-value store: their keys,
 // how a stored value reads (missing or unknown means the default) and what a
 // choice writes (null removes the key).
@@ -11,6 +13,7 @@ export const kPrefKeys = {
   typewriter: "tavlo.typewriter",
   autocorrect: "tavlo.autocorrect",
   inspector: "tavlo.inspector",
+  collapsed: "tavlo.collapsed",
 } as const;
 
 export type Theme = "light" | "dark";
@@ -34,3 +37,22 @@ export const writeAutocorrect = (on: boolean): string => (on ? "1" : "0");
 
 export const readInspector = (v: string | null): boolean => v === "1";
 export const writeInspector = (open: boolean): string | null => (open ? "1" : null);
+
+// The folders collapsed in the binder: a JSON array of ids; anything else
+// reads as none. None removes the key.
+export function readCollapsed(v: string | null): NodeId[] {
+  if (v === null) return [];
+  try {
+    const parsed: unknown = JSON.parse(v);
+    if (!Array.isArray(parsed)) return [];
+    return [...new Set(parsed.filter((id): id is string => typeof id === "string"))].map(nodeId);
+  } catch {
+    return [];
+  }
+}
+export const writeCollapsed = (ids: readonly NodeId[]): string | null =>
+  ids.length ? JSON.stringify(ids) : null;
+
+// The list with `id` added when absent, removed when present.
+export const toggled = (ids: readonly NodeId[], id: NodeId): NodeId[] =>
+  ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id];

@@ -26,6 +26,7 @@ export class Shell {
   readonly typewriter: Signal<prefs.Typewriter>;
   readonly autocorrect: Signal<boolean>;
   readonly inspectorOpen: Signal<boolean>;
+  readonly collapsed: Signal<readonly NodeId[]>;
   readonly project: Signal<Project>;
   readonly words: Signal<number>;
   readonly selection: Signal<NodeId | null>;
@@ -57,6 +58,7 @@ export class Shell {
     this.typewriter = signal(prefs.readTypewriter(stored[prefs.kPrefKeys.typewriter]));
     this.autocorrect = signal(prefs.readAutocorrect(stored[prefs.kPrefKeys.autocorrect]));
     this.inspectorOpen = signal(prefs.readInspector(stored[prefs.kPrefKeys.inspector]));
+    this.collapsed = signal(prefs.readCollapsed(stored[prefs.kPrefKeys.collapsed]));
     this.project = signal(project);
     this.words = signal(words);
     this.selection = signal(startupSelection(project, stored[prefs.kPrefKeys.selection]));
@@ -114,6 +116,13 @@ export class Shell {
   setAutocorrect(on: boolean): void {
     this.autocorrect.value = on;
     void this.core.kvSet(prefs.kPrefKeys.autocorrect, prefs.writeAutocorrect(on));
+  }
+
+  // Collapses or opens a folder of the binder, without selecting it.
+  toggleCollapsed(id: NodeId): void {
+    const ids = prefs.toggled(this.collapsed.peek(), id);
+    this.collapsed.value = ids;
+    void this.core.kvSet(prefs.kPrefKeys.collapsed, prefs.writeCollapsed(ids));
   }
 
   // Opens or closes the inspector; outside the write view it says where it opens.

@@ -6,7 +6,8 @@ import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
 
-function rows(shell: Shell, list: readonly TreeRow[], label?: string): HTMLUListElement {
+// The rows of `list`; the Manuscript's folders can be collapsed.
+function rows(shell: Shell, list: readonly TreeRow[], label?: string, collapsible = false): HTMLUListElement {
   const ul = h("ul", { role: label ? "tree" : "group", "aria-label": label });
   const selected = shell.selection.value;
   for (const row of list) {
@@ -21,7 +22,21 @@ function rows(shell: Shell, list: readonly TreeRow[], label?: string): HTMLUList
       row.title || shell.t("untitled"),
     );
     const item = h("li", { "data-kind": row.kind, "data-id": row.id, role: "treeitem" }, button);
-    if (row.kind === "folder") item.append(rows(shell, row.children));
+    if (row.kind === "folder" && collapsible) {
+      const open = !shell.collapsed.value.includes(row.id);
+      button.id = `row-${row.id}`;
+      item.prepend(h("button", {
+        class: "chevron",
+        type: "button",
+        "aria-expanded": String(open),
+        "aria-labelledby": button.id,
+        onclick: () => shell.toggleCollapsed(row.id),
+      }));
+      item.setAttribute("aria-expanded", String(open));
+      if (open) item.append(rows(shell, row.children, undefined, true));
+    } else if (row.kind === "folder") {
+      item.append(rows(shell, row.children));
+    }
     ul.append(item);
   }
   return ul;
@@ -40,6 +55,13 @@ export function binderView(shell: Shell): HTMLElement {
   }, "⋯");
   more.addEventListener("click", () => {
     menu.hidden = !menu.hidden;
+  });
+  // A click elsewhere or Escape closes the menu.
+  document.addEventListener("click", (e) => {
+    if (!menu.hidden && !(e.target instanceof Node && more.parentElement?.contains(e.target))) menu.hidden = true;
+  });
+  document.addEventListener("keydown", (e) => {
+    if (e.key === "Escape") menu.hidden = true;
   });
   menu.append(
     h("button", {
@@ -60,7 +82,7 @@ export function binderView(shell: Shell): HTMLElement {
     const project = shell.project.value;
     title.textContent = bookTitle(project) || shell.t("untitled");
     title.toggleAttribute("aria-current", shell.selection.value === project.rootId);
-    tree.replaceChildren(rows(shell, treeUnder(project, project.rootId), shell.t("lbl_manuscript")));
+    tree.replaceChildren(rows(shell, treeUnder(project, project.rootId), shell.t("lbl_manuscript"), true));
 
     const notes = docCount(project, project.inboxId);
     const open = shell.inboxOpen.value;

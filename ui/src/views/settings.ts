@@ -46,11 +46,11 @@ export function settingsPanel(shell: Shell): HTMLElement {
     h("header", {}, h("h2", { id: "settings-title" }, shell.t("settings_title")),
       h("button", { class: "quiet", type: "button", onclick: close }, shell.t("help_close"))),
     choice<Theme>(shell, "theme", "theme_label", [["light", "theme_light"], ["dark", "theme_dark"]], shell.theme, (v) => shell.setTheme(v)),
-    h("label", { class: "setting" }, autocorrect, h("span", {}, shell.t("autocorrect_label"))),
+    h("label", { class: "setting", "data-setting": "autocorrect" }, h("span", { class: "label" }, shell.t("autocorrect_label")), autocorrect),
     choice<TextSize>(shell, "textsize", "textsize_label", [["s", "textsize_s"], ["m", "textsize_m"], ["l", "textsize_l"]], shell.textSize, (v) => shell.setTextSize(v)),
     choice<Typewriter>(shell, "typewriter", "typewriter_label",
       [["off", "typewriter_off"], ["focus", "typewriter_focus"], ["always", "typewriter_always"]], shell.typewriter, (v) => shell.setTypewriter(v)),
-    h("label", { class: "setting" }, h("span", { class: "label" }, shell.t("language_label")), language),
+    h("label", { class: "setting", "data-setting": "language" }, h("span", { class: "label" }, shell.t("language_label")), language),
   );
   const backdrop = h("div", { class: "backdrop", id: "settings" }, card);
   backdrop.addEventListener("click", (e) => {

@@ -25,6 +25,9 @@ export function readSaveStatus(json: { state?: unknown; at?: unknown }): SaveSta
   };
 }
 
+// What the state needs of the core (a test passes a stand-in).
+export type CoreCalls = Pick<Core, "hello" | "kvGet" | "kvSet" | "projectFull" | "setContent" | "saveStatus">;
+
 export class Core {
   constructor(private readonly client: CoreClient) {}
 

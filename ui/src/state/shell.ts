@@ -3,7 +3,7 @@
 // store), the save badge and the status message; and the commands that change
 // them. No view code here.
 import { languages, tables } from "velisk:messages";
-import { readSaveStatus, type Core, type SaveStatus } from "../core";
+import { readSaveStatus, type CoreCalls, type SaveStatus } from "../core";
 import type { Hello } from "../protocol";
 import type { NodeId } from "../ids";
 import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
@@ -43,7 +43,7 @@ export class Shell {
   readonly languages = languages;
 
   constructor(
-    private readonly core: Core,
+    private readonly core: CoreCalls,
     private readonly page: Page,
     readonly language: LanguageCode,
     // The core's name and version, as it said hello.
@@ -172,7 +172,7 @@ export class Shell {
 
 // Start-up: the interface language first (a stored value wins; else the
 // address's, stored), then the preferences and the open box.
-export async function startShell(core: Core, page: Page): Promise<Shell> {
+export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
   const chosen = chooseStartupLanguage(await core.kvGet(kLanguageKey), page.search);
   if (chosen.store) await core.kvSet(kLanguageKey, chosen.store);
   const keys = Object.values(prefs.kPrefKeys);

@@ -1,0 +1,99 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import type { CoreCalls, SaveStatus } from "../core";
+import { nodeId } from "../ids";
+import type { Project } from "../logic/tree";
+import { startShell } from "./shell";
+
+const project: Project = {
+  rootId: nodeId("root"),
+  inboxId: nodeId("inbox"),
+  trashId: nodeId("trash"),
+  nodes: {
+    root: { id: nodeId("root"), kind: "folder", title: "", parent: null, children: [nodeId("c1")] },
+    c1: { id: nodeId("c1"), kind: "folder", title: "Chapter 1", parent: nodeId("root"), children: [nodeId("s1")] },
+    s1: { id: nodeId("s1"), kind: "doc", title: "Scene 1", parent: nodeId("c1"), content: "" },
+  },
+};
+
+// A stand-in core over a map; `unreadable` makes every read fail.
+function fakeCore(stored: Record<string, string>, unreadable = false) {
+  const kv = new Map(Object.entries(stored));
+  const writes: Array<[string, string | null]> = [];
+  let save: SaveStatus = { state: "saved", at: 1 };
+  const core: CoreCalls = {
+    hello: async () => ({ name: "Velisk", version: "1.2.3" }),
+    kvGet: async (key) => (unreadable ? null : kv.get(key) ?? null),
+    kvSet: async (key, value) => {
+      writes.push([key, value]);
+      if (value === null) kv.delete(key);
+      else kv.set(key, value);
+      return true;
+    },
+    projectFull: async () => ({ project, words: 0, save }),
+    setContent: async () => {
+      save = { state: "saved", at: 2 };
+    },
+    saveStatus: async () => save,
+  };
+  return { core, kv, writes, setSave: (s: SaveStatus) => (save = s) };
+}
+const page = (search: string) => ({ search, reload: () => {} });
+
+test("the address's language is stored when nothing is, and a stored one wins", async () => {
+  const first = fakeCore({});
+  const shell = await startShell(first.core, page("?token=t&lang=FR!"));
+  assert.equal(shell.language, "fr");
+  assert.equal(first.kv.get("zv:velisk:lang"), "fr");
+  assert.notEqual(shell.t("btn_write"), "write");
+  assert.equal(shell.t("no_such_key"), "no_such_key");
+
+  const later = fakeCore({ "zv:velisk:lang": "xx" });
+  assert.equal((await startShell(later.core, page("?lang=de"))).language, "en");
+  assert.deepEqual(later.writes, []);
+
+  const unreadable = fakeCore({ "zv:velisk:lang": "it" }, true);
+  assert.equal((await startShell(unreadable.core, page("?lang=pt"))).language, "pt");
+});
+
+test("preferences read from the store and write their keys", async () => {
+  const fake = fakeCore({ "tavlo.theme": "dark", "tavlo.textsize": "l", "tavlo.view": "carte", "tavlo.sel": "gone" });
+  const shell = await startShell(fake.core, page(""));
+  assert.equal(shell.theme.peek(), "dark");
+  assert.equal(shell.textSize.peek(), "l");
+  assert.equal(shell.view.peek(), "reading");
+  assert.equal(shell.selection.peek(), "s1");
+  shell.setTheme("light");
+  shell.setTextSize("m");
+  shell.setView("reading");
+  shell.setView("board");
+  shell.toggleInspector(); // outside write: a message, nothing stored
+  assert.equal(shell.message.peek(), "st_inspector_in_write");
+  shell.chooseVerb("write");
+  shell.toggleInspector();
+  shell.toggleCollapsed(nodeId("c1"));
+  await Promise.resolve();
+  assert.deepEqual(fake.writes, [
+    ["tavlo.theme", "light"],
+    ["tavlo.textsize", null],
+    ["tavlo.view", "board"],
+    ["tavlo.shape", "board"],
+    ["tavlo.view", "write"],
+    ["tavlo.inspector", "1"],
+    ["tavlo.collapsed", '["c1"]'],
+  ]);
+});
+
+test("the save badge follows the save status, and hides while read-only", async () => {
+  const fake = fakeCore({});
+  const shell = await startShell(fake.core, page(""));
+  assert.equal(shell.badge(), "lbl_saved_badge");
+  fake.setSave({ state: "error", at: 1 });
+  await shell.refreshSave();
+  assert.equal(shell.badge(), "lbl_save_failed_badge");
+  await shell.setContent(nodeId("s1"), "x");
+  assert.equal(shell.badge(), "lbl_saved_badge");
+  assert.equal(shell.savedAt.peek(), 2);
+  shell.readOnly.value = true;
+  assert.equal(shell.badge(), null);
+});

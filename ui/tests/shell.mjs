@@ -60,6 +60,16 @@ const cases = {
     await page.waitForSelector('.lenses:not([hidden]) [data-lens="reading"][aria-pressed="true"]');
     await page.keyboard.press("Control+1");
     await page.waitForSelector('[data-verb="write"][aria-pressed="true"]');
+    // Back returns to the scene after the chapter was selected.
+    await chapter.click();
+    await page.waitForSelector('#binder li[data-kind="folder"] > .row[aria-current="true"]');
+    await page.click(`button[aria-label="${en.tt_nav_back}"]`);
+    await page.waitForSelector('#binder li[data-kind="doc"] > .row[aria-current="true"]');
+    // Focus mode leaves the text alone; Escape brings the frame back.
+    await page.click(`button[aria-label="${en.tt_focus}"]`);
+    await page.waitForSelector(".binder", { state: "hidden" });
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".binder", { state: "visible" });
   },
 
   // Dark theme, large text and the board view are kept across a reload.

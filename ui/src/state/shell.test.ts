@@ -97,3 +97,18 @@ test("the save badge follows the save status, and hides while read-only", async 
   shell.readOnly.value = true;
   assert.equal(shell.badge(), null);
 });
+
+test("selecting records the place; back and forward return to it", async () => {
+  const fake = fakeCore({});
+  const shell = await startShell(fake.core, page(""));
+  assert.equal(shell.selection.peek(), "s1");
+  assert.equal(shell.canNavigate(-1), false);
+  shell.select(nodeId("c1"));
+  shell.select(nodeId("nowhere")); // not in the box: nothing happens
+  shell.navigate(-1);
+  assert.equal(shell.selection.peek(), "s1");
+  assert.equal(shell.canNavigate(1), true);
+  shell.navigate(1);
+  assert.equal(shell.selection.peek(), "c1");
+  assert.equal(fake.kv.get("tavlo.sel"), "c1");
+});

@@ -10,6 +10,7 @@ import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } 
 import * as prefs from "../logic/prefs";
 import { nextOutcome, saveBadge, type SaveBadge, type SaveOutcome } from "../logic/save_badge";
 import { startupSelection, type Project } from "../logic/tree";
+import { current, emptyHistory, step, visit, type NavHistory } from "../logic/history";
 import { rememberedView, startupView, verbOf, viewOfVerb, type Verb, type View } from "../logic/views";
 import { signal, type Signal } from "./signal";
 
@@ -35,6 +36,9 @@ export class Shell {
   // When the last save succeeded, as the core said (ms since the epoch).
   readonly savedAt = signal<number | null>(null);
   readonly inboxOpen = signal(false);
+  readonly history: Signal<NavHistory>;
+  // Focus mode: one column, nothing around the text.
+  readonly focus = signal(false);
   readonly settingsOpen = signal(false);
   // The current status message as a key, or null.
   readonly message = signal<string | null>(null);
@@ -61,7 +65,9 @@ export class Shell {
     this.collapsed = signal(prefs.readCollapsed(stored[prefs.kPrefKeys.collapsed]));
     this.project = signal(project);
     this.words = signal(words);
-    this.selection = signal(startupSelection(project, stored[prefs.kPrefKeys.selection]));
+    const selected = startupSelection(project, stored[prefs.kPrefKeys.selection]);
+    this.selection = signal(selected);
+    this.history = signal(selected ? visit(emptyHistory, selected) : emptyHistory);
   }
 
   // ---- texts
@@ -93,6 +99,24 @@ export class Shell {
   // ---- selection
   select(id: NodeId): void {
     if (!this.project.peek().nodes[id]) return;
+    this.history.value = visit(this.history.peek(), id);
+    this.setSelection(id);
+  }
+
+  // Back (-1) or forward (+1) in the navigation history.
+  navigate(direction: -1 | 1): void {
+    const moved = step(this.history.peek(), direction, (id) => Boolean(this.project.peek().nodes[id]));
+    if (!moved) return;
+    this.history.value = moved;
+    const id = current(moved);
+    if (id) this.setSelection(id);
+  }
+
+  canNavigate(direction: -1 | 1): boolean {
+    return step(this.history.value, direction, (id) => Boolean(this.project.value.nodes[id])) !== null;
+  }
+
+  private setSelection(id: NodeId): void {
     this.selection.value = id;
     void this.core.kvSet(prefs.kPrefKeys.selection, id);
   }

@@ -15,11 +15,16 @@ import { viewsBar } from "./views_bar";
 function shortcuts(shell: Shell, event: KeyboardEvent): boolean {
   if (event.key === "Escape") {
     if (shell.settingsOpen.peek()) shell.settingsOpen.value = false;
+    else shell.focus.value = false;
     return false;
   }
   if (!(event.metaKey || event.ctrlKey) || event.altKey) return false;
   if (!event.shiftKey && (event.key === "1" || event.key === "2" || event.key === "3")) {
     shell.chooseVerb(event.key === "1" ? "write" : event.key === "2" ? "shape" : "read");
+    return true;
+  }
+  if (!event.shiftKey && (event.key === "[" || event.key === "]")) {
+    shell.navigate(event.key === "[" ? -1 : 1);
     return true;
   }
   if (event.shiftKey && event.key.toLowerCase() === "i") {
@@ -59,10 +64,20 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
     viewsBar(shell, () => (drawer.value = true)),
     mainView(shell),
     statusLine(shell));
+  const leave = h("button", {
+    class: "leave-focus",
+    type: "button",
+    title: shell.t("tt_leave_focus"),
+    onclick: () => (shell.focus.value = false),
+  }, shell.t("btn_leave_focus"));
   root.className = "shell";
-  root.replaceChildren(binder, scrim, main, inspectorView(shell), settingsPanel(shell));
+  root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell));
   effect(() => {
     root.dataset.view = shell.view.value;
+  });
+  effect(() => {
+    root.classList.toggle("focus", shell.focus.value);
+    leave.hidden = !shell.focus.value;
   });
 
   window.addEventListener("keydown", (event) => {

@@ -33,6 +33,31 @@ export function viewsBar(shell: Shell, openDrawer: () => void): HTMLElement {
     "aria-label": shell.t("tt_menu"),
     onclick: openDrawer,
   }, "☰");
+  const back = h("button", {
+    class: "quiet icon",
+    type: "button",
+    title: shell.t("tt_nav_back"),
+    "aria-label": shell.t("tt_nav_back"),
+    onclick: () => shell.navigate(-1),
+  }, "←");
+  const forward = h("button", {
+    class: "quiet icon",
+    type: "button",
+    title: shell.t("tt_nav_forward"),
+    "aria-label": shell.t("tt_nav_forward"),
+    onclick: () => shell.navigate(1),
+  }, "→");
+  effect(() => {
+    back.disabled = !shell.canNavigate(-1);
+    forward.disabled = !shell.canNavigate(1);
+  });
+  const focus = h("button", {
+    class: "quiet icon focus-button",
+    type: "button",
+    title: shell.t("tt_focus"),
+    "aria-label": shell.t("tt_focus"),
+    onclick: () => (shell.focus.value = true),
+  }, "◌");
   const lenses = h("div", { class: "lenses", hidden: true },
     h("span", { class: "lenses-label" }, shell.t("lbl_read_lenses")));
   const lensGroup = h("div", { class: "segmented small", role: "group", "aria-label": shell.t("lbl_read_lenses") });
@@ -53,6 +78,6 @@ export function viewsBar(shell: Shell, openDrawer: () => void): HTMLElement {
   });
 
   return h("div", { class: "views-area" },
-    h("div", { class: "views-bar" }, menu, h("div", { class: "spacer" }), verbs, inspector),
+    h("div", { class: "views-bar" }, menu, back, forward, h("div", { class: "spacer" }), verbs, focus, inspector),
     lenses);
 }

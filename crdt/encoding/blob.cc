@@ -26,6 +26,9 @@ constexpr std::size_t kMaxDeflateRatio = 1032;
 constexpr std::size_t kMinCompressBytes = 64;
 // Above this, DEFLATE trades ratio for speed (fields) or yields to packing (text).
 constexpr std::size_t kLargeStreamBytes = std::size_t{1} << 20;
+// Streams up to this size (updates sent while typing) are compressed fast:
+// level 6 gains a few bytes there and costs more than the rest of the export.
+constexpr std::size_t kSmallStreamBytes = std::size_t{16} << 10;
 constexpr std::size_t kMaxPackedSymbols = 128;
 // Fuzzing builds skip the checksums so that mutated inputs reach the structure.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -47,7 +50,15 @@ std::uint32_t checksum(ByteSpan header, ByteSpan payload) {
 
 std::vector<std::uint8_t> deflateBytes(ByteSpan in, int level) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  // A window no larger than the input finds the same matches, and a short
+  // stream then does not pay for clearing the tables of a 32 KiB window.
+  // (Any window up to 32 KiB inflates with the reader's.)
+  int windowBits = 9;
+  while (windowBits < 15 && (std::size_t{1} << windowBits) < in.size()) ++windowBits;
+  const int memLevel = std::min(8, windowBits - 6);
+  if (deflateInit2(&z, level, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return {};
+  }
   std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
@@ -171,7 +182,7 @@ void writeStream(ByteWriter& out, const std::vector<std::uint8_t>& raw, bool isT
       codec = StreamCodec::kPacked;
     }
     if (best.empty()) {
-      best = deflateBytes(raw, large ? 1 : 6);
+      best = deflateBytes(raw, large || raw.size() <= kSmallStreamBytes ? 1 : 6);
       codec = StreamCodec::kDeflate;
     }
     if (best.empty() || best.size() >= raw.size()) codec = StreamCodec::kRaw;

@@ -8,7 +8,7 @@ import { h } from "./dom";
 
 // The rows of `list`; the Manuscript's folders can be collapsed.
 function rows(shell: Shell, list: readonly TreeRow[], label?: string, collapsible = false): HTMLUListElement {
-  const ul = h("ul", { role: label ? "tree" : "group", "aria-label": label });
+  const ul = h("ul", { "aria-label": label });
   const selected = shell.selection.value;
   for (const row of list) {
     const button = h(
@@ -21,7 +21,7 @@ function rows(shell: Shell, list: readonly TreeRow[], label?: string, collapsibl
       },
       row.title || shell.t("untitled"),
     );
-    const item = h("li", { "data-kind": row.kind, "data-id": row.id, role: "treeitem" }, button);
+    const item = h("li", { "data-kind": row.kind, "data-id": row.id }, button);
     if (row.kind === "folder" && collapsible) {
       const open = !shell.collapsed.value.includes(row.id);
       button.id = `row-${row.id}`;
@@ -32,7 +32,6 @@ function rows(shell: Shell, list: readonly TreeRow[], label?: string, collapsibl
         "aria-labelledby": button.id,
         onclick: () => shell.toggleCollapsed(row.id),
       }));
-      item.setAttribute("aria-expanded", String(open));
       if (open) item.append(rows(shell, row.children, undefined, true));
     } else if (row.kind === "folder") {
       item.append(rows(shell, row.children));

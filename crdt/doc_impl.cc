@@ -249,11 +249,54 @@ void DocImpl::deliver(EventCause cause, std::string origin, DiffSink& sink) {
 }
 
 std::unique_ptr<DocState> DocImpl::replay(const VersionVector& version) {
-  // Integrating the history in causal order is cheaper here than copying the
-  // latest state cut to the version (measured on long typing histories).
   auto state = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
-  for (const OpLog::ChangeRange& r : log().rangesBetween({}, version)) {
-    state->applyRange(*r.change, r.first, r.end, nullptr);
+  const auto ranges = log().rangesBetween({}, version);
+  // The latest state holds every unit: Texts and Lists are cut from it (one
+  // pass over its runs, the deletions within the version marked), and only
+  // the other containers replay their ops.
+  const DocState* latest = detached_ ? latest_.get() : state_.get();
+  if (!latest || open_) {
+    for (const OpLog::ChangeRange& r : ranges) {
+      state->applyRange(*r.change, r.first, r.end, nullptr);
+    }
+    state->finishBatch(nullptr);
+    return state;
+  }
+  std::vector<std::vector<IdSpan>> deleted(registry_.size());
+  for (const OpLog::ChangeRange& r : ranges) {
+    const Change& change = *r.change;
+    auto op = std::upper_bound(change.ops.begin(), change.ops.end(), r.first,
+                               [](Counter c, const Op& o) { return c < o.counter; });
+    if (op != change.ops.begin()) --op;
+    for (; op != change.ops.end() && op->counter < r.end; ++op) {
+      const Counter opEnd = op->counter + opLength(*op);
+      if (opEnd <= r.first) continue;
+      const ContainerKind kind = op->container.kind;
+      const bool whole = op->counter >= r.first && opEnd <= r.end;
+      if (kind == ContainerKind::kText || kind == ContainerKind::kList) {
+        if (!std::holds_alternative<SeqDelete>(op->content)) continue;
+        auto index = registry_.find(op->container);
+        if (!index) continue;
+        const Op cut = whole ? Op{}
+                             : sliceOp(*op, change.peer, std::max(r.first, op->counter),
+                                       std::min(r.end, opEnd));
+        const auto& targets = std::get<SeqDelete>((whole ? *op : cut).content).targets;
+        deleted[*index].insert(deleted[*index].end(), targets.begin(), targets.end());
+      } else if (whole) {
+        state->applyOp(change, *op, nullptr, nullptr);
+      } else {
+        state->applyOp(
+            change,
+            sliceOp(*op, change.peer, std::max(r.first, op->counter), std::min(r.end, opEnd)),
+            nullptr, nullptr);
+      }
+    }
+  }
+  for (std::uint32_t i = 0; i < registry_.size(); ++i) {
+    const SeqState* source = latest->findSeq(i);
+    if (source && source->runCount() > 0) {
+      state->seq(i).loadCut(*source, version, std::move(deleted[i]));
+    }
   }
   state->finishBatch(nullptr);
   return state;

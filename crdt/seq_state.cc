@@ -602,6 +602,81 @@ bool SeqState::load(const SeqStateRecord& record) {
   return true;
 }
 
+void SeqState::loadCut(const SeqState& source, const VersionVector& version,
+                       std::vector<IdSpan> deleted) {
+  // One bit per counter of each peer from its first unit here to the
+  // version's end: whether a deletion within the version took it.
+  struct Bits {
+    Counter base = 0;
+    Counter limit = 0;
+    std::vector<bool> dead;
+  };
+  std::unordered_map<PeerId, Bits> gone;
+  for (const auto& [peer, end] : version.entries()) {
+    auto it = source.index_.find(peer);
+    if (it == source.index_.end() || it->second.starts.empty()) continue;
+    Bits& b = gone[peer];
+    b.base = it->second.starts.begin()->first;
+    b.limit = std::min(end, it->second.end);
+    b.dead.assign(static_cast<std::size_t>(std::max<Counter>(b.limit - b.base, 0)), false);
+  }
+  for (const IdSpan& d : deleted) {
+    auto it = gone.find(d.peer);
+    if (it == gone.end() || d.length <= 0) continue;
+    Bits& b = it->second;
+    const Counter from = std::max(d.start, b.base);
+    const Counter to = std::min(d.start + d.length, b.limit);
+    for (Counter c = from; c < to; ++c) b.dead[static_cast<std::size_t>(c - b.base)] = true;
+  }
+  SeqStateRecord record;
+  record.runs.reserve(source.runCount() + deleted.size());
+  if (isText_) record.text.reserve(source.text_.size());
+  auto emit = [&](const SeqRunState& r, Counter from, Counter to, bool dead) {
+    SeqRun piece;
+    piece.id = OpId{r.id.peer, from};
+    piece.length = static_cast<std::uint32_t>(to - from);
+    piece.originLeft = from == r.id.counter ? r.originLeft() : OpId{r.id.peer, from - 1};
+    piece.originRight = r.originRight();
+    piece.deleted = dead;
+    record.runs.push_back(piece);
+    const std::uint32_t at = r.offset + static_cast<std::uint32_t>(from - r.id.counter);
+    if (isText_) {
+      record.text.append(source.text_, at, piece.length);
+    } else {
+      record.values.insert(record.values.end(), source.values_.begin() + at,
+                           source.values_.begin() + at + piece.length);
+    }
+  };
+  PeerId lastPeer = 0;
+  const Bits* bits = nullptr;
+  for (const auto& c : source.chunks_) {
+    for (const SeqRunState& r : c->runs) {
+      if (!bits || r.id.peer != lastPeer) {
+        auto it = gone.find(r.id.peer);
+        if (it == gone.end()) continue;  // no unit of this peer within the version
+        bits = &it->second;
+        lastPeer = r.id.peer;
+      }
+      if (r.id.counter >= bits->limit) continue;
+      const Counter end = std::min(r.id.counter + static_cast<Counter>(r.length), bits->limit);
+      Counter from = r.id.counter;
+      const auto isDead = [&](Counter at) {
+        return bits->dead[static_cast<std::size_t>(at - bits->base)];
+      };
+      bool dead = isDead(from);
+      for (Counter at = from + 1; at < end; ++at) {
+        if (isDead(at) != dead) {
+          emit(r, from, at, dead);
+          from = at;
+          dead = !dead;
+        }
+      }
+      emit(r, from, end, dead);
+    }
+  }
+  if (!record.runs.empty()) require(load(record));
+}
+
 std::size_t SeqState::runCount() const {
   std::size_t n = 0;
   for (const auto& c : chunks_) n += c->runs.size();

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "crdt/change.h"
+#include "crdt/version.h"
 
 namespace velisk::crdt {
 
@@ -127,6 +128,13 @@ class SeqState {
   // Returns false, changing nothing, when the record cannot be a state: an
   // empty run, content that does not match the runs, or a unit seen twice.
   bool load(const SeqStateRecord& record);
+
+  // Builds the state of an empty SeqState as `source` was at `version`: its
+  // units inserted within `version`, in the same order, those of `deleted`
+  // (the targets of the deletions within `version`) as tombstones. Units are
+  // ordered the same whatever was inserted later, so this equals integrating
+  // the history up to `version`. REQUIRES source holds every unit of version.
+  void loadCut(const SeqState& source, const VersionVector& version, std::vector<IdSpan> deleted);
 
   std::size_t runCount() const;
   std::size_t chunkCount() const { return chunks_.size(); }

@@ -443,10 +443,10 @@ bool DocImpl::loadSnapshotState(const Bytes& bytes, ImportResult& result) {
     if (!recorded[i]) return false;
   }
   auto fresh = std::make_unique<DocState>(&registry_, seqChunkCapacity_);
-  for (const SeqStateRecord& record : snapshot->seqStates) {
+  for (SeqStateRecord& record : snapshot->seqStates) {
     ContainerKind kind = record.container.kind;
     if (kind != ContainerKind::kText && kind != ContainerKind::kList) return false;
-    if (!fresh->seq(registry_.indexOf(record.container)).load(record)) return false;
+    if (!fresh->seq(registry_.indexOf(record.container)).load(std::move(record))) return false;
   }
   state_ = std::move(fresh);
   unreadHistory_ = bytes;

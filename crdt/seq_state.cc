@@ -499,7 +499,7 @@ ValueList SeqState::valuesOf(const IdSpan& span) const {
   return out;
 }
 
-bool SeqState::load(const SeqStateRecord& record) {
+bool SeqState::load(SeqStateRecord&& record) {
   if (total_ != 0 || !chunks_[0]->runs.empty() || !text_.empty() || !values_.empty()) return false;
   std::size_t units = 0;
   for (const SeqRun& r : record.runs) {
@@ -514,9 +514,9 @@ bool SeqState::load(const SeqStateRecord& record) {
   if ((isText_ ? record.values.size() : record.text.size()) != 0) return false;
   if (units > std::numeric_limits<std::uint32_t>::max()) return false;
   if (isText_) {
-    text_ = record.text;
+    text_ = std::move(record.text);
   } else {
-    values_ = record.values;
+    values_ = std::move(record.values);
   }
   chunks_.clear();
   // Chunks are filled to three quarters, so the first edits do not split them.
@@ -567,8 +567,15 @@ bool SeqState::load(const SeqStateRecord& record) {
   entries.reserve(runCount());
   for (const auto& c : chunks_) {
     for (const SeqRunState& r : c->runs) {
-      entries.push_back(
-          Entry{r.id.peer, r.id.counter, r.id.counter + static_cast<Counter>(r.length), c.get()});
+      const Counter end = r.id.counter + static_cast<Counter>(r.length);
+      // Neighbours that go on in counter order (a typed run cut by
+      // deletions) make one entry, so that there is less to sort.
+      if (!entries.empty() && entries.back().peer == r.id.peer &&
+          entries.back().end == r.id.counter && entries.back().chunk == c.get()) {
+        entries.back().end = end;
+        continue;
+      }
+      entries.push_back(Entry{r.id.peer, r.id.counter, end, c.get()});
     }
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -674,7 +681,7 @@ void SeqState::loadCut(const SeqState& source, const VersionVector& version,
       emit(r, from, end, dead);
     }
   }
-  if (!record.runs.empty()) require(load(record));
+  if (!record.runs.empty()) require(load(std::move(record)));
 }
 
 std::size_t SeqState::runCount() const {

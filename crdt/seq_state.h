@@ -124,10 +124,11 @@ class SeqState {
   ValueList valuesOf(const IdSpan& span) const;
 
   // Builds the state of an empty SeqState from the runs of a snapshot record
+  // (its content is moved in)
   // in one pass, joining each run to the one before when it continues it.
   // Returns false, changing nothing, when the record cannot be a state: an
   // empty run, content that does not match the runs, or a unit seen twice.
-  bool load(const SeqStateRecord& record);
+  bool load(SeqStateRecord&& record);
 
   // Builds the state of an empty SeqState as `source` was at `version`: its
   // units inserted within `version`, in the same order, those of `deleted`

@@ -401,8 +401,7 @@ Result<DocImpl::Decoded> DocImpl::decodeChanges(const Bytes& bytes) {
   return Decoded{std::move(updates->changes)};
 }
 
-OpLog& DocImpl::log() const {
-  if (unreadHistory_.empty()) return oplog_;
+void DocImpl::readHistory() const {
   Bytes bytes = std::move(unreadHistory_);
   unreadHistory_.clear();
   // Every checksum was verified when the state was loaded, so the history
@@ -413,7 +412,6 @@ OpLog& DocImpl::log() const {
       if (oplog_.canAdd(c)) (void)oplog_.add(std::move(c));
     }
   }
-  return oplog_;
 }
 
 bool DocImpl::loadSnapshotState(const Bytes& bytes, ImportResult& result) {
@@ -457,7 +455,7 @@ bool DocImpl::loadSnapshotState(const Bytes& bytes, ImportResult& result) {
 
 #else  // Built without the encodings: nothing can be written or read.
 
-OpLog& DocImpl::log() const { return oplog_; }
+void DocImpl::readHistory() const { unreadHistory_.clear(); }
 bool DocImpl::loadSnapshotState(const Bytes&, ImportResult&) { return false; }
 
 Bytes DocImpl::exportSnapshot() const { return {}; }

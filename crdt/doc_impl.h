@@ -102,7 +102,11 @@ class DocImpl {
 
  private:
   // The op log, with a snapshot's history decoded first if it is still unread (4).
-  OpLog& log() const;
+  OpLog& log() const {
+    if (!unreadHistory_.empty()) readHistory();
+    return oplog_;
+  }
+  void readHistory() const;  // REQUIRES unreadHistory_ holds a snapshot
   // Loads a snapshot into this empty document from its state records alone,
   // keeping the history unread; false (nothing changed) when the snapshot
   // holds more than those records can show, or this document is not empty.

@@ -519,30 +519,8 @@ bool SeqState::load(SeqStateRecord&& record) {
     values_ = std::move(record.values);
   }
   chunks_.clear();
-  // Chunks are filled to three quarters, so the first edits do not split them.
-  const std::size_t fill = std::max<std::size_t>(capacity_ * 3 / 4, 1);
   std::uint32_t offset = 0;
-  Chunk* chunk = nullptr;
   for (const SeqRun& r : record.runs) {
-    if (chunk && !chunk->runs.empty()) {
-      SeqRunState& last = chunk->runs.back();
-      // (2) holds for the joined run: it continues the previous one exactly.
-      if (last.deleted == r.deleted && last.id.peer == r.id.peer &&
-          last.id.counter + static_cast<Counter>(last.length) == r.id.counter &&
-          r.originLeft == last.lastId() && last.originRightIs(r.originRight) &&
-          last.offset + last.length == offset) {
-        last.length += r.length;
-        if (!r.deleted) chunk->visible += r.length;
-        offset += r.length;
-        continue;
-      }
-    }
-    if (!chunk || chunk->runs.size() >= fill) {
-      chunks_.push_back(std::make_unique<Chunk>());
-      chunk = chunks_.back().get();
-      chunk->index = chunks_.size() - 1;
-      chunk->runs.reserve(capacity_);
-    }
     SeqRunState s;
     s.id = r.id;
     s.length = r.length;
@@ -551,9 +529,38 @@ bool SeqState::load(SeqStateRecord&& record) {
     s.deleted = r.deleted;
     s.offset = offset;
     offset += r.length;
-    chunk->runs.push_back(s);
-    if (!r.deleted) chunk->visible += r.length;
+    appendLoaded(s);
   }
+  return finishLoad();
+}
+
+void SeqState::appendLoaded(const SeqRunState& s) {
+  // Chunks are filled to three quarters, so the first edits do not split them.
+  const std::size_t fill = std::max<std::size_t>(capacity_ * 3 / 4, 1);
+  Chunk* chunk = chunks_.empty() ? nullptr : chunks_.back().get();
+  if (chunk && !chunk->runs.empty()) {
+    SeqRunState& last = chunk->runs.back();
+    // (2) holds for the joined run: it continues the previous one exactly.
+    if (last.deleted == s.deleted && last.id.peer == s.id.peer &&
+        last.id.counter + static_cast<Counter>(last.length) == s.id.counter &&
+        s.originLeftIs(last.lastId()) && last.originRightIs(s.originRight()) &&
+        last.offset + last.length == s.offset) {
+      last.length += s.length;
+      if (!s.deleted) chunk->visible += s.length;
+      return;
+    }
+  }
+  if (!chunk || chunk->runs.size() >= fill) {
+    chunks_.push_back(std::make_unique<Chunk>());
+    chunk = chunks_.back().get();
+    chunk->index = chunks_.size() - 1;
+    chunk->runs.reserve(capacity_);
+  }
+  chunk->runs.push_back(s);
+  if (!s.deleted) chunk->visible += s.length;
+}
+
+bool SeqState::finishLoad() {
   if (chunks_.empty()) chunks_.push_back(std::make_unique<Chunk>());
   // The index (3) in one pass over the runs in counter order, each range
   // joined to the one before when both name one chunk.
@@ -635,24 +642,27 @@ void SeqState::loadCut(const SeqState& source, const VersionVector& version,
     const Counter to = std::min(d.start + d.length, b.limit);
     for (Counter c = from; c < to; ++c) b.dead[static_cast<std::size_t>(c - b.base)] = true;
   }
-  SeqStateRecord record;
-  record.runs.reserve(source.runCount() + deleted.size());
-  if (isText_) record.text.reserve(source.text_.size());
+  require(total_ == 0 && chunks_.size() == 1 && chunks_[0]->runs.empty() && text_.empty() &&
+          values_.empty());
+  chunks_.clear();
+  if (isText_) text_.reserve(source.text_.size());
   auto emit = [&](const SeqRunState& r, Counter from, Counter to, bool dead) {
-    SeqRun piece;
+    SeqRunState piece;
     piece.id = OpId{r.id.peer, from};
     piece.length = static_cast<std::uint32_t>(to - from);
-    piece.originLeft = from == r.id.counter ? r.originLeft() : OpId{r.id.peer, from - 1};
-    piece.originRight = r.originRight();
+    piece.setOriginLeft(from == r.id.counter ? r.originLeft() : OpId{r.id.peer, from - 1});
+    piece.setOriginRight(r.originRight());
     piece.deleted = dead;
-    record.runs.push_back(piece);
     const std::uint32_t at = r.offset + static_cast<std::uint32_t>(from - r.id.counter);
     if (isText_) {
-      record.text.append(source.text_, at, piece.length);
+      piece.offset = static_cast<std::uint32_t>(text_.size());
+      text_.append(source.text_, at, piece.length);
     } else {
-      record.values.insert(record.values.end(), source.values_.begin() + at,
-                           source.values_.begin() + at + piece.length);
+      piece.offset = static_cast<std::uint32_t>(values_.size());
+      values_.insert(values_.end(), source.values_.begin() + at,
+                     source.values_.begin() + at + piece.length);
     }
+    appendLoaded(piece);
   };
   PeerId lastPeer = 0;
   const Bits* bits = nullptr;
@@ -681,7 +691,7 @@ void SeqState::loadCut(const SeqState& source, const VersionVector& version,
       emit(r, from, end, dead);
     }
   }
-  if (!record.runs.empty()) require(load(std::move(record)));
+  require(finishLoad());
 }
 
 std::size_t SeqState::runCount() const {

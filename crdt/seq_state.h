@@ -165,6 +165,11 @@ class SeqState {
   // Inserts `r` after `after` (std::nullopt: at the start); returns where it went.
   Loc insertRun(std::optional<Loc> after, SeqRunState r);
   void splitChunkIfFull(std::size_t chunk);
+  // Loading: appends a run after the last (joining it when it continues
+  // that one), then builds the index and sums; false (the state emptied) when
+  // a unit is held twice.
+  void appendLoaded(const SeqRunState& s);
+  bool finishLoad();
   // Maps the counters [start, end) of `peer` to `chunk` in the index (3).
   void indexRange(PeerId peer, Counter start, Counter end, Chunk* chunk);
   std::uint32_t positionOf(Loc loc) const;  // live units before the run

@@ -2,8 +2,12 @@
 #include "host/core_session.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "host/core_methods.h"
+#include "host/dialogs.h"
+#include "host/fs_methods.h"
 #include "store/data_folder.h"
 
 namespace velisk::host {
@@ -22,6 +26,14 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     warnings << "preferences start empty: " << session->storage_->loadStatus().message() << "\n";
   }
   addCoreMethods(session->dispatcher_, session->storage_.get());
+  store::EnvironmentLookup environment = store::processEnvironment();
+  std::error_code error;
+  std::string absoluteFolder = std::filesystem::absolute(*folder, error).string();
+  if (error) absoluteFolder = *folder;
+  session->fileAccess_ = std::make_unique<FileAccessPolicy>(FileAccessRoots{
+      absoluteFolder, desktopDownloadFolder(environment), environment("HOME").value_or("")});
+  addFsMethods(session->dispatcher_, session->fileAccess_.get(), absoluteFolder, environment);
+  addNoDialogMethods(session->dispatcher_);
   session->core_ = std::make_unique<EventLoop>();
   CoreSession* s = session.get();
   s->core_->post([s] {

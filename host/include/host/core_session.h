@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "host/event_loop.h"
+#include "host/file_access.h"
 #include "host/open_box.h"
 #include "host/protocol.h"
 #include "store/file_system.h"
@@ -35,6 +36,8 @@ class CoreSession {
   EventLoop& core() { return *core_; }
   const Dispatcher& dispatcher() const { return dispatcher_; }
   const std::string& dataFolder() const { return dataFolder_; }
+  // What the file-system methods may touch; core thread only.
+  FileAccessPolicy& fileAccess() { return *fileAccess_; }
 
   // Closes the open box (flushed, compacted) on the core thread, runs what
   // the core has queued, then ends its thread. Idempotent.
@@ -46,6 +49,7 @@ class CoreSession {
   std::string dataFolder_;
   std::unique_ptr<store::FileSystem> fs_;
   std::unique_ptr<store::FileLocalStorage> storage_;
+  std::unique_ptr<FileAccessPolicy> fileAccess_;
   Dispatcher dispatcher_;
   std::unique_ptr<OpenBox> box_;  // core thread only
   std::unique_ptr<EventLoop> core_;

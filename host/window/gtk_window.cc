@@ -13,14 +13,17 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "gtk_dialogs.h"
 #include "host/assets.h"
 #include "host/core_session.h"
 #include "host/desktop_window.h"
+#include "host/dialogs.h"
 #include "store/data_folder.h"
 
 namespace velisk::host {
@@ -34,6 +37,8 @@ constexpr guint kSmokeTimeoutMs = 30000;
 
 struct Window {
   CoreSession* session = nullptr;
+  std::unique_ptr<GtkDialogPresenter> dialogs;
+  std::unique_ptr<DialogRouter> router;  // core thread only
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::ostream* out = nullptr;
@@ -96,9 +101,10 @@ void onPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
   gchar* raw = jsc_value_to_string(value);
   std::string text(raw);
   g_free(raw);
-  const Dispatcher* dispatcher = &w->session->dispatcher();
-  w->session->core().post(
-      [w, dispatcher, text = std::move(text)] { deliverToPage(w, dispatcher->handle(text)); });
+  DialogRouter* router = w->router.get();
+  w->session->core().post([w, router, text = std::move(text)] {
+    router->handle(text, [w](std::string answer) { deliverToPage(w, std::move(answer)); });
+  });
 }
 
 // ---- navigation
@@ -271,6 +277,9 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
   gtk_window_set_default_size(GTK_WINDOW(w.window), kWidth, kHeight);
   gtk_widget_set_size_request(w.window, kMinWidth, kMinHeight);
   g_signal_connect(w.window, "delete-event", G_CALLBACK(onDelete), &w);
+  w.dialogs = std::make_unique<GtkDialogPresenter>(GTK_WINDOW(w.window), &w.session->core());
+  w.router = std::make_unique<DialogRouter>(&w.session->dispatcher(), w.dialogs.get(),
+                                            &w.session->fileAccess());
   w.view = makeView(&w);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
   webkit_web_view_load_uri(w.view, kStartPage);

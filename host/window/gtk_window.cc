@@ -25,6 +25,7 @@
 #include "host/desktop_window.h"
 #include "host/dialogs.h"
 #include "store/data_folder.h"
+#include "window_icons.h"
 
 namespace velisk::host {
 namespace {
@@ -222,6 +223,23 @@ std::optional<WindowArgs> parseArgs(const std::vector<std::string>& args, std::o
   return parsed;
 }
 
+// The window and task-bar icons from the table drawn at build time.
+void setIcons(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (const WindowIcon& icon : windowIcons()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr) return;
+    if (gdk_pixbuf_loader_write(loader, icon.png, icon.length, nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+      if (pixbuf != nullptr) icons = g_list_append(icons, g_object_ref(pixbuf));
+    }
+    g_object_unref(loader);
+  }
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 WebKitWebView* makeView(Window* w) {
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, kScheme, serveAsset, nullptr, nullptr);
@@ -276,6 +294,7 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
   gtk_window_set_title(GTK_WINDOW(w.window), "Velisk");
   gtk_window_set_default_size(GTK_WINDOW(w.window), kWidth, kHeight);
   gtk_widget_set_size_request(w.window, kMinWidth, kMinHeight);
+  setIcons(GTK_WINDOW(w.window));
   g_signal_connect(w.window, "delete-event", G_CALLBACK(onDelete), &w);
   w.dialogs = std::make_unique<GtkDialogPresenter>(GTK_WINDOW(w.window), &w.session->core());
   w.router = std::make_unique<DialogRouter>(&w.session->dispatcher(), w.dialogs.get(),

@@ -27,12 +27,15 @@ std::string parentOf(const std::string& path) {
 
 std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// A root in resolved form, or nothing when it is empty or not absolute.
+// A root in resolved form, or nothing when it is empty, not absolute or the
+// whole file system.
 std::optional<std::string> resolvedRoot(const std::string& root) {
   if (root.empty()) return std::nullopt;
   Result<std::string> normal = normalizeAbsolutePath(root);
   if (!normal) return std::nullopt;
-  return resolveExisting(*normal);
+  std::string real = resolveExisting(*normal);
+  if (real == "/") return std::nullopt;
+  return real;
 }
 
 bool isReading(FsOperation op) {

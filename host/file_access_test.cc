@@ -183,6 +183,16 @@ TEST_F(FileAccessTest, PickedPaths) {
   EXPECT_EQ(*real, base_ + "/outside/picked.txt");
 }
 
+TEST_F(FileAccessTest, TheWholeFileSystemIsNoRoot) {
+  FileAccessPolicy p({"/", "/", "/"});
+  ASSERT_TRUE(p.addPicked("/", PickKind::kOpenFolder));  // a picked "/" is the user's choice
+  EXPECT_TRUE(p.check(base_ + "/outside/secret.txt", Op::kRead));
+  EXPECT_FALSE(p.check(base_ + "/outside/secret.txt", Op::kWrite));
+  EXPECT_FALSE(p.check(base_ + "/outside/secret.txt", Op::kRemove));
+  FileAccessPolicy none({"/", "//", "/."});
+  EXPECT_FALSE(none.check(base_ + "/outside/secret.txt", Op::kRead));
+}
+
 TEST_F(FileAccessTest, DownloadFolderFromEnvironment) {
   struct Case {
     std::optional<std::string> xdg, home;

@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+
+#include "host/core_session.h"
 
 namespace velisk::host {
 namespace {
@@ -127,6 +130,31 @@ TEST_F(FsMethodsTest, RefusalNamesThePathAndTouchesNothing) {
   answer = call("fs.remove", R"({"path": "out/secret.txt", "base": "data"})");
   EXPECT_EQ(answer["e"]["code"], "InvalidArgument");
   EXPECT_TRUE(fs::exists(root_ / "outside/secret.txt"));
+}
+
+TEST_F(FsMethodsTest, TheCoreSessionOffersThem) {
+  std::ostringstream warnings;
+  Result<std::unique_ptr<CoreSession>> session = CoreSession::open(base_ + "/home/data", warnings);
+  ASSERT_TRUE(session);
+  struct Case {
+    const char* request;
+    const char* answer;
+  } cases[] = {
+      {R"({"id":1,"m":"fs.exists","p":{"path":"","base":"data"}})", R"({"id":1,"r":true})"},
+      {R"({"id":2,"m":"dialog.open","p":{}})",
+       R"({"id":2,"e":{"code":"InvalidArgument","text":"no native dialogs in serve mode"}})"},
+      {R"({"id":3,"m":"fs.readDir","p":{"path":"/"}})",
+       R"({"id":3,"e":{"code":"InvalidArgument","text":"not allowed: /"}})"},
+  };
+  for (const Case& c : cases) {
+    std::promise<std::string> answer;
+    CoreSession* s = session->get();
+    s->core().post([s, &answer, text = std::string(c.request)] {
+      answer.set_value(s->dispatcher().handle(text));
+    });
+    EXPECT_EQ(Json::parse(answer.get_future().get()), Json::parse(c.answer)) << c.request;
+  }
+  (*session)->stop();
 }
 
 }  // namespace

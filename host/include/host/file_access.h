@@ -27,7 +27,8 @@ inline constexpr std::string_view kBackupPrefix = "velisk-backup-";
 inline constexpr std::string_view kBackupSuffix = ".zip";
 bool isBackupArchiveName(std::string_view name);
 
-// The folders the policy starts from; an empty one is not a root.
+// The folders the policy starts from; an empty one, or one that resolves to
+// "/", is not a root.
 struct FileAccessRoots {
   std::string dataFolder;      // everything
   std::string downloadFolder;  // write

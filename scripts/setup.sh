@@ -31,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${missing[@]}" >/dev/null
 fi
 
-# npm packages of the folders the build uses (not bench/, which bench/run installs).
+# npm packages of the folders the build uses (not bench/, which bench/compare-loro installs).
 for dir in "$@"; do
   if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" -o "$dir/package-lock.json" -nt "$dir/node_modules" ]; then
     echo "setup: npm ci in $dir"

@@ -229,8 +229,8 @@ void setIcons(GtkWindow* window) {
   for (const WindowIcon& icon : windowIcons()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (loader == nullptr) return;
-    if (gdk_pixbuf_loader_write(loader, icon.png, icon.length, nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
+    bool written = gdk_pixbuf_loader_write(loader, icon.png, icon.length, nullptr);
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
       GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
       if (pixbuf != nullptr) icons = g_list_append(icons, g_object_ref(pixbuf));
     }

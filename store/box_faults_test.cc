@@ -2,6 +2,8 @@
 // status says "error", nothing is lost, and the next save succeeds.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "box_test_util.h"
 #include "store/box_seed.h"
 
@@ -13,6 +15,9 @@ struct FaultCase {
   IoFailure kind;
   bool onlyOneWrite;  // the next write fails, then the disk is fine again
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class BoxFaults : public ::testing::TestWithParam<FaultCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <functional>
 
@@ -18,6 +20,9 @@ struct Implementation {
   const char* name;
   bool real;
 };
+
+// Test names show the implementation, not its bytes.
+void PrintTo(const Implementation& i, std::ostream* out) { *out << i.name; }
 
 class FileSystemContract : public ::testing::TestWithParam<Implementation> {
  protected:

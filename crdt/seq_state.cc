@@ -466,8 +466,8 @@ std::optional<Value> SeqState::valueAt(std::uint32_t pos) const {
   return values_[run(loc).offset + offset];
 }
 
-std::u16string SeqState::textOf(const IdSpan& span) const {
-  std::u16string out;
+void SeqState::forEachPiece(const IdSpan& span,
+                            const std::function<void(std::uint32_t, std::uint32_t)>& piece) const {
   for (Counter c = span.start; c < span.start + span.length;) {
     auto loc = find(OpId{span.peer, c});
     if (!loc) break;
@@ -475,27 +475,24 @@ std::u16string SeqState::textOf(const IdSpan& span) const {
     std::uint32_t offset = static_cast<std::uint32_t>(c - r.id.counter);
     std::uint32_t take = std::min<std::uint32_t>(
         r.length - offset, static_cast<std::uint32_t>(span.start + span.length - c));
-    if (isText_) out.append(text_, r.offset + offset, take);
+    piece(r.offset + offset, take);
     c += static_cast<Counter>(take);
   }
+}
+
+std::u16string SeqState::textOf(const IdSpan& span) const {
+  std::u16string out;
+  if (!isText_) return out;
+  forEachPiece(span, [&](std::uint32_t at, std::uint32_t take) { out.append(text_, at, take); });
   return out;
 }
 
 ValueList SeqState::valuesOf(const IdSpan& span) const {
   ValueList out;
-  for (Counter c = span.start; c < span.start + span.length;) {
-    auto loc = find(OpId{span.peer, c});
-    if (!loc) break;
-    const auto& r = run(*loc);
-    std::uint32_t offset = static_cast<std::uint32_t>(c - r.id.counter);
-    std::uint32_t take = std::min<std::uint32_t>(
-        r.length - offset, static_cast<std::uint32_t>(span.start + span.length - c));
-    if (!isText_) {
-      auto first = values_.begin() + r.offset + offset;
-      out.insert(out.end(), first, first + take);
-    }
-    c += static_cast<Counter>(take);
-  }
+  if (isText_) return out;
+  forEachPiece(span, [&](std::uint32_t at, std::uint32_t take) {
+    out.insert(out.end(), values_.begin() + at, values_.begin() + at + take);
+  });
   return out;
 }
 

@@ -122,6 +122,10 @@ class SeqState {
   // Content of `span` (every unit known); for restoring deleted units.
   std::u16string textOf(const IdSpan& span) const;
   ValueList valuesOf(const IdSpan& span) const;
+  // Calls `piece(contentOffset, count)` for each known stretch of `span`, in
+  // order, stopping at the first unit that was never inserted.
+  void forEachPiece(const IdSpan& span,
+                    const std::function<void(std::uint32_t, std::uint32_t)>& piece) const;
 
   // Builds the state of an empty SeqState from the runs of a snapshot record
   // (its content is moved in)

@@ -360,6 +360,19 @@ Status ProjectModel::setContents(const std::vector<ContentChange>& changes) {
   return Status::ok();
 }
 
+Status ProjectModel::spliceText(const std::string& id, const Splices& splices) {
+  VELISK_RETURN_IF_ERROR(requireNode(id));
+  crdt::TextRef text = doc_->text(id);
+  std::u16string check = text.toU16String();
+  VELISK_RETURN_IF_ERROR(applySplices(check, splices));
+  for (const Splice& splice : splices) {
+    if (splice.del > 0) VELISK_RETURN_IF_ERROR(text.remove(splice.at, splice.del));
+    if (!splice.ins.empty()) VELISK_RETURN_IF_ERROR(text.insert(splice.at, splice.ins));
+  }
+  doc_->commit();
+  return Status::ok();
+}
+
 Status ProjectModel::insertText(const std::string& id, std::uint32_t position,
                                 std::u16string_view content) {
   VELISK_RETURN_IF_ERROR(requireNode(id));

@@ -190,6 +190,18 @@ TEST(ProjectModel, UndoTakesBackTheWritersEditsOnly) {
   EXPECT_EQ(model->toProject()->node(scene)->content, u"Call me Ishmael.");
 }
 
+TEST(ProjectModel, SplicesAreOneUndoStepAndRefusedWholeWhenTheyDoNotFit) {
+  auto model = newModel();
+  std::string scene = addNode(*model, model->rootId(), "doc");
+  ASSERT_TRUE(model->setContent(scene, u"Call me Ishmael.").isOk());
+  ASSERT_TRUE(model->spliceText(scene, {{8, 7, u"Bob"}, {0, 0, u">"}}).isOk());
+  EXPECT_EQ(model->text(scene), u">Call me Bob.");
+  EXPECT_FALSE(model->spliceText(scene, {{0, 1, u""}, {40, 0, u"x"}}).isOk());
+  EXPECT_EQ(model->text(scene), u">Call me Bob.");
+  ASSERT_TRUE(model->undo());
+  EXPECT_EQ(model->text(scene), u"Call me Ishmael.");
+}
+
 TEST(ProjectModel, TextIdOfTheWrongShapeReadsAsNone) {
   for (const char* stored :
        {"0123456789abcdef0123456789abcde", "0123456789ABCDEF0123456789ABCDEF"}) {

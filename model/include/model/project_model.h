@@ -15,6 +15,7 @@
 #include "base/status.h"
 #include "crdt/doc.h"
 #include "model/project.h"
+#include "model/splice.h"
 
 namespace velisk::model {
 
@@ -139,6 +140,9 @@ class ProjectModel {
   Status setTitle(const std::string& id, const std::string& title);
   Status setContent(const std::string& id, std::u16string_view text);
   Status setContents(const std::vector<ContentChange>& changes);  // one commit
+  // Applies `splices` to the doc's text as they stand, one commit. Fails with
+  // kInvalidArgument, changing nothing, when they do not fit the text.
+  Status spliceText(const std::string& id, const Splices& splices);
   Status insertText(const std::string& id, std::uint32_t position, std::u16string_view text);
   Status appendText(const std::string& id, std::u16string_view text);
   Status setMeta(const std::string& id, const MetaPatch& patch);

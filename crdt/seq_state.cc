@@ -155,6 +155,8 @@ void SeqState::splitRun(Loc loc, std::uint32_t at) {
   Chunk* chunk = chunks_[loc.chunk].get();
   chunk->runs.insert(chunk->runs.begin() + static_cast<std::ptrdiff_t>(loc.run) + 1, right);
   (void)chunk;  // (3): the units stay in their chunk
+  // No position moves; the runs after the split one move up by one (7).
+  if (caret_.loc.chunk == loc.chunk && caret_.loc.run > loc.run) ++caret_.loc.run;
   splitChunkIfFull(loc.chunk);
 }
 
@@ -206,10 +208,17 @@ void SeqState::splitChunkIfFull(std::size_t c) {
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(fresh));
   for (std::size_t i = c + 1; i < chunks_.size(); ++i) chunks_[i]->index = i;
   rebuildSums();
+  // The caret's run may have moved to the fresh chunk or one chunk on (7).
+  if (caret_.loc.chunk > c) {
+    ++caret_.loc.chunk;
+  } else if (caret_.loc.chunk == c && caret_.loc.run >= half) {
+    caret_.loc = Loc{c + 1, caret_.loc.run - half};
+  }
 }
 
 SeqState::Loc SeqState::insertRun(std::optional<Loc> after, SeqRunState r) {
   Loc loc = after ? Loc{after->chunk, after->run + 1} : Loc{0, 0};
+  caret_.valid = caret_.valid && caret_.loc < loc;  // (7): nothing before it moved
   Chunk* chunk = chunks_[loc.chunk].get();
   if (!r.deleted) addVisible(loc.chunk, r.length);
   indexRange(r.id.peer, r.id.counter, r.id.counter + static_cast<Counter>(r.length), chunk);
@@ -223,6 +232,7 @@ SeqState::Loc SeqState::insertRun(std::optional<Loc> after, SeqRunState r) {
 }
 
 std::uint32_t SeqState::positionOf(Loc loc) const {
+  if (caret_.valid && caret_.loc == loc) return caret_.start;
   std::uint32_t pos = visibleBefore(loc.chunk);
   const auto& runs = chunks_[loc.chunk]->runs;
   for (std::size_t i = 0; i < loc.run; ++i) {
@@ -232,6 +242,14 @@ std::uint32_t SeqState::positionOf(Loc loc) const {
 }
 
 std::pair<SeqState::Loc, std::uint32_t> SeqState::locate(std::uint32_t pos) const {
+  if (caret_.valid) {
+    const SeqRunState& r = run(caret_.loc);
+    if (!r.deleted && pos >= caret_.start && pos - caret_.start < r.length) {
+      hint_ = caret_.loc;
+      return {caret_.loc, pos - caret_.start};
+    }
+  }
+  const std::uint32_t wanted = pos;
   // Descend the sums to the first chunk whose live units reach past pos.
   std::size_t c = 0;
   std::size_t step = 1;
@@ -253,6 +271,7 @@ std::pair<SeqState::Loc, std::uint32_t> SeqState::locate(std::uint32_t pos) cons
       if (r.deleted) continue;
       if (pos < r.length) {
         hint_ = Loc{c, i};
+        caret_ = Caret{hint_, wanted - pos, true};
         return {hint_, pos};
       }
       pos -= r.length;
@@ -340,17 +359,21 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
         l.id.counter + static_cast<Counter>(l.length) == id.counter &&
         insert.originLeft == l.lastId() && l.originRightIs(insert.originRight) &&
         l.offset + l.length == fresh.offset) {
-      std::uint32_t pos = positionOf(*left) + l.length;
+      const std::uint32_t start = positionOf(*left);
       indexRange(id.peer, id.counter, id.counter + static_cast<Counter>(length),
                  chunks_[left->chunk].get());
+      const std::uint32_t pos = start + l.length;
       l.length += length;
       addVisible(left->chunk, length);
       hint_ = *left;
+      caret_ = Caret{*left, start, true};
       return pos;
     }
   }
   Loc loc = insertRun(left, fresh);
-  return positionOf(loc);
+  const std::uint32_t pos = positionOf(loc);
+  caret_ = Caret{loc, pos, true};
+  return pos;
 }
 
 void SeqState::erase(const IdSpan& span,
@@ -370,6 +393,7 @@ void SeqState::erase(const IdSpan& span,
     SeqRunState& r = run(*loc);
     if (!r.deleted) {
       r.deleted = true;
+      caretAfterResize(*loc);
       addVisible(loc->chunk, -static_cast<std::int64_t>(r.length));
       if (removed) removed(positionOf(*loc), r.length);
     }
@@ -593,6 +617,7 @@ bool SeqState::finishLoad() {
       text_.clear();
       values_.clear();
       total_ = 0;
+      caret_ = Caret{};
       rebuildSums();
       return false;
     }
@@ -609,6 +634,7 @@ bool SeqState::finishLoad() {
   total_ = 0;
   for (const auto& c : chunks_) total_ += c->visible;
   hint_ = Loc{};
+  caret_ = Caret{};
   rebuildSums();
   return true;
 }
@@ -728,6 +754,14 @@ void SeqState::checkInvariants() const {
     require(visibleBefore(c + 1) - visibleBefore(c) == chunk.visible);  // (6)
   }
   require(visibleBefore(chunks_.size()) == total_);  // (6)
+  if (caret_.valid) {
+    require(caret_.loc.chunk < chunks_.size() &&
+            caret_.loc.run < chunks_[caret_.loc.chunk]->runs.size());  // (7)
+    Caret caret = caret_;
+    caret_.valid = false;
+    require(positionOf(caret.loc) == caret.start);  // (7)
+    caret_ = caret;
+  }
 }
 
 }  // namespace velisk::crdt

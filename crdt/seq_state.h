@@ -14,6 +14,8 @@
 //     empty unless it is the only one; a chunk holds at most `capacity_` runs.
 // (5) A run's content is content_[offset, offset + length).
 // (6) sums_ is a Fenwick tree of the chunks' `visible`; total_ is their sum.
+// (7) When `caret_.valid`, `caret_.start` is the number of live units before the
+//     run at `caret_.loc`.
 #pragma once
 
 #include <cstdint>
@@ -156,6 +158,7 @@ class SeqState {
   struct Loc {
     std::size_t chunk = 0;
     std::size_t run = 0;
+    auto operator<=>(const Loc&) const = default;  // document order
   };
 
   std::optional<Loc> find(const OpId& unit) const;
@@ -196,6 +199,18 @@ class SeqState {
   };
   std::unordered_map<PeerId, PeerRanges> index_;
   mutable Loc hint_;  // the run found or made last (checked before use)
+  // The run located or typed into last and its position (7): typing and
+  // backspacing at one place find their run without a lookup. Every change
+  // that moves runs or live units drops it.
+  struct Caret {
+    Loc loc;
+    std::uint32_t start = 0;
+    bool valid = false;
+  };
+  mutable Caret caret_;
+  // Keeps the caret (7) across a change of the live units of the run at
+  // `at`, or drops it.
+  void caretAfterResize(Loc at) { caret_.valid = caret_.valid && caret_.loc <= at; }
   std::vector<std::uint32_t> sums_;
   std::uint32_t total_ = 0;
   std::u16string text_;

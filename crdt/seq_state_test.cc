@@ -39,6 +39,40 @@ TEST(SeqStateTest, RandomLocalEditsMatchAPlainString) {
   }
 }
 
+TEST(SeqStateTest, TypingAndBackspacingAtACaretMatchAPlainString) {
+  // Edits mostly at a caret that moves with them (the cached position's
+  // paths), sometimes elsewhere, so the cache meets splits and moved runs.
+  for (std::size_t capacity : {2u, 3u, 8u, 64u}) {
+    SeqState s(true, capacity);
+    std::u16string model;
+    std::mt19937 rng(7 + static_cast<unsigned>(capacity));
+    Counter next = 0;
+    std::uint32_t caret = 0;
+    for (int step = 0; step < 3000; ++step) {
+      const unsigned roll = rng() % 10;
+      if (roll == 0) caret = static_cast<std::uint32_t>(rng() % (model.size() + 1));
+      if (roll < 7 || caret == 0) {
+        std::u16string piece(1 + rng() % 2, static_cast<char16_t>(u'a' + rng() % 26));
+        SeqInsert ins = s.originsAt(caret);
+        ins.text = piece;
+        ASSERT_EQ(s.integrate(OpId{1, next}, ins), caret);
+        next += static_cast<Counter>(piece.size());
+        model.insert(caret, piece);
+        caret += static_cast<std::uint32_t>(piece.size());
+      } else if (roll < 9) {
+        --caret;  // a backspace
+        for (const IdSpan& span : s.spansAt(caret, 1)) s.erase(span);
+        model.erase(caret, 1);
+      } else if (caret < model.size()) {
+        for (const IdSpan& span : s.spansAt(caret, 1)) s.erase(span);  // a forward delete
+        model.erase(caret, 1);
+      }
+      ASSERT_EQ(s.text(), model) << "step " << step;
+      s.checkInvariants();
+    }
+  }
+}
+
 TEST(SeqStateTest, TypingExtendsOneRun) {
   SeqState s(true);
   for (Counter i = 0; i < 100; ++i) {

@@ -40,13 +40,15 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     auto box = OpenBox::open(s->fs_.get(), s->storage_.get(), s->dataFolder_, s->core_.get());
     if (!box) {
       Status problem = box.status();
-      for (const char* method : {"project.full", "project.setContent", "save.status"}) {
+      for (const char* method : {"project.full", "project.setContent", "text.splice", "text.get",
+                                 "topic.subscribe", "save.status"}) {
         s->dispatcher_.add(method, [problem](const Json&) -> Result<Json> { return problem; });
       }
       return;
     }
     s->box_ = std::move(*box);
-    addBoxMethods(s->dispatcher_, s->box_.get());
+    s->publisher_ = std::make_unique<BoxPublisher>(s->box_.get(), &s->peers_, &s->topics_);
+    addBoxMethods(s->dispatcher_, s->box_.get(), s->publisher_.get(), &s->topics_);
   });
   return session;
 }
@@ -55,7 +57,10 @@ CoreSession::~CoreSession() { stop(); }
 
 void CoreSession::stop() {
   if (!core_) return;
-  core_->post([this] { box_.reset(); });
+  core_->post([this] {
+    publisher_.reset();
+    box_.reset();
+  });
   core_->stop();
 }
 

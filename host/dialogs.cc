@@ -42,10 +42,10 @@ Result<DialogRequest> parseDialogRequest(bool save, const Json& params) {
   return request;
 }
 
-void DialogRouter::handle(std::string_view text, Reply reply) {
+void DialogRouter::handle(std::string_view text, Reply reply, PeerId from) {
   Result<Request> request = parseRequest(text);
   if (!request || (request->method != "dialog.open" && request->method != "dialog.save")) {
-    reply(dispatcher_->handle(text));
+    reply(dispatcher_->handle(text, from));
     return;
   }
   bool save = request->method == "dialog.save";

@@ -60,28 +60,34 @@ Status OpenBox::close() {
   return closed;
 }
 
-Json projectToJson(const model::Project& project) {
-  Json nodes = Json::object();
-  project.nodes.forEach([&](const model::NodePtr& node) {
-    Json n{{"id", node->id},
-           {"kind", node->isDoc() ? "doc" : "folder"},
-           {"title", node->title},
-           {"parent", node->parent ? Json(*node->parent) : Json(nullptr)}};
-    if (node->isDoc()) {
-      n["content"] = model::utf16ToUtf8(node->content);
-    } else {
-      n["children"] = node->children;
-    }
-    if (node->goal) n["goal"] = *node->goal;
-    nodes[node->id] = std::move(n);
-  });
-  return Json{{"rootId", project.rootId},
-              {"inboxId", project.inboxId},
-              {"trashId", project.trashId},
-              {"nodes", std::move(nodes)}};
-}
-
 namespace {
+
+Json metaToJson(const model::NodeMeta& meta) {
+  Json out = Json::object();
+  auto put = [&out](const char* key, const auto& field) {
+    if (field) out[key] = *field;
+  };
+  put("synopsis", meta.synopsis);
+  put("synopsisSeal", meta.synopsisSeal);
+  put("synopsisIA", meta.synopsisIA);
+  put("status", meta.status);
+  put("label", meta.label);
+  put("sectionType", meta.sectionType);
+  put("includeInCompile", meta.includeInCompile);
+  put("goalKind", meta.goalKind);
+  put("deadline", meta.deadline);
+  put("sceneNumber", meta.sceneNumber);
+  put("language", meta.language);
+  put("mode", meta.mode);
+  put("author", meta.author);
+  put("role", meta.role);
+  put("capturedAt", meta.capturedAt);
+  put("labelNames", meta.labelNames);
+  put("display", meta.display);
+  if (meta.keywords) out["keywords"] = Json::parse(crdt::Value(*meta.keywords).toJson());
+  if (meta.bookStyle) out["bookStyle"] = Json::parse(crdt::Value(*meta.bookStyle).toJson());
+  return out;
+}
 
 Json saveStatusJson(const store::SaveStatus& status) {
   Json json{{"state", std::string(store::saveStateName(status.state))}};
@@ -89,31 +95,179 @@ Json saveStatusJson(const store::SaveStatus& status) {
   return json;
 }
 
+Json revisionsJson(const model::Project& project, const TextChannel& texts) {
+  Json revs = Json::object();
+  project.nodes.forEach([&](const model::NodePtr& node) {
+    if (!node->isDoc()) return;
+    if (std::uint64_t rev = texts.revision(node->id); rev > 0) revs[node->id] = rev;
+  });
+  return revs;
+}
+
+Result<std::string> stringParam(const Json& params, const char* name) {
+  auto it = params.find(name);
+  if (it == params.end() || !it->is_string()) {
+    return Status::invalidArgument(std::string("needs a string ") + name);
+  }
+  return it->get<std::string>();
+}
+
+// While a past version is shown nothing may change.
+Status requireWritable(store::ActiveBox& box) {
+  if (box.detached()) return Status::busy("read-only: a past version is shown");
+  return Status::ok();
+}
+
+Result<Json> textSplice(OpenBox* open, BoxPublisher* publisher, const Json& params) {
+  store::ActiveBox& box = open->box();
+  VELISK_RETURN_IF_ERROR(requireWritable(box));
+  auto doc = stringParam(params, "doc");
+  if (!doc) return doc.status();
+  auto rev = params.find("rev");
+  if (rev == params.end() || !rev->is_number_unsigned()) {
+    return Status::invalidArgument("text.splice needs the revision it was made on");
+  }
+  auto client = params.find("client");
+  std::string clientId =
+      client != params.end() && client->is_string() ? client->get<std::string>() : std::string();
+  const model::Node* node = box.project()->node(*doc);
+  if (!node || !node->isDoc()) return Status::notFound("unknown doc: " + *doc);
+  auto splices = splicesFromJson(params.value("splices", Json()));
+  if (!splices) return splices.status();
+  auto now =
+      publisher->texts().apply(*doc, rev->get<std::uint64_t>(), std::move(*splices), clientId);
+  if (!now) return now.status();
+  box.bumpText();
+  return Json{{"rev", *now}};
+}
+
 }  // namespace
 
-void addBoxMethods(Dispatcher& dispatcher, OpenBox* open) {
-  dispatcher.add("project.full", [open](const Json&) -> Result<Json> {
+Json nodeToJson(const model::Node& node, bool withContent) {
+  Json n{{"id", node.id},
+         {"kind", node.isDoc() ? "doc" : "folder"},
+         {"title", node.title},
+         {"parent", node.parent ? Json(*node.parent) : Json(nullptr)}};
+  if (node.isFolder()) n["children"] = node.children;
+  if (node.isDoc() && withContent) n["content"] = model::utf16ToUtf8(node.content);
+  if (node.meta) n["meta"] = metaToJson(*node.meta);
+  if (node.goal) n["goal"] = *node.goal;
+  return n;
+}
+
+Json projectToJson(const model::Project& project) {
+  Json nodes = Json::object();
+  project.nodes.forEach(
+      [&](const model::NodePtr& node) { nodes[node->id] = nodeToJson(*node, true); });
+  return Json{{"rootId", project.rootId},
+              {"inboxId", project.inboxId},
+              {"trashId", project.trashId},
+              {"nodes", std::move(nodes)}};
+}
+
+BoxPublisher::BoxPublisher(OpenBox* open, Peers* peers, Topics* topics)
+    : open_(open),
+      peers_(peers),
+      topics_(topics),
+      texts_(std::make_unique<TextChannel>(&open->box().lp(), peers)),
+      published_(open->box().project()) {
+  viewListener_ = open_->box().subscribeViews(
+      [this](const model::ProjectPtr&, const store::DerivedViewPtr&) { publish(); });
+  saveListener_ =
+      open_->saveStatusBoard().subscribe([this](const store::SaveStatus&) { topics_->refresh(); });
+  store::ActiveBox* box = &open_->box();
+  topics_->define("words", [box] {
+    return Json{{"words", box->words()}, {"session", box->sessionWords()}};
+  });
+  topics_->define("save", [open] { return saveStatusJson(open->saveStatus()); });
+}
+
+BoxPublisher::~BoxPublisher() {
+  if (open_->hasBox()) open_->box().unsubscribeViews(viewListener_);
+  open_->saveStatusBoard().unsubscribe(saveListener_);
+}
+
+void BoxPublisher::publish() {
+  model::ProjectPtr now = open_->box().project();
+  if (now != published_) {
+    Json changed = Json::object();
+    Json removed = Json::array();
+    now->nodes.forEach([&](const model::NodePtr& node) {
+      model::NodePtr before = published_->nodePtr(node->id);
+      if (before == node) return;
+      Json value = nodeToJson(*node, false);
+      if (before && nodeToJson(*before, false) == value) return;  // only its text changed
+      changed[node->id] = std::move(value);
+    });
+    published_->nodes.forEach([&](const model::NodePtr& node) {
+      if (!now->node(node->id)) removed.push_back(node->id);
+    });
+    bool rootsMoved = now->rootId != published_->rootId || now->inboxId != published_->inboxId ||
+                      now->trashId != published_->trashId;
+    published_ = now;
+    if (!changed.empty() || !removed.empty() || rootsMoved) {
+      Json patch{{"changed", std::move(changed)}, {"removed", std::move(removed)}};
+      if (rootsMoved) {
+        patch["rootId"] = now->rootId;
+        patch["inboxId"] = now->inboxId;
+        patch["trashId"] = now->trashId;
+      }
+      peers_->broadcast(eventText("project.patch", patch));
+    }
+  }
+  topics_->refresh();
+}
+
+void addBoxMethods(Dispatcher& dispatcher, OpenBox* open, BoxPublisher* publisher, Topics* topics) {
+  dispatcher.add("project.full", [open, publisher](const Json&) -> Result<Json> {
     store::ActiveBox& box = open->box();
-    return Json{{"project", projectToJson(*box.project())},
+    const model::Project& project = *box.project();
+    return Json{{"project", projectToJson(project)},
+                {"revs", revisionsJson(project, publisher->texts())},
+                {"readOnly", box.detached()},
                 {"words", box.words()},
                 {"save", saveStatusJson(open->saveStatus())}};
   });
   dispatcher.add("project.setContent", [open](const Json& params) -> Result<Json> {
-    auto id = params.find("id");
-    auto content = params.find("content");
-    if (id == params.end() || !id->is_string() || content == params.end() ||
-        !content->is_string()) {
-      return Status::invalidArgument("project.setContent needs a string id and content");
-    }
     store::ActiveBox& box = open->box();
-    VELISK_RETURN_IF_ERROR(box.lp().setContent(id->get<std::string>(),
-                                               model::utf8ToUtf16(content->get<std::string>())));
+    VELISK_RETURN_IF_ERROR(requireWritable(box));
+    auto id = stringParam(params, "id");
+    auto content = stringParam(params, "content");
+    if (!id || !content)
+      return Status::invalidArgument("project.setContent needs an id and content");
+    VELISK_RETURN_IF_ERROR(box.lp().setContent(*id, model::utf8ToUtf16(*content)));
     box.bumpText();
     return Json::object();
   });
+  dispatcher.add("text.splice", [open, publisher](const Json& params) {
+    return textSplice(open, publisher, params);
+  });
+  dispatcher.add("text.get", [open, publisher](const Json& params) -> Result<Json> {
+    auto doc = stringParam(params, "doc");
+    if (!doc) return doc.status();
+    const model::Node* node = open->box().project()->node(*doc);
+    if (!node || !node->isDoc()) return Status::notFound("unknown doc: " + *doc);
+    return Json{{"content", model::utf16ToUtf8(node->content)},
+                {"rev", publisher->texts().revision(*doc)}};
+  });
+  dispatcher.addForPeer("topic.subscribe",
+                        [topics](const Json& params, PeerId from) -> Result<Json> {
+                          auto name = stringParam(params, "name");
+                          if (!name) return name.status();
+                          VELISK_RETURN_IF_ERROR(topics->subscribe(from, *name));
+                          return Json::object();
+                        });
+  dispatcher.addForPeer("topic.unsubscribe",
+                        [topics](const Json& params, PeerId from) -> Result<Json> {
+                          auto name = stringParam(params, "name");
+                          if (!name) return name.status();
+                          topics->unsubscribe(from, *name);
+                          return Json::object();
+                        });
   dispatcher.add("save.status", [open](const Json&) -> Result<Json> {
     return saveStatusJson(open->saveStatus());
   });
+  dispatcher.setAfterEach([publisher] { publisher->publish(); });
 }
 
 }  // namespace velisk::host

@@ -29,9 +29,10 @@ class OpenBoxTest : public ::testing::Test {
   }
 
   // Sends one request through the core loop, as a transport does.
-  static Json call(CoreSession& session, const Json& request) {
+  static Json call(CoreSession& session, const Json& request, PeerId from = kNoPeer) {
     std::promise<std::string> answer;
-    session.core().post([&] { answer.set_value(session.dispatcher().handle(request.dump())); });
+    session.core().post(
+        [&] { answer.set_value(session.dispatcher().handle(request.dump(), from)); });
     return Json::parse(answer.get_future().get());
   }
 
@@ -68,6 +69,56 @@ TEST_F(OpenBoxTest, AnEditMadeJustBeforeQuittingIsOnDisk) {
   auto reopened = openSession();
   Json project = call(*reopened, {{"id", 3}, {"m", "project.full"}})["r"]["project"];
   EXPECT_EQ(project["nodes"][scene]["content"], "Il était une fois.");
+}
+
+// The first scene of the seeded box.
+std::string firstScene(const Json& project) {
+  const Json& root = project["nodes"][project["rootId"].get<std::string>()];
+  const Json& chapter = project["nodes"][root["children"][0].get<std::string>()];
+  return chapter["children"][0].get<std::string>();
+}
+
+TEST_F(OpenBoxTest, PagesHearTextSplicesPatchesAndTopics) {
+  auto session = openSession();
+  std::vector<Json> heard;  // core thread only, read after the calls returned
+  session->core().post([&] {
+    session->peers().add(7,
+                         [&heard](const std::string& text) { heard.push_back(Json::parse(text)); });
+  });
+  Json full = call(*session, {{"id", 1}, {"m", "project.full"}});
+  std::string scene = firstScene(full["r"]["project"]);
+  EXPECT_EQ(full["r"]["revs"], Json::object());
+
+  Json spliced = call(*session, {{"id", 2},
+                                 {"m", "text.splice"},
+                                 {"p",
+                                  {{"doc", scene},
+                                   {"rev", 0},
+                                   {"client", "page-a"},
+                                   {"splices", {{{"at", 0}, {"ins", "Once"}}}}}}});
+  ASSERT_EQ(spliced["r"]["rev"], 1) << spliced.dump();
+  ASSERT_EQ(heard.size(), 1u);  // a text change is no patch: only its splices
+  EXPECT_EQ(heard[0]["ev"], "text.splices");
+  EXPECT_EQ(heard[0]["p"]["client"], "page-a");
+  EXPECT_EQ(heard[0]["p"]["rev"], 1);
+
+  // A late edit made on revision 0 lands after the first one.
+  call(*session, {{"id", 3},
+                  {"m", "text.splice"},
+                  {"p",
+                   {{"doc", scene},
+                    {"rev", 0},
+                    {"client", "page-b"},
+                    {"splices", {{{"at", 0}, {"ins", "!"}}}}}}});
+  Json text = call(*session, {{"id", 4}, {"m", "text.get"}, {"p", {{"doc", scene}}}});
+  EXPECT_EQ(text["r"], (Json{{"content", "Once!"}, {"rev", 2}}));
+
+  heard.clear();
+  call(*session, {{"id", 5}, {"m", "topic.subscribe"}, {"p", {{"name", "words"}}}}, 7);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0]["ev"], "topic.words");
+  Json unknown = call(*session, {{"id", 6}, {"m", "topic.subscribe"}, {"p", {{"name", "nope"}}}});
+  EXPECT_EQ(unknown["e"]["code"], "NotFound");
 }
 
 TEST_F(OpenBoxTest, BadParamsAreRefused) {

@@ -54,17 +54,23 @@ std::string eventText(std::string_view event, const Json& params) {
 }
 
 void Dispatcher::add(std::string name, Method method) {
+  addForPeer(std::move(name),
+             [method = std::move(method)](const Json& params, PeerId) { return method(params); });
+}
+
+void Dispatcher::addForPeer(std::string name, PeerMethod method) {
   methods_.insert_or_assign(std::move(name), std::move(method));
 }
 
-std::string Dispatcher::handle(std::string_view text) const {
+std::string Dispatcher::handle(std::string_view text, PeerId from) const {
   Result<Request> request = parseRequest(text);
   if (!request) return errorText(readableId(text), request.status());
   auto it = methods_.find(request->method);
   if (it == methods_.end()) {
     return errorText(request->id, Status::notFound("unknown method: " + request->method));
   }
-  Result<Json> result = it->second(request->params);
+  Result<Json> result = it->second(request->params, from);
+  if (afterEach_) afterEach_();
   if (!result) return errorText(request->id, result.status());
   return answerText(request->id, *result);
 }

@@ -80,7 +80,8 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   EventLoop& core = (*session)->core();
   Result<std::unique_ptr<Server>> server =
-      Server::start({parsed->port, *token}, &core, &(*session)->dispatcher(), embeddedAssets());
+      Server::start({parsed->port, *token}, &core, &(*session)->dispatcher(), embeddedAssets(),
+                    &(*session)->peers());
   if (!server) {
     err << "velisk serve: " << server.status().message() << "\n";
     return 1;

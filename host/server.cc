@@ -182,8 +182,12 @@ std::string plainResponse(int status, std::string_view reason) {
 class Server::Impl {
  public:
   Impl(ServerOptions options, EventLoop* core, const Dispatcher* dispatcher,
-       std::span<const EmbeddedAsset> assets)
-      : options_(std::move(options)), core_(core), dispatcher_(dispatcher), assets_(assets) {}
+       std::span<const EmbeddedAsset> assets, Peers* peers)
+      : options_(std::move(options)),
+        core_(core),
+        dispatcher_(dispatcher),
+        peers_(peers),
+        assets_(assets) {}
 
   ~Impl() { stop(); }
 
@@ -362,7 +366,14 @@ class Server::Impl {
                                                ""));
     connection->setReadTimeout(0);
     std::thread writer([&connection] { connection->writeQueued(); });
-    readMessages(connection, std::move(buffer));
+    PeerId peer = Peers::newPeerId();
+    if (peers_) {
+      core_->post([peers = peers_, peer, connection] {
+        peers->add(peer, [connection](const std::string& text) { connection->queueText(text); });
+      });
+    }
+    readMessages(connection, std::move(buffer), peer);
+    if (peers_) core_->post([peers = peers_, peer] { peers->remove(peer); });
     connection->closeOutbox();
     connection->finish();  // a send blocked on a peer that stopped reading gives up
     writer.join();
@@ -370,7 +381,8 @@ class Server::Impl {
 
   // Reads frames until the socket ends or a close is exchanged; text messages
   // go to the core, whose answers come back through the writer thread.
-  void readMessages(const std::shared_ptr<Connection>& connection, std::string buffer) {
+  void readMessages(const std::shared_ptr<Connection>& connection, std::string buffer,
+                    PeerId peer) {
     MessageAssembler assembler;
     for (;;) {
       Result<std::optional<DecodedFrame>> decoded = decodeFrame(buffer, /*fromClient=*/true);
@@ -386,7 +398,7 @@ class Server::Impl {
       Frame& frame = **message;
       switch (frame.opcode) {
         case Opcode::kText:
-          if (!postToCore(connection, std::move(frame.payload))) {
+          if (!postToCore(connection, std::move(frame.payload), peer)) {
             connection->sendClose(1001, "core stopping");
             return;
           }
@@ -417,15 +429,16 @@ class Server::Impl {
     connection.sendClose(error.closeCode, error.reason);
   }
 
-  bool postToCore(const std::shared_ptr<Connection>& connection, std::string text) {
+  bool postToCore(const std::shared_ptr<Connection>& connection, std::string text, PeerId peer) {
     const Dispatcher* dispatcher = dispatcher_;
-    return core_->post([connection, dispatcher, text = std::move(text)] {
-      connection->queueText(dispatcher->handle(text));
+    return core_->post([connection, dispatcher, peer, text = std::move(text)] {
+      connection->queueText(dispatcher->handle(text, peer));
     });
   }
 
   EventLoop* core_;
   const Dispatcher* dispatcher_;
+  Peers* peers_ = nullptr;
   std::span<const EmbeddedAsset> assets_;
   AccessPolicy policy_;
   int listenFd_ = -1;
@@ -457,9 +470,9 @@ Result<std::string> randomToken() {
 
 Result<std::unique_ptr<Server>> Server::start(ServerOptions options, EventLoop* core,
                                               const Dispatcher* dispatcher,
-                                              std::span<const EmbeddedAsset> assets) {
+                                              std::span<const EmbeddedAsset> assets, Peers* peers) {
   if (options.token.empty()) return Status::invalidArgument("server needs a token");
-  auto impl = std::make_unique<Impl>(std::move(options), core, dispatcher, assets);
+  auto impl = std::make_unique<Impl>(std::move(options), core, dispatcher, assets, peers);
   VELISK_RETURN_IF_ERROR(impl->listen());
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }

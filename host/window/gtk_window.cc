@@ -40,6 +40,7 @@ struct Window {
   CoreSession* session = nullptr;
   std::unique_ptr<GtkDialogPresenter> dialogs;
   std::unique_ptr<DialogRouter> router;  // core thread only
+  PeerId peer = Peers::newPeerId();      // the page, as the core knows it
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::ostream* out = nullptr;
@@ -104,7 +105,8 @@ void onPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
   g_free(raw);
   DialogRouter* router = w->router.get();
   w->session->core().post([w, router, text = std::move(text)] {
-    router->handle(text, [w](std::string answer) { deliverToPage(w, std::move(answer)); });
+    router->handle(
+        text, [w](std::string answer) { deliverToPage(w, std::move(answer)); }, w->peer);
   });
 }
 
@@ -300,6 +302,11 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
   w.router = std::make_unique<DialogRouter>(&w.session->dispatcher(), w.dialogs.get(),
                                             &w.session->fileAccess());
   w.view = makeView(&w);
+  Window* page = &w;
+  w.session->core().post([page] {
+    page->session->peers().add(page->peer,
+                               [page](const std::string& text) { deliverToPage(page, text); });
+  });
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
   webkit_web_view_load_uri(w.view, kStartPage);
   gtk_widget_show_all(w.window);

@@ -12,6 +12,7 @@
 #include "host/event_loop.h"
 #include "host/file_access.h"
 #include "host/open_box.h"
+#include "host/peers.h"
 #include "host/protocol.h"
 #include "store/file_system.h"
 #include "store/local_storage.h"
@@ -35,6 +36,8 @@ class CoreSession {
 
   EventLoop& core() { return *core_; }
   const Dispatcher& dispatcher() const { return dispatcher_; }
+  // The connected pages; core thread only.
+  Peers& peers() { return peers_; }
   const std::string& dataFolder() const { return dataFolder_; }
   // What the file-system methods may touch; core thread only.
   FileAccessPolicy& fileAccess() { return *fileAccess_; }
@@ -51,7 +54,10 @@ class CoreSession {
   std::unique_ptr<store::FileLocalStorage> storage_;
   std::unique_ptr<FileAccessPolicy> fileAccess_;
   Dispatcher dispatcher_;
-  std::unique_ptr<OpenBox> box_;  // core thread only
+  Peers peers_;                              // core thread only
+  Topics topics_{&peers_};                   // core thread only
+  std::unique_ptr<OpenBox> box_;             // core thread only
+  std::unique_ptr<BoxPublisher> publisher_;  // core thread only; goes before box_
   std::unique_ptr<EventLoop> core_;
 };
 

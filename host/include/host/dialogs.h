@@ -50,8 +50,8 @@ class DialogRouter {
   DialogRouter(const Dispatcher* dispatcher, DialogPresenter* presenter, FileAccessPolicy* policy)
       : dispatcher_(dispatcher), presenter_(presenter), policy_(policy) {}
 
-  // Answers the request `text` through `reply`, exactly once.
-  void handle(std::string_view text, Reply reply);
+  // Answers the request `text` from `from` through `reply`, exactly once.
+  void handle(std::string_view text, Reply reply, PeerId from = kNoPeer);
 
  private:
   const Dispatcher* dispatcher_;

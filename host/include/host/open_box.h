@@ -8,7 +8,9 @@
 
 #include "base/status.h"
 #include "host/event_loop.h"
+#include "host/peers.h"
 #include "host/protocol.h"
+#include "host/text_channel.h"
 #include "model/project.h"
 #include "store/active_box.h"
 #include "store/box_store.h"
@@ -46,7 +48,9 @@ class OpenBox {
   OpenBox& operator=(const OpenBox&) = delete;
 
   store::ActiveBox& box() { return *box_; }
+  bool hasBox() const { return box_ != nullptr; }
   const store::SaveStatus& saveStatus() const { return status_.current(); }
+  store::SaveStatusBoard& saveStatusBoard() { return status_; }
   // Flushes, stores what is pending and compacts the box file.
   Status close();
 
@@ -63,9 +67,42 @@ class OpenBox {
 // nodes: {id: {id, kind, title, parent, children | content, meta?, goal?}}}.
 Json projectToJson(const model::Project& project);
 
-// "project.full" (the view, the words and the save status), "project.setContent"
-// {id, content} (a text replaced by a minimal edit, flushed 80 ms later) and
-// "save.status". `box` must outlive the dispatcher's use.
-void addBoxMethods(Dispatcher& dispatcher, OpenBox* box);
+// One node as the interface receives it; docs without their text when
+// `withContent` is false (texts travel as "text.splices").
+Json nodeToJson(const model::Node& node, bool withContent);
+
+// Tells the pages what changes in an open box: "project.patch" with the
+// nodes whose value changed since the last one (not their texts, which go
+// as "text.splices" through the text channel), and the topics "words" and
+// "save". Core thread only; the box, peers and topics must outlive it.
+class BoxPublisher {
+ public:
+  BoxPublisher(OpenBox* box, Peers* peers, Topics* topics);
+  ~BoxPublisher();
+  BoxPublisher(const BoxPublisher&) = delete;
+  BoxPublisher& operator=(const BoxPublisher&) = delete;
+
+  TextChannel& texts() { return *texts_; }
+  // Sends what changed since the last call (nothing when nothing did).
+  void publish();
+
+ private:
+  OpenBox* open_;
+  Peers* peers_;
+  Topics* topics_;
+  std::unique_ptr<TextChannel> texts_;
+  model::ProjectPtr published_;
+  std::uint64_t viewListener_ = 0;
+  store::SaveStatusBoard::Subscription saveListener_ = 0;
+};
+
+// "project.full" (the view, the texts' revisions, the words and the save
+// status), "project.setContent" {id, content} (a text replaced by a minimal
+// edit), "text.splice" {doc, rev, client, splices} -> {rev}, "text.get"
+// {doc} -> {content, rev}, "topic.subscribe" / "topic.unsubscribe" {name},
+// and "save.status". Every change is saved 80 ms later; while a past version
+// is shown, changing methods answer kBusy. `box` and `publisher` must
+// outlive the dispatcher's use.
+void addBoxMethods(Dispatcher& dispatcher, OpenBox* box, BoxPublisher* publisher, Topics* topics);
 
 }  // namespace velisk::host

@@ -3,6 +3,7 @@
 // dispatcher runs on the core thread and answers each request with one text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,6 +19,11 @@ using Json = nlohmann::json;
 
 // The product's name as the interface shows it.
 inline constexpr std::string_view kProductName = "Velisk";
+
+// Names a connected page (0: none, as in tests that call the dispatcher
+// directly).
+using PeerId = std::uint64_t;
+inline constexpr PeerId kNoPeer = 0;
 
 // One request as read from the channel.
 struct Request {
@@ -43,6 +49,8 @@ class Dispatcher {
   // Computes a method's result from its params ({} when absent). An error
   // becomes the answer's "e".
   using Method = std::function<Result<Json>(const Json& params)>;
+  // The same, told which page asked.
+  using PeerMethod = std::function<Result<Json>(const Json& params, PeerId from)>;
 
   Dispatcher() = default;
   Dispatcher(const Dispatcher&) = delete;
@@ -50,15 +58,20 @@ class Dispatcher {
 
   // Adds `method` under `name`, replacing one of the same name.
   void add(std::string name, Method method);
+  void addForPeer(std::string name, PeerMethod method);
+  // Runs after each request's method, before its answer is returned, so the
+  // events a change causes reach the page before the answer does.
+  void setAfterEach(std::function<void()> afterEach) { afterEach_ = std::move(afterEach); }
 
   // The answer to the request `text`: {id, r}, or {id, e} for an unknown
   // method (kNotFound) or the method's error. A request that cannot be read is
   // answered kInvalidArgument, with its id when it has a number or string one
   // and null otherwise.
-  std::string handle(std::string_view text) const;
+  std::string handle(std::string_view text, PeerId from = kNoPeer) const;
 
  private:
-  std::map<std::string, Method, std::less<>> methods_;
+  std::map<std::string, PeerMethod, std::less<>> methods_;
+  std::function<void()> afterEach_;
 };
 
 }  // namespace velisk::host

@@ -15,6 +15,7 @@
 #include "base/status.h"
 #include "host/assets.h"
 #include "host/event_loop.h"
+#include "host/peers.h"
 #include "host/protocol.h"
 
 namespace velisk::host {
@@ -38,11 +39,14 @@ struct ServerOptions {
 // where the dispatcher answers it and the answer is sent back.
 class Server {
  public:
-  // Listens and starts serving. Errors: kInvalidArgument without a token,
-  // kIOError when the port cannot be bound.
+  // Listens and starts serving. Each WebSocket becomes one of `peers` (on
+  // the core thread) while it is open, so the core's events reach it; without
+  // `peers` a page only gets answers. Errors: kInvalidArgument without a
+  // token, kIOError when the port cannot be bound.
   static Result<std::unique_ptr<Server>> start(ServerOptions options, EventLoop* core,
                                                const Dispatcher* dispatcher,
-                                               std::span<const EmbeddedAsset> assets);
+                                               std::span<const EmbeddedAsset> assets,
+                                               Peers* peers = nullptr);
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   ~Server();  // stops

@@ -281,14 +281,22 @@ std::pair<SeqState::Loc, std::uint32_t> SeqState::locate(std::uint32_t pos) cons
 }
 
 SeqInsert SeqState::originsAfter(const OpId& left) const {
-  SeqInsert ins;
-  ins.originLeft = left;
   auto loc = find(left);
-  if (!loc) return ins;
-  const auto& r = run(*loc);
-  if (left.counter + 1 < r.id.counter + static_cast<Counter>(r.length)) {
-    ins.originRight = OpId{left.peer, left.counter + 1};
-  } else if (auto n = next(*loc)) {
+  if (!loc) {
+    SeqInsert ins;
+    ins.originLeft = left;
+    return ins;
+  }
+  return originsAfter(*loc, static_cast<std::uint32_t>(left.counter - run(*loc).id.counter));
+}
+
+SeqInsert SeqState::originsAfter(Loc loc, std::uint32_t offset) const {
+  SeqInsert ins;
+  const auto& r = run(loc);
+  ins.originLeft = OpId{r.id.peer, r.id.counter + static_cast<Counter>(offset)};
+  if (offset + 1 < r.length) {
+    ins.originRight = OpId{r.id.peer, ins.originLeft->counter + 1};
+  } else if (auto n = next(loc)) {
     ins.originRight = run(*n).id;
   }
   return ins;
@@ -301,13 +309,49 @@ SeqInsert SeqState::originsAt(std::uint32_t pos) const {
     return ins;
   }
   auto [loc, offset] = locate(pos - 1);
-  const auto& r = run(loc);
-  return originsAfter(OpId{r.id.peer, r.id.counter + static_cast<Counter>(offset)});
+  return originsAfter(loc, offset);
+}
+
+void SeqState::appendContent(const SeqInsert& insert) {
+  if (isText_) {
+    text_ += insert.text;
+  } else {
+    values_.insert(values_.end(), insert.values.begin(), insert.values.end());
+  }
+}
+
+std::optional<std::uint32_t> SeqState::typeAtCaret(const OpId& id, const SeqInsert& insert,
+                                                   std::uint32_t length) {
+  if (!caret_.valid || !insert.originLeft) return std::nullopt;
+  SeqRunState& l = run(caret_.loc);
+  const std::size_t content = isText_ ? text_.size() : values_.size();
+  if (l.deleted || l.id.peer != id.peer ||
+      l.id.counter + static_cast<Counter>(l.length) != id.counter ||
+      !(l.lastId() == *insert.originLeft) || !l.originRightIs(insert.originRight) ||
+      l.offset + l.length != content) {
+    return std::nullopt;
+  }
+  // Nothing may stand between the run and the insert's right origin: the
+  // integration would then stop at once and extend the run, as here.
+  const std::optional<Loc> n = next(caret_.loc);
+  if (n ? !(insert.originRight && run(*n).id == *insert.originRight)
+        : insert.originRight.has_value()) {
+    return std::nullopt;
+  }
+  indexRange(id.peer, id.counter, id.counter + static_cast<Counter>(length),
+             chunks_[caret_.loc.chunk].get());
+  appendContent(insert);
+  const std::uint32_t pos = caret_.start + l.length;
+  l.length += length;
+  addVisible(caret_.loc.chunk, length);
+  hint_ = caret_.loc;
+  return pos;
 }
 
 std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
   std::uint32_t length =
       static_cast<std::uint32_t>(isText_ ? insert.text.size() : insert.values.size());
+  if (auto typed = typeAtCaret(id, insert, length)) return *typed;
   if (insert.originLeft) splitBefore(OpId{insert.originLeft->peer, insert.originLeft->counter + 1});
   if (insert.originRight) splitBefore(*insert.originRight);
 
@@ -346,11 +390,7 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
   fresh.setOriginLeft(insert.originLeft);
   fresh.setOriginRight(insert.originRight);
   fresh.offset = static_cast<std::uint32_t>(isText_ ? text_.size() : values_.size());
-  if (isText_) {
-    text_ += insert.text;
-  } else {
-    values_.insert(values_.end(), insert.values.begin(), insert.values.end());
-  }
+  appendContent(insert);
 
   // Typing extends the run it continues instead of adding one.
   if (left) {

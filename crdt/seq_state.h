@@ -162,6 +162,13 @@ class SeqState {
   };
 
   std::optional<Loc> find(const OpId& unit) const;
+  // The origins of an insert right after the unit `offset` of the run at `loc`.
+  SeqInsert originsAfter(Loc loc, std::uint32_t offset) const;
+  void appendContent(const SeqInsert& insert);
+  // Integrates an insert that continues the caret's run right where it
+  // ends; its live position, or std::nullopt (nothing done) otherwise.
+  std::optional<std::uint32_t> typeAtCaret(const OpId& id, const SeqInsert& insert,
+                                           std::uint32_t length);
   // Splits the run holding `unit` so that a run starts at it; returns nothing.
   void splitBefore(const OpId& unit);
   void splitRun(Loc loc, std::uint32_t at);  // REQUIRES 0 < at < length

@@ -225,10 +225,10 @@ Status DocImpl::treePlace(std::uint32_t container, TreeId node,
 
 void DocImpl::commit(std::string_view origin) {
   if (!open_) return;
-  Change change = std::move(*open_);
-  open_.reset();
+  Change& change = *open_;
   if (!log().joinsLast(change)) change.timestamp = nowSeconds();
   if (log().add(std::move(change))) spare_ = std::move(change);
+  open_.reset();
   if (!openDiffs_.empty()) deliver(EventCause::kLocal, std::string(origin), openDiffs_);
   if (observers_.empty()) return;
   CommitRecord record = std::move(openRecord_);

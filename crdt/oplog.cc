@@ -120,43 +120,40 @@ bool absorb(Op& op, PeerId peer, Op& next) {
 
 bool OpLog::joinsLast(const Change& change) const {
   auto it = changes_.find(change.peer);
-  if (it == changes_.end() || it->second.empty() || change.start == 0) return false;
-  const Change& last = it->second.back();
-  OpId own{change.peer, change.start - 1};
-  return change.deps.size() == 1 && change.deps[0] == own &&
+  return it != changes_.end() && !it->second.empty() && joins(it->second.back(), change);
+}
+
+bool OpLog::joins(const Change& last, const Change& change) {
+  return change.start > 0 && change.deps.size() == 1 &&
+         change.deps[0] == OpId{change.peer, change.start - 1} &&
          change.lamport == last.lamport + static_cast<Lamport>(change.start - last.start);
 }
 
-bool OpLog::tryAppend(Change& change) {
-  if (!joinsLast(change)) return false;
-  Change& last = changes_.find(change.peer)->second.back();
+void OpLog::append(Change& last, Change& change) {
   for (Op& op : change.ops) {
     if (!absorb(last.ops.back(), change.peer, op)) last.ops.push_back(std::move(op));
   }
-  return true;
 }
 
 bool OpLog::add(Change&& change) {
-  Counter end = changeEnd(change);
-  if (joinsLast(change)) {
-    // Made right on top of the peer's last op, which is then the only frontier
-    // entry it touches.
-    OpId own{change.peer, change.start - 1};
-    auto it = std::find(frontiers_.begin(), frontiers_.end(), own);
-    if (it != frontiers_.end()) {
-      it->counter = end - 1;
-      version_.set(change.peer, end);
-      nextLamport_ =
-          std::max(nextLamport_, change.lamport + static_cast<Lamport>(end - change.start));
-      return tryAppend(change);
-    }
+  const Counter end = changeEnd(change);
+  std::vector<Change>& list = changes_[change.peer];
+  const bool joined = !list.empty() && joins(list.back(), change);
+  nextLamport_ = std::max(nextLamport_, change.lamport + static_cast<Lamport>(end - change.start));
+  const OpId own{change.peer, change.start - 1};
+  if (joined && frontiers_.size() == 1 && frontiers_[0] == own) {
+    // Typing: made right on top of the peer's last op, the only frontier.
+    frontiers_[0].counter = end - 1;
+    version_.set(change.peer, end);
+    append(list.back(), change);
+    return true;
   }
   auto drop = [&](const OpId& dep) {
     auto it = std::find(frontiers_.begin(), frontiers_.end(), dep);
     if (it != frontiers_.end()) frontiers_.erase(it);
   };
   for (const OpId& dep : change.deps) drop(dep);
-  if (change.start > 0) drop(OpId{change.peer, change.start - 1});
+  if (change.start > 0) drop(own);
   // A dep inside the peer's run also hides the peer's older frontier entry.
   frontiers_.erase(std::remove_if(frontiers_.begin(), frontiers_.end(),
                                   [&](const OpId& f) {
@@ -171,9 +168,11 @@ bool OpLog::add(Change&& change) {
   frontiers_.push_back(OpId{change.peer, end - 1});
   if (frontiers_.size() > 1) std::sort(frontiers_.begin(), frontiers_.end());
   version_.extend(change.peer, end);
-  nextLamport_ = std::max(nextLamport_, change.lamport + static_cast<Lamport>(end - change.start));
-  if (tryAppend(change)) return true;
-  changes_[change.peer].push_back(std::move(change));
+  if (joined) {
+    append(list.back(), change);
+    return true;
+  }
+  list.push_back(std::move(change));
   return false;
 }
 

@@ -65,14 +65,15 @@ class OpLog {
   std::size_t changeCount() const;
   void checkInvariants() const;
 
- private:
-  bool tryAppend(Change& change);
-
- public:
   // Whether add(change) would join `change` to its peer's last change.
   bool joinsLast(const Change& change) const;
 
  private:
+  // Whether `change` continues `last`, its peer's last change (see add()).
+  static bool joins(const Change& last, const Change& change);
+  // Moves the ops of `change` onto the end of `last`, joining continuing ops.
+  static void append(Change& last, Change& change);
+
   std::map<PeerId, std::vector<Change>> changes_;
   VersionVector version_;
   Frontiers frontiers_;

@@ -195,8 +195,14 @@ void BoxPublisher::publish() {
     now->nodes.forEach([&](const model::NodePtr& node) {
       model::NodePtr before = published_->nodePtr(node->id);
       if (before == node) return;
+      if (!before) {  // a new node comes whole, with its text's revision
+        Json value = nodeToJson(*node, true);
+        if (node->isDoc()) value["rev"] = texts_->revision(node->id);
+        changed[node->id] = std::move(value);
+        return;
+      }
       Json value = nodeToJson(*node, false);
-      if (before && nodeToJson(*before, false) == value) return;  // only its text changed
+      if (nodeToJson(*before, false) == value) return;  // only its text changed
       changed[node->id] = std::move(value);
     });
     published_->nodes.forEach([&](const model::NodePtr& node) {

@@ -113,6 +113,26 @@ TEST_F(OpenBoxTest, PagesHearTextSplicesPatchesAndTopics) {
   Json text = call(*session, {{"id", 4}, {"m", "text.get"}, {"p", {{"doc", scene}}}});
   EXPECT_EQ(text["r"], (Json{{"content", "Once!"}, {"rev", 2}}));
 
+  // A structural change: the new doc comes whole, its parent without texts.
+  heard.clear();
+  std::promise<std::string> added;
+  session->core().post([&] {
+    store::ActiveBox& box = session->openBox()->box();
+    std::string parent = box.project()->rootId;
+    added.set_value(*box.lp().addDoc(parent, "Notes", u"Hi"));
+    box.bump();
+  });
+  std::string doc = added.get_future().get();
+  call(*session, {{"id", 7}, {"m", "save.status"}});  // after the bump's events
+  ASSERT_FALSE(heard.empty());
+  const Json& patch = heard.back();
+  ASSERT_EQ(patch["ev"], "project.patch") << patch.dump();
+  EXPECT_EQ(patch["p"]["changed"][doc]["content"], "Hi");
+  EXPECT_EQ(patch["p"]["changed"][doc]["rev"], 1);
+  const Json& root = patch["p"]["changed"][full["r"]["project"]["rootId"].get<std::string>()];
+  EXPECT_EQ(root["children"].back(), doc);
+  EXPECT_EQ(patch["p"]["removed"], Json::array());
+
   heard.clear();
   call(*session, {{"id", 5}, {"m", "topic.subscribe"}, {"p", {{"name", "words"}}}}, 7);
   ASSERT_EQ(heard.size(), 1u);

@@ -38,6 +38,8 @@ class CoreSession {
   const Dispatcher& dispatcher() const { return dispatcher_; }
   // The connected pages; core thread only.
   Peers& peers() { return peers_; }
+  // The open box, or nullptr when it could not be opened; core thread only.
+  OpenBox* openBox() { return box_.get(); }
   const std::string& dataFolder() const { return dataFolder_; }
   // What the file-system methods may touch; core thread only.
   FileAccessPolicy& fileAccess() { return *fileAccess_; }

@@ -4,6 +4,8 @@ import type { CoreClient, Hello } from "./protocol";
 import type { Project } from "./logic/tree";
 import { isSaveState, type SaveState } from "./logic/save_badge";
 import type { NodeId } from "./ids";
+import type { ProjectPatch, Revisions, TextEvent } from "./logic/patch";
+import type { Splice } from "./text/splices";
 
 // The save status: its state, and when the last save succeeded (ms since the
 // epoch; null before the first).
@@ -14,8 +16,27 @@ export interface SaveStatus {
 
 export interface FullProject {
   project: Project;
+  // The revision of each doc's text (absent: 0).
+  revs?: Revisions;
+  readOnly?: boolean;
   words: number;
   save: { state: unknown; at?: unknown };
+}
+
+// What a command of the box answers: what to select, where the caret goes,
+// and the status line's message (a catalogue key and its values).
+export interface CommandResult {
+  select?: NodeId;
+  cursor?: { doc: NodeId; at: number };
+  message?: { key: string; values?: Record<string, string | number> };
+}
+
+// The events the core sends, by name.
+export interface CoreEvents {
+  "project.patch": ProjectPatch;
+  "text.splices": TextEvent;
+  "topic.save": { state?: unknown; at?: unknown };
+  "topic.words": { words: number; session?: number };
 }
 
 export function readSaveStatus(json: { state?: unknown; at?: unknown }): SaveStatus {
@@ -26,7 +47,20 @@ export function readSaveStatus(json: { state?: unknown; at?: unknown }): SaveSta
 }
 
 // What the state needs of the core (a test passes a stand-in).
-export type CoreCalls = Pick<Core, "hello" | "kvGet" | "kvSet" | "projectFull" | "setContent" | "saveStatus">;
+export type CoreCalls = Pick<
+  Core,
+  | "hello"
+  | "kvGet"
+  | "kvSet"
+  | "projectFull"
+  | "setContent"
+  | "saveStatus"
+  | "on"
+  | "subscribe"
+  | "textSplice"
+  | "textGet"
+  | "command"
+>;
 
 export class Core {
   constructor(private readonly client: CoreClient) {}
@@ -62,6 +96,31 @@ export class Core {
 
   setContent(id: NodeId, content: string): Promise<void> {
     return this.client.request("project.setContent", { id, content });
+  }
+
+  on<E extends keyof CoreEvents>(event: E, listener: (p: CoreEvents[E]) => void): void {
+    this.client.on(event, listener as (p: unknown) => void);
+  }
+
+  // Follows a derived figure: its value comes at once as "topic.<name>", then
+  // each time it changes.
+  subscribe(topic: string): Promise<void> {
+    return this.client.request("topic.subscribe", { name: topic });
+  }
+
+  // Sends splices made on revision `rev`; resolves with the text's revision after them.
+  async textSplice(doc: NodeId, rev: number, client: string, splices: readonly Splice[]): Promise<number> {
+    const answer = await this.client.request<{ rev: number }>("text.splice", { doc, rev, client, splices });
+    return answer.rev;
+  }
+
+  textGet(doc: NodeId): Promise<{ content: string; rev: number }> {
+    return this.client.request("text.get", { doc });
+  }
+
+  // One of the box's commands ("cmd.newScene", "edit.undo", ...).
+  command(name: string, params: Record<string, unknown> = {}): Promise<CommandResult> {
+    return this.client.request<CommandResult>(name, params);
   }
 
   async saveStatus(): Promise<SaveStatus> {

@@ -7,8 +7,6 @@ import { CoreClient } from "./protocol";
 import { startShell } from "./state/shell";
 import { mountApp } from "./views/app";
 
-const kSavePollMs = 1000;
-
 async function start(): Promise<void> {
   const core = new Core(await CoreClient.connect(window.location));
   const shell = await startShell(core, {
@@ -20,11 +18,6 @@ async function start(): Promise<void> {
     history.replaceState(history.state, "", `${window.location.pathname}${search}${window.location.hash}`);
   }
   mountApp(shell, document.getElementById("app")!);
-  const poll = async () => {
-    await shell.refreshSave();
-    window.setTimeout(poll, kSavePollMs);
-  };
-  void poll();
 }
 
 start().catch((error) => {

@@ -35,6 +35,11 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
       save = { state: "saved", at: 2 };
     },
     saveStatus: async () => save,
+    on: () => {},
+    subscribe: async () => {},
+    textSplice: async () => 1,
+    textGet: async () => ({ content: "", rev: 0 }),
+    command: async () => ({}),
   };
   return { core, kv, writes, setSave: (s: SaveStatus) => (save = s) };
 }

@@ -3,16 +3,26 @@
 // store), the save badge and the status message; and the commands that change
 // them. No view code here.
 import { languages, tables } from "velisk:messages";
-import { readSaveStatus, type CoreCalls, type SaveStatus } from "../core";
+import { readSaveStatus, type CoreCalls, type CoreEvents, type SaveStatus } from "../core";
 import type { Hello } from "../protocol";
-import type { NodeId } from "../ids";
+import { nodeId, type NodeId } from "../ids";
 import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
 import * as prefs from "../logic/prefs";
 import { nextOutcome, saveBadge, type SaveBadge, type SaveOutcome } from "../logic/save_badge";
 import { startupSelection, type Project } from "../logic/tree";
 import { current, emptyHistory, step, visit, type NavHistory } from "../logic/history";
 import { rememberedView, startupView, verbOf, viewOfVerb, type Verb, type View } from "../logic/views";
+import { applyPatch, applyTextEvent, withText, type Revisions, type TextEvent } from "../logic/patch";
+import { TextSync } from "../text/text_sync";
+import type { SpliceAlgebra } from "../text/splices";
 import { signal, type Signal } from "./signal";
+
+// This page's name in the text protocol, so it knows the echoes of its own edits.
+function newClientId(): string {
+  const bytes = new Uint8Array(8);
+  globalThis.crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
 
 // What the page's surroundings offer the shell: the address and a reload.
 export interface Page {
@@ -45,6 +55,11 @@ export class Shell {
   // Whether the story-map service is configured (not yet).
   readonly mapOffered = false;
   readonly languages = languages;
+  readonly clientId = newClientId();
+  // The revision of each doc's text the page holds.
+  private revs: Revisions = {};
+  // The texts open in an editor, which own what the page shows of them.
+  private readonly texts = new Map<NodeId, TextSync>();
 
   constructor(
     private readonly core: CoreCalls,
@@ -182,8 +197,80 @@ export class Shell {
 
   async refreshProject(): Promise<void> {
     const full = await this.core.projectFull();
+    this.revs = full.revs ?? {};
+    this.readOnly.value = full.readOnly === true;
     this.project.value = full.project;
     this.words.value = full.words;
+  }
+
+  // One event of the core: the box's patches and texts, the save status and
+  // the word count.
+  takeEvent<E extends keyof CoreEvents>(name: E, payload: CoreEvents[E]): void {
+    switch (name) {
+      case "project.patch": {
+        const next = applyPatch(this.project.peek(), this.revs, payload as CoreEvents["project.patch"]);
+        this.revs = next.revs;
+        this.project.value = next.project;
+        break;
+      }
+      case "text.splices":
+        this.takeText(payload as TextEvent);
+        break;
+      case "topic.save":
+        this.takeSave(readSaveStatus(payload as CoreEvents["topic.save"]));
+        break;
+      case "topic.words": {
+        const words = (payload as CoreEvents["topic.words"]).words;
+        if (typeof words === "number") this.words.value = words;
+        break;
+      }
+    }
+  }
+
+  // The text of `doc` as an editor edits it: one sync per doc, shared by the
+  // surfaces that show it. Null for a node that is not a doc.
+  openText(doc: NodeId, algebra: SpliceAlgebra): TextSync | null {
+    const open = this.texts.get(doc);
+    if (open) return open;
+    const node = this.project.peek().nodes[doc];
+    if (!node || node.kind !== "doc") return null;
+    const sync = new TextSync(doc, node.content ?? "", this.revs[doc] ?? 0, this.clientId, algebra, {
+      splice: (d, rev, client, splices) => this.core.textSplice(nodeId(d), rev, client, splices),
+      text: (d) => this.core.textGet(nodeId(d)),
+    });
+    this.texts.set(doc, sync);
+    return sync;
+  }
+
+  adoptRevisions(revs: Revisions, readOnly: boolean): void {
+    this.revs = revs;
+    this.readOnly.value = readOnly;
+  }
+
+  // Keeps the project's copy of an open text up to date (titles and counts read it).
+  noteText(doc: NodeId, content: string): void {
+    this.project.value = withText(this.project.peek(), doc, content);
+  }
+
+  private takeText(event: TextEvent): void {
+    const sync = this.texts.get(event.doc);
+    if (sync) {
+      sync.receive(event);
+      this.revs = { ...this.revs, [event.doc]: Math.max(this.revs[event.doc] ?? 0, event.rev) };
+      this.noteText(event.doc, sync.text);
+      return;
+    }
+    if (event.client === this.clientId) return;
+    const next = applyTextEvent(this.project.peek(), this.revs, event);
+    if (next) {
+      this.revs = next.revs;
+      this.project.value = next.project;
+      return;
+    }
+    void this.core.textGet(event.doc).then(({ content, rev }) => {
+      this.revs = { ...this.revs, [event.doc]: rev };
+      this.noteText(event.doc, content);
+    });
   }
 
   // Replaces a doc's text, then follows the save it starts.
@@ -194,9 +281,22 @@ export class Shell {
   }
 }
 
+// The events the shell follows.
+const kShellEvents: ReadonlyArray<keyof CoreEvents> = ["project.patch", "text.splices", "topic.save", "topic.words"];
+
 // Start-up: the interface language first (a stored value wins; else the
-// address's, stored), then the preferences and the open box.
+// address's, stored), then the preferences and the open box. The core's
+// events are listened to before the box is asked for, and those that come
+// before the shell exists are replayed into it (each applies idempotently).
 export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
+  let shell: Shell | null = null;
+  const early: Array<[keyof CoreEvents, unknown]> = [];
+  for (const name of kShellEvents) {
+    core.on(name, (payload) => {
+      if (shell) shell.takeEvent(name, payload as never);
+      else early.push([name, payload]);
+    });
+  }
   const chosen = chooseStartupLanguage(await core.kvGet(kLanguageKey), page.search);
   if (chosen.store) await core.kvSet(kLanguageKey, chosen.store);
   const keys = Object.values(prefs.kPrefKeys);
@@ -206,7 +306,11 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
     ...keys.map((key) => core.kvGet(key)),
   ]);
   const stored = Object.fromEntries(keys.map((key, i) => [key, values[i]]));
-  const shell = new Shell(core, page, chosen.language, hello, stored, full.project, full.words);
-  shell.takeSave(readSaveStatus(full.save));
-  return shell;
+  const made = new Shell(core, page, chosen.language, hello, stored, full.project, full.words);
+  made.takeSave(readSaveStatus(full.save));
+  made.adoptRevisions(full.revs ?? {}, full.readOnly === true);
+  shell = made;
+  for (const [name, payload] of early) made.takeEvent(name, payload as never);
+  await Promise.all([core.subscribe("save"), core.subscribe("words")]);
+  return made;
 }

@@ -11,6 +11,7 @@ packages=(
   libicu-dev zlib1g-dev nlohmann-json3-dev libbrotli-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   clang libclang-rt-14-dev clang-format
+  emscripten
   chromium xvfb xauth
 )
 # Node.js is needed only where a folder carries a package.json.

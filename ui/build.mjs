@@ -13,6 +13,8 @@ const root = dirname(fileURLToPath(import.meta.url));
 const out = resolve(process.argv[2] ?? join(root, "dist"));
 const generated = join(dirname(out), "generated");
 const messages = join(generated, "messages.js");
+// The editor rules module, built into generated/ by ui/wasm before this runs.
+const editorRules = join(generated, "velisk_editor_rules.js");
 
 mkdirSync(generated, { recursive: true });
 execFileSync(process.execPath, [
@@ -37,6 +39,7 @@ await build({
       name: "messages",
       setup(b) {
         b.onResolve({ filter: /^velisk:messages$/ }, () => ({ path: messages }));
+        b.onResolve({ filter: /^velisk:editor-rules$/ }, () => ({ path: editorRules }));
       },
     },
   ],

@@ -1,0 +1,51 @@
+// The editor rules module, compiled from the core's C++ to WebAssembly
+// (ui/wasm) and bundled under this name by build.mjs. Offsets are UTF-16
+// units, as JavaScript strings count them. Use it through rules.ts.
+declare module "velisk:editor-rules" {
+  export interface RawSpan {
+    start: number;
+    end: number;
+    marker: string;
+  }
+  export interface RawRun {
+    start: number;
+    end: number;
+    kind: string;
+  }
+  export interface RawSelection {
+    start: number;
+    end: number;
+  }
+  export interface RawEdited extends RawSelection {
+    text: string;
+  }
+  export interface RawSplice {
+    at: number;
+    del: number;
+    ins: string;
+  }
+  export interface EditorRulesModule {
+    emphasisSpans(text: string): RawSpan[];
+    editorRuns(text: string): RawRun[];
+    applyTypography(text: string, typedAt: number, caret: number, language: string): RawEdited;
+    toggleItalic(text: string, start: number, end: number): RawEdited;
+    frenchDisplaySpacing(text: string): string;
+    selectionAfterChange(
+      before: string,
+      after: string,
+      start: number,
+      end: number,
+      keepPlace: boolean,
+    ): RawSelection;
+    applySplices(text: string, splices: readonly RawSplice[]): { text?: string; error?: string };
+    composeSplices(first: readonly RawSplice[], second: readonly RawSplice[]): RawSplice[];
+    transformSplices(
+      mine: readonly RawSplice[],
+      theirs: readonly RawSplice[],
+      mineFirst: boolean,
+    ): RawSplice[];
+    splicesBetween(before: string, after: string): RawSplice[];
+  }
+  const createEditorRules: () => Promise<EditorRulesModule>;
+  export default createEditorRules;
+}

@@ -1,0 +1,157 @@
+// The writing editor's text rules: emphasis spans, as-you-type typography,
+// the italic toggle, French display spacing, the selection kept across a text
+// received from outside, and text splices. They run the core's own C++
+// (compiled to WebAssembly), so the page and the core always agree. Await
+// loadEditorRules() once; every other call is synchronous.
+import createEditorRules, { type EditorRulesModule } from "velisk:editor-rules";
+import { utf16Offset, type Utf16Offset } from "../ids";
+
+export type EmphasisMarker = "*" | "_";
+// One emphasis pair: `start` at the opening marker, `end` just after the closing one.
+export interface EmphasisSpan {
+  start: Utf16Offset;
+  end: Utf16Offset;
+  marker: EmphasisMarker;
+}
+export type EditorRunKind = "plain" | "italic" | "marker";
+// A stretch of a text as the editor draws it.
+export interface EditorRun {
+  start: Utf16Offset;
+  end: Utf16Offset;
+  kind: EditorRunKind;
+}
+// [start, end); start === end is a caret.
+export interface TextSelection {
+  start: Utf16Offset;
+  end: Utf16Offset;
+}
+export interface EditedText {
+  text: string;
+  selection: TextSelection;
+}
+// At `at`, remove `del` units, then insert `ins` (UTF-16 units).
+export interface Splice {
+  at: number;
+  del: number;
+  ins: string;
+}
+export type SpliceResult = { ok: true; text: string } | { ok: false; error: string };
+
+let rules: EditorRulesModule | undefined;
+let loading: Promise<void> | undefined;
+
+// Loads the module once; later calls return the same promise. After a failed
+// load the next call tries again.
+export function loadEditorRules(): Promise<void> {
+  loading ??= createEditorRules().then(
+    (module) => {
+      rules = module;
+    },
+    (error: unknown) => {
+      loading = undefined;
+      throw error;
+    },
+  );
+  return loading;
+}
+
+export function editorRulesLoaded(): boolean {
+  return rules !== undefined;
+}
+
+function loaded(): EditorRulesModule {
+  if (rules === undefined) throw new Error("editor rules used before loadEditorRules()");
+  return rules;
+}
+
+function selectionOf(raw: { start: number; end: number }): TextSelection {
+  return { start: utf16Offset(raw.start), end: utf16Offset(raw.end) };
+}
+
+function editedOf(raw: { text: string; start: number; end: number }): EditedText {
+  return { text: raw.text, selection: selectionOf(raw) };
+}
+
+// The emphasis spans of a text (a line or a whole scene), sorted by start.
+export function emphasisSpans(text: string): EmphasisSpan[] {
+  return loaded()
+    .emphasisSpans(text)
+    .map((s) => ({
+      start: utf16Offset(s.start),
+      end: utf16Offset(s.end),
+      marker: s.marker as EmphasisMarker,
+    }));
+}
+
+// The plain, italic and marker runs the editor draws, covering the whole text.
+export function editorRuns(text: string): EditorRun[] {
+  return loaded()
+    .editorRuns(text)
+    .map((r) => ({
+      start: utf16Offset(r.start),
+      end: utf16Offset(r.end),
+      kind: r.kind as EditorRunKind,
+    }));
+}
+
+// The typography for the character just typed at `typedAt`, in the book's
+// language ("en", "fr", "de", "es", "it", "pt"); the caret follows.
+export function applyTypography(
+  text: string,
+  typedAt: Utf16Offset,
+  caret: Utf16Offset,
+  language: string,
+): EditedText {
+  return editedOf(loaded().applyTypography(text, typedAt, caret, language));
+}
+
+// Cmd+I: a caret inserts "**" or leaves a span; a selection wraps or unwraps
+// its lines. The selection stays over the same words.
+export function toggleItalic(text: string, selection: TextSelection): EditedText {
+  return editedOf(loaded().toggleItalic(text, selection.start, selection.end));
+}
+
+// How a French book's text is shown outside the focused scene (never stored).
+export function frenchDisplaySpacing(text: string): string {
+  return loaded().frenchDisplaySpacing(text);
+}
+
+// Where the selection goes when `after` replaces `before` from outside: mapped
+// through the changed stretch when `keepPlace`, else to the end.
+export function selectionAfterChange(
+  before: string,
+  after: string,
+  selection: TextSelection,
+  keepPlace: boolean,
+): TextSelection {
+  return selectionOf(
+    loaded().selectionAfterChange(before, after, selection.start, selection.end, keepPlace),
+  );
+}
+
+// The splices applied in order; an error (and no text) when one reaches past
+// the end or would cut a surrogate pair.
+export function applySplices(text: string, splices: readonly Splice[]): SpliceResult {
+  const r = loaded().applySplices(text, splices);
+  return r.text !== undefined ? { ok: true, text: r.text } : { ok: false, error: r.error ?? "" };
+}
+
+// `first` then `second` as one list.
+export function composeSplices(first: readonly Splice[], second: readonly Splice[]): Splice[] {
+  return loaded().composeSplices(first, second);
+}
+
+// `mine` moved over `theirs` (both made on the same text); the two sides pass
+// opposite `mineFirst` so that they converge.
+export function transformSplices(
+  mine: readonly Splice[],
+  theirs: readonly Splice[],
+  mineFirst: boolean,
+): Splice[] {
+  return loaded().transformSplices(mine, theirs, mineFirst);
+}
+
+// The splices turning `before` into `after` (common prefix and suffix kept).
+export function splicesBetween(before: string, after: string): Splice[] {
+  return loaded().splicesBetween(before, after);
+}

@@ -348,23 +348,9 @@ std::vector<SeqStateRecord> DocImpl::seqRecords() const {
   for (std::uint32_t i = 0; i < registry_.size(); ++i) {
     const SeqState* seq = latest->findSeq(i);
     if (!seq || seq->runCount() == 0) continue;
-    SeqStateRecord record;
+    SeqStateRecord& record = out.emplace_back();
     record.container = registry_.id(i);
-    seq->forEachRun([&](const SeqRunState& r) {
-      record.runs.push_back(SeqRun{r.id, r.length, r.originLeft(), r.originRight(), r.deleted});
-    });
-    if (seq->isText()) {
-      seq->forEachRun([&](const SeqRunState& r) {
-        record.text += seq->textOf(IdSpan{r.id.peer, r.id.counter, static_cast<Counter>(r.length)});
-      });
-    } else {
-      seq->forEachRun([&](const SeqRunState& r) {
-        auto values =
-            seq->valuesOf(IdSpan{r.id.peer, r.id.counter, static_cast<Counter>(r.length)});
-        record.values.insert(record.values.end(), values.begin(), values.end());
-      });
-    }
-    out.push_back(std::move(record));
+    seq->exportRuns(record);
   }
   return out;
 }
@@ -372,12 +358,16 @@ std::vector<SeqStateRecord> DocImpl::seqRecords() const {
 #ifdef VELISK_HAVE_ENCODING
 
 Bytes DocImpl::exportSnapshot() const {
-  encoding::SnapshotContent content;
-  content.changes = log().changesBetween({}, log().version());
-  content.state.seqStates = seqRecords();
-  content.state.frontiers = log().frontiers();
-  content.state.version = log().version();
-  return encoding::encodeSnapshot(content);
+  // The whole history is written from the log in place (every change whole).
+  encoding::ChangeRefs history;
+  for (const OpLog::ChangeRange& r : log().rangesBetween({}, log().version())) {
+    history.push_back(r.change);
+  }
+  encoding::SnapshotState state;
+  state.seqStates = seqRecords();
+  state.frontiers = log().frontiers();
+  state.version = log().version();
+  return encoding::encodeSnapshot(history, state);
 }
 
 Bytes DocImpl::exportUpdates(const VersionVector& from) const {

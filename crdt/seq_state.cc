@@ -757,6 +757,22 @@ void SeqState::loadCut(const SeqState& source, const VersionVector& version,
   require(finishLoad());
 }
 
+void SeqState::exportRuns(SeqStateRecord& record) const {
+  record.runs.reserve(record.runs.size() + runCount());
+  if (isText_) record.text.reserve(record.text.size() + text_.size());
+  for (const auto& c : chunks_) {
+    for (const SeqRunState& r : c->runs) {
+      record.runs.push_back(SeqRun{r.id, r.length, r.originLeft(), r.originRight(), r.deleted});
+      if (isText_) {
+        record.text.append(text_, r.offset, r.length);
+      } else {
+        record.values.insert(record.values.end(), values_.begin() + r.offset,
+                             values_.begin() + r.offset + r.length);
+      }
+    }
+  }
+}
+
 std::size_t SeqState::runCount() const {
   std::size_t n = 0;
   for (const auto& c : chunks_) n += c->runs.size();

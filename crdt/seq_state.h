@@ -143,6 +143,10 @@ class SeqState {
   // the history up to `version`. REQUIRES source holds every unit of version.
   void loadCut(const SeqState& source, const VersionVector& version, std::vector<IdSpan> deleted);
 
+  // Appends every run, in document order, and their units to `record` (the
+  // form a snapshot stores; load() reads it back).
+  void exportRuns(SeqStateRecord& record) const;
+
   std::size_t runCount() const;
   std::size_t chunkCount() const { return chunks_.size(); }
   void forEachRun(const std::function<void(const SeqRunState&)>& fn) const;

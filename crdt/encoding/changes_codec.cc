@@ -111,13 +111,14 @@ void writeInsert(ColumnWriters& c, ByteWriter& text, const SeqInsert& insert, Pe
 
 }  // namespace
 
-void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables, StateIndex* state,
+void writeChanges(const ChangeRefs& changes, const TableBuilder& tables, StateIndex* state,
                   SectionParts& out) {
   ColumnWriters c;
   Walk walk(tables.peers().size());
   const ContainerId* lastContainer = nullptr;
   std::uint32_t containerIndex = 0;
-  for (const Change& change : changes) {
+  for (const Change* each : changes) {
+    const Change& change = *each;
     const std::uint32_t peerIndex = tables.peerIndex(change.peer);
     c[kChangePeer].varint(peerIndex);
     c[kChangeStart].signedVarint(std::int64_t{change.start} - walk.peerEnds[peerIndex]);

@@ -32,7 +32,7 @@ class TableBuilder {
     if (id) addPeer(id->peer);
   }
   std::uint32_t addContainer(const ContainerId& id);
-  void addChanges(const std::vector<Change>& changes);
+  void addChanges(const ChangeRefs& changes);
   void addSeqState(const SeqStateRecord& record);
   // Sorts the peers; call once, after every add and before any index lookup.
   void finish();
@@ -66,7 +66,9 @@ struct MetaFields {
 };
 
 // Start and end versions and change count of `changes` (see decodeImportMeta).
-void computeVersions(const std::vector<Change>& changes, ImportMeta& meta);
+void computeVersions(const ChangeRefs& changes, ImportMeta& meta);
+// The changes of `changes`, named without a copy.
+ChangeRefs refsOf(const std::vector<Change>& changes);
 
 void writeMeta(const ImportMeta& meta, const SnapshotState* state, const TableBuilder& tables,
                ByteWriter& out);
@@ -142,7 +144,7 @@ class StateIndex {
   std::vector<Index> indexes_;  // by container, built on first use
 };
 
-void writeChanges(const std::vector<Change>& changes, const TableBuilder& tables, StateIndex* state,
+void writeChanges(const ChangeRefs& changes, const TableBuilder& tables, StateIndex* state,
                   SectionParts& out);
 Result<std::vector<Change>> readChanges(const SectionStreams& streams, const Tables& tables,
                                         std::size_t changeCount, StateIndex* state,

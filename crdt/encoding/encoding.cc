@@ -31,7 +31,7 @@ Status readMetaSection(ByteSpan payload, BlobKind kind, bool tablesToo, MetaFiel
 // The decoded changes must be what the meta announced.
 Status checkAgainstMeta(const std::vector<Change>& changes, const ImportMeta& meta) {
   ImportMeta found;
-  computeVersions(changes, found);
+  computeVersions(refsOf(changes), found);
   if (found.start != meta.start || found.end != meta.end || found.changeCount != meta.changeCount)
     return Status::corruption("meta section disagrees with the changes");
   return Status::ok();
@@ -54,7 +54,8 @@ Status readSnapshotMeta(const BlobFrame& frame, bool tablesToo, SnapshotState& s
 
 }  // namespace
 
-Bytes encodeUpdates(const std::vector<Change>& changes) {
+Bytes encodeUpdates(const std::vector<Change>& list) {
+  const ChangeRefs changes = refsOf(list);
   TableBuilder tables;
   tables.addChanges(changes);
   tables.finish();
@@ -68,21 +69,24 @@ Bytes encodeUpdates(const std::vector<Change>& changes) {
 }
 
 Bytes encodeSnapshot(const SnapshotContent& content) {
-  const SnapshotState& state = content.state;
+  return encodeSnapshot(refsOf(content.changes), content.state);
+}
+
+Bytes encodeSnapshot(const ChangeRefs& history, const SnapshotState& state) {
   TableBuilder tables;
   for (const SeqStateRecord& record : state.seqStates) tables.addSeqState(record);
-  tables.addChanges(content.changes);
+  tables.addChanges(history);
   for (const auto& entry : state.version.entries()) tables.addPeer(entry.first);
   for (const OpId& id : state.frontiers) tables.addPeer(id.peer);
   tables.finish();
   ImportMeta meta;
   meta.kind = BlobKind::kSnapshot;
-  computeVersions(content.changes, meta);
+  computeVersions(history, meta);
   std::vector<SectionParts> sections(sectionCount(BlobKind::kSnapshot));
   writeMeta(meta, &state, tables, sections[kSnapshotMeta].fields);
   writeSeqStates(state.seqStates, tables, sections[kSnapshotState]);
   StateIndex index(recordsByContainer(state.seqStates, tables));
-  writeChanges(content.changes, tables, &index, sections[kSnapshotHistory]);
+  writeChanges(history, tables, &index, sections[kSnapshotHistory]);
   return writeBlob(BlobKind::kSnapshot, sections);
 }
 

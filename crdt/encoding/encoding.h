@@ -39,6 +39,9 @@ struct SnapshotContent {
   bool operator==(const SnapshotContent&) const = default;
 };
 
+// Changes named without a copy; each must outlive the call it is passed to.
+using ChangeRefs = std::vector<const Change*>;
+
 // Encodes `changes` (in causal order) as an updates blob.
 // REQUIRES: each change's ops are in counter order and contiguous from its
 // start; a SeqInsert on a Text carries text only, on a List values only.
@@ -48,6 +51,9 @@ Bytes encodeUpdates(const std::vector<Change>& changes);
 // are stored once, in the state. REQUIRES: as for encodeUpdates; every
 // SeqStateRecord names a distinct Text or List container.
 Bytes encodeSnapshot(const SnapshotContent& content);
+// The same for a history the caller holds: the bytes equal those of a
+// SnapshotContent holding copies of `history` in this order.
+Bytes encodeSnapshot(const ChangeRefs& history, const SnapshotState& state);
 
 // Decodes an updates blob. Fails with kInvalidArgument for a snapshot blob.
 Result<DecodedUpdates> decodeUpdates(std::span<const std::uint8_t> bytes);

@@ -73,9 +73,10 @@ std::uint32_t TableBuilder::containerIndex(const ContainerId& id) const {
   return containerIndex_.at(keyOf(id));
 }
 
-void TableBuilder::addChanges(const std::vector<Change>& changes) {
+void TableBuilder::addChanges(const ChangeRefs& changes) {
   const ContainerId* last = nullptr;
-  for (const Change& change : changes) {
+  for (const Change* c : changes) {
+    const Change& change = *c;
     addPeer(change.peer);
     for (const OpId& dep : change.deps) addPeer(dep.peer);
     for (const Op& op : change.ops) {
@@ -111,9 +112,17 @@ void TableBuilder::finish() {
   for (std::uint32_t i = 0; i < peers_.size(); ++i) peerIndex_[peers_[i]] = i;
 }
 
-void computeVersions(const std::vector<Change>& changes, ImportMeta& meta) {
+ChangeRefs refsOf(const std::vector<Change>& changes) {
+  ChangeRefs refs;
+  refs.reserve(changes.size());
+  for (const Change& change : changes) refs.push_back(&change);
+  return refs;
+}
+
+void computeVersions(const ChangeRefs& changes, ImportMeta& meta) {
   std::map<PeerId, std::pair<Counter, Counter>> ranges;
-  for (const Change& change : changes) {
+  for (const Change* c : changes) {
+    const Change& change = *c;
     const Counter end = changeEnd(change);
     auto [it, added] = ranges.emplace(change.peer, std::pair{change.start, end});
     if (!added) {

@@ -333,8 +333,12 @@ class Server::Impl {
         {"Cache-Control", "no-store"},
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
-        {"Content-Security-Policy", "default-src 'self'; connect-src 'self' ws://127.0.0.1:" +
-                                        std::to_string(port_) + "; frame-ancestors 'none'"},
+        // Scripts only from the page's own files; 'wasm-unsafe-eval' lets
+        // them compile the editor rules' WebAssembly (still no eval).
+        {"Content-Security-Policy",
+         "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
+         "connect-src 'self' ws://127.0.0.1:" +
+             std::to_string(port_) + "; frame-ancestors 'none'"},
         {"Connection", "close"},
     };
     // The page's own requests (scripts, styles, the socket) carry the token as a cookie.

@@ -50,8 +50,11 @@ void SeqState::rebuildSums() {
   // every new chunk).
   sums_.resize(chunks_.size());
   std::fill(sums_.begin(), sums_.end(), 0);
+  // One pass over the chunks also numbers them, for a split that moved them.
   for (std::size_t i = 1; i <= sums_.size(); ++i) {
-    sums_[i - 1] += chunks_[i - 1]->visible;
+    Chunk& chunk = *chunks_[i - 1];
+    chunk.index = i - 1;
+    sums_[i - 1] += chunk.visible;
     std::size_t parent = i + (i & (~i + 1));
     if (parent <= sums_.size()) sums_[parent - 1] += sums_[i - 1];
   }
@@ -206,8 +209,7 @@ void SeqState::splitChunkIfFull(std::size_t c) {
     }
   }
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(fresh));
-  for (std::size_t i = c + 1; i < chunks_.size(); ++i) chunks_[i]->index = i;
-  rebuildSums();
+  rebuildSums();  // and renumbers the chunks
   // The caret's run may have moved to the fresh chunk or one chunk on (7).
   if (caret_.loc.chunk > c) {
     ++caret_.loc.chunk;

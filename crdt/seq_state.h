@@ -83,7 +83,7 @@ struct UnitPlace {
 
 class SeqState {
  public:
-  static constexpr std::size_t kDefaultChunkCapacity = 64;
+  static constexpr std::size_t kDefaultChunkCapacity = 128;
 
   // `isText`: the content is UTF-16 units; otherwise Values.
   explicit SeqState(bool isText, std::size_t chunkCapacity = kDefaultChunkCapacity);
@@ -196,7 +196,7 @@ class SeqState {
 
   // Live-unit sums by chunk, so positions are found in logarithmic time.
   void addVisible(std::size_t chunk, std::int64_t delta);
-  void rebuildSums();
+  void rebuildSums();  // also sets each chunk's index
   std::uint32_t visibleBefore(std::size_t chunk) const;
 
   bool isText_;

@@ -128,6 +128,30 @@ const cases = {
     expect(full.project.nodes[id].content === "It was a quiet morning.", "the change is in the box");
   },
 
+  // ⌘/ opens the shortcuts help over settings; Escape closes the help first,
+  // then settings, then leaves focus mode.
+  async ShortcutsAndEscape(page, address) {
+    await page.goto(address);
+    await ready(page);
+    await page.click(`button[aria-label="${en.menu_more}"]`);
+    await page.click('[data-command="settings"]');
+    await page.waitForSelector("#settings:not([hidden])");
+    await page.keyboard.press("Control+/");
+    await page.waitForSelector("#help:not([hidden])");
+    expect((await page.textContent("#help-title")) === en.help_title, "the help's title");
+    const meanings = await page.locator("#help .keys td").allTextContents();
+    expect(meanings.includes(en.k_undo) && meanings.includes(en.k_escape), `help rows: ${meanings}`);
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("#help", { state: "hidden" });
+    expect(await page.isVisible("#settings"), "settings stay open after the first Escape");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("#settings", { state: "hidden" });
+    await page.click(`button[aria-label="${en.tt_focus}"]`);
+    await page.waitForSelector(".binder", { state: "hidden" });
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".binder", { state: "visible" });
+  },
+
   // ?lang=FR! gives French and stores "fr"; the address loses lang; a later
   // address asking for German still gives French.
   async LanguageFromAddress(page, address) {

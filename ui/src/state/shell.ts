@@ -3,7 +3,8 @@
 // store), the save badge and the status message; and the commands that change
 // them. No view code here.
 import { languages, tables } from "velisk:messages";
-import { readSaveStatus, type CoreCalls, type CoreEvents, type SaveStatus } from "../core";
+import { readSaveStatus, type CommandResult, type CoreCalls, type CoreEvents, type SaveStatus } from "../core";
+import { escapeStep, type EscapeLayer, type ShortcutCommand } from "../logic/shortcuts";
 import type { Hello } from "../protocol";
 import { nodeId, type NodeId } from "../ids";
 import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
@@ -50,6 +51,10 @@ export class Shell {
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
+  readonly helpOpen = signal(false);
+  // While a past version is shown: how to return to the present (set by the
+  // versions view), so that Escape can.
+  leavePastVersion: (() => void) | null = null;
   // The current status message as a key, or null.
   readonly message = signal<string | null>(null);
   // Whether the story-map service is configured (not yet).
@@ -134,6 +139,95 @@ export class Shell {
   private setSelection(id: NodeId): void {
     this.selection.value = id;
     void this.core.kvSet(prefs.kPrefKeys.selection, id);
+  }
+
+  // ---- keyboard
+  // The layers Escape can close that are open now.
+  private openLayers(): Set<EscapeLayer> {
+    const open = new Set<EscapeLayer>();
+    if (this.helpOpen.peek()) open.add("help");
+    if (this.settingsOpen.peek()) open.add("settings");
+    return open;
+  }
+
+  // One press of Escape: the first open layer closes, else the past version
+  // gives way to the present, else focus mode ends.
+  escape(): void {
+    const next = escapeStep(this.openLayers(), this.leavePastVersion !== null, this.focus.peek());
+    if (!next) return;
+    if ("close" in next) {
+      if (next.close === "help") this.helpOpen.value = false;
+      if (next.close === "settings") this.settingsOpen.value = false;
+    } else if ("present" in next) {
+      this.leavePastVersion?.();
+    } else {
+      this.focus.value = false;
+    }
+  }
+
+  // Runs a shortcut's command; false when it does nothing here (the key is
+  // then left to the page).
+  runShortcut(command: ShortcutCommand): boolean {
+    const selected = this.selection.peek();
+    switch (command) {
+      case "write":
+      case "shape":
+      case "read":
+        this.chooseVerb(command);
+        return true;
+      case "back":
+      case "forward":
+        this.navigate(command === "back" ? -1 : 1);
+        return true;
+      case "inspector":
+        this.toggleInspector();
+        return true;
+      case "help":
+        this.helpOpen.value = !this.helpOpen.peek();
+        return true;
+      case "export":
+        this.focus.value = false;
+        this.setView("export");
+        return true;
+      case "undo":
+      case "redo":
+        void this.runCommand(command === "undo" ? "edit.undo" : "edit.redo");
+        return true;
+      case "capture":
+        void this.runCommand("cmd.capture", { text: "" });
+        return true;
+      case "duplicate":
+        if (selected) void this.runCommand("cmd.duplicate", { id: selected });
+        return true;
+      case "trash":
+        if (selected) void this.runCommand("cmd.trash", { id: selected });
+        return true;
+      case "moveUp":
+      case "moveDown":
+        if (selected) void this.runCommand(command === "moveUp" ? "cmd.moveUp" : "cmd.moveDown", { id: selected });
+        return true;
+      case "search":
+      case "findOpen":
+      case "findBook":
+        this.focus.value = false; // searching leaves focus mode
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // One of the box's commands: refused at once while read-only; its answer
+  // selects, places the cursor and words the status line.
+  async runCommand(name: string, params: Record<string, unknown> = {}): Promise<CommandResult | null> {
+    if (this.readOnly.peek()) return null;
+    try {
+      const result = await this.core.command(name, params);
+      if (result.select && this.project.peek().nodes[result.select]) this.select(result.select);
+      if (result.message) this.message.value = result.message.key;
+      return result;
+    } catch {
+      return null;
+    }
   }
 
   // ---- preferences

@@ -5,33 +5,25 @@ import { textSizePixels } from "../logic/prefs";
 import { effect, signal } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { binderView } from "./binder";
+import { shortcutOf } from "../logic/shortcuts";
 import { h } from "./dom";
+import { helpPanel } from "./help";
 import { inspectorView } from "./inspector";
 import { mainView } from "./main_view";
 import { settingsPanel } from "./settings";
 import { statusLine } from "./status_line";
 import { viewsBar } from "./views_bar";
 
-function shortcuts(shell: Shell, event: KeyboardEvent): boolean {
+// The shell's keys: Escape runs the escape chain (its default action is
+// kept); a shortcut of the table runs its command and suppresses the default.
+function onKey(shell: Shell, event: KeyboardEvent): void {
+  if (event.isComposing) return;
   if (event.key === "Escape") {
-    if (shell.settingsOpen.peek()) shell.settingsOpen.value = false;
-    else shell.focus.value = false;
-    return false;
+    shell.escape();
+    return;
   }
-  if (!(event.metaKey || event.ctrlKey) || event.altKey) return false;
-  if (!event.shiftKey && (event.key === "1" || event.key === "2" || event.key === "3")) {
-    shell.chooseVerb(event.key === "1" ? "write" : event.key === "2" ? "shape" : "read");
-    return true;
-  }
-  if (!event.shiftKey && (event.key === "[" || event.key === "]")) {
-    shell.navigate(event.key === "[" ? -1 : 1);
-    return true;
-  }
-  if (event.shiftKey && event.key.toLowerCase() === "i") {
-    shell.toggleInspector();
-    return true;
-  }
-  return false;
+  const command = shortcutOf(event);
+  if (command && shell.runShortcut(command)) event.preventDefault();
 }
 
 export function mountApp(shell: Shell, root: HTMLElement): void {
@@ -71,7 +63,7 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
     onclick: () => (shell.focus.value = false),
   }, shell.t("btn_leave_focus"));
   root.className = "shell";
-  root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell));
+  root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell), helpPanel(shell));
   effect(() => {
     root.dataset.view = shell.view.value;
   });
@@ -80,7 +72,5 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
     leave.hidden = !shell.focus.value;
   });
 
-  window.addEventListener("keydown", (event) => {
-    if (shortcuts(shell, event)) event.preventDefault();
-  });
+  window.addEventListener("keydown", (event) => onKey(shell, event));
 }

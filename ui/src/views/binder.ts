@@ -72,6 +72,15 @@ export function binderView(shell: Shell): HTMLElement {
         shell.settingsOpen.value = true;
       },
     }, shell.t("menu_settings")),
+    h("button", {
+      type: "button",
+      role: "menuitem",
+      "data-command": "help",
+      onclick: () => {
+        menu.hidden = true;
+        shell.helpOpen.value = true;
+      },
+    }, shell.t("menu_help")),
   );
   const tree = h("nav", { id: "binder", "aria-label": shell.t("lbl_manuscript") });
   const inbox = h("div", { class: "inbox" });

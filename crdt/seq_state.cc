@@ -564,37 +564,52 @@ ValueList SeqState::valuesOf(const IdSpan& span) const {
 
 bool SeqState::load(SeqStateRecord&& record) {
   if (total_ != 0 || !chunks_[0]->runs.empty() || !text_.empty() || !values_.empty()) return false;
-  std::size_t units = 0;
-  for (const SeqRun& r : record.runs) {
-    if (r.length == 0 || r.id.counter < 0 || (r.originLeft && r.originLeft->counter < 0) ||
-        (r.originRight && r.originRight->counter < 0) ||
-        r.id.counter > std::numeric_limits<Counter>::max() - static_cast<Counter>(r.length)) {
-      return false;
-    }
-    units += r.length;
-  }
-  if (units != (isText_ ? record.text.size() : record.values.size())) return false;
+  const std::size_t units = isText_ ? record.text.size() : record.values.size();
   if ((isText_ ? record.values.size() : record.text.size()) != 0) return false;
   if (units > std::numeric_limits<std::uint32_t>::max()) return false;
-  if (isText_) {
-    text_ = std::move(record.text);
-  } else {
-    values_ = std::move(record.values);
-  }
+  // One pass: each run is checked as it is appended; a bad one empties the
+  // state again.
   chunks_.clear();
-  std::uint32_t offset = 0;
+  std::size_t offset = 0;
   for (const SeqRun& r : record.runs) {
+    if (r.length == 0 || r.length > units - offset || r.id.counter < 0 ||
+        (r.originLeft && r.originLeft->counter < 0) ||
+        (r.originRight && r.originRight->counter < 0) ||
+        r.id.counter > std::numeric_limits<Counter>::max() - static_cast<Counter>(r.length)) {
+      clearLoaded();
+      return false;
+    }
     SeqRunState s;
     s.id = r.id;
     s.length = r.length;
     s.setOriginLeft(r.originLeft);
     s.setOriginRight(r.originRight);
     s.deleted = r.deleted;
-    s.offset = offset;
+    s.offset = static_cast<std::uint32_t>(offset);
     offset += r.length;
     appendLoaded(s);
   }
+  if (offset != units) {
+    clearLoaded();
+    return false;
+  }
+  if (isText_) {
+    text_ = std::move(record.text);
+  } else {
+    values_ = std::move(record.values);
+  }
   return finishLoad();
+}
+
+void SeqState::clearLoaded() {
+  chunks_.clear();
+  chunks_.push_back(std::make_unique<Chunk>());
+  text_.clear();
+  values_.clear();
+  total_ = 0;
+  caret_ = Caret{};
+  hint_ = Loc{};
+  rebuildSums();
 }
 
 void SeqState::appendLoaded(const SeqRunState& s) {
@@ -654,13 +669,7 @@ bool SeqState::finishLoad() {
   for (std::size_t i = 1; i < entries.size(); ++i) {
     // No unit may be held twice (1); the state goes back to empty.
     if (entries[i - 1].peer == entries[i].peer && entries[i - 1].end > entries[i].start) {
-      chunks_.clear();
-      chunks_.push_back(std::make_unique<Chunk>());
-      text_.clear();
-      values_.clear();
-      total_ = 0;
-      caret_ = Caret{};
-      rebuildSums();
+      clearLoaded();
       return false;
     }
   }

@@ -188,6 +188,7 @@ class SeqState {
   // a unit is held twice.
   void appendLoaded(const SeqRunState& s);
   bool finishLoad();
+  void clearLoaded();  // back to the empty state after a refused load
   // Maps the counters [start, end) of `peer` to `chunk` in the index (3).
   void indexRange(PeerId peer, Counter start, Counter end, Chunk* chunk);
   std::uint32_t positionOf(Loc loc) const;  // live units before the run

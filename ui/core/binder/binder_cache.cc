@@ -7,9 +7,13 @@
 // (2) The rows are rebuilt by walking the tree only when the tree, the
 //     collapsed set or the reading mode changed, or the lineage cannot tell what
 //     changed; otherwise only the rows of the edited docs are replaced.
-// (3) The markers are recomputed only when the rows were rebuilt or the open
+// (3) A row is built anew (display title included) only for a node whose
+//     object changed since its row was last built, or that moved to another
+//     level or section; rows hidden by a collapse are remembered for this.
+// (4) The markers are recomputed only when the rows were rebuilt or the open
 //     nodes or the cursor scene changed.
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +23,7 @@
 namespace velisk::binder {
 namespace {
 
+constexpr int kSections = 3;  // 0 Manuscript, 1 inbox, 2 trash
 using SectionPtr = std::shared_ptr<const Entries>;
 
 SectionPtr& sectionOf(BinderState& state, int section) {
@@ -39,135 +44,194 @@ bool sameIds(const Entries& a, const Entries& b) {
   return true;
 }
 
+// Where a row of the last state stands.
+struct Place {
+  int section;
+  std::size_t index;
+};
+
+// A row as last built, and the node it was built from.
+struct Built {
+  int section;
+  model::NodePtr node;
+  EntryPtr entry;
+};
+
 }  // namespace
 
-BinderUpdate BinderCache::update(const BinderInput& input) {
+struct BinderCache::Impl {
+  BinderStatePtr state;
+  BinderInput last;                               // the inputs of `state`
+  std::unordered_map<std::string, Place> places;  // the rows of `state`
+  std::unordered_map<std::string, Built> built;   // every row built, shown or not
+  std::size_t treeWalks = 0;
+
+  BinderUpdate update(const BinderInput& input);
+  bool refreshTexts(const BinderInput& input, BinderState& next, BinderUpdate& update);
+  void rebuild(const BinderInput& input, BinderState& next, BinderUpdate& update);
+  void refreshMarks(const BinderInput& input, bool rowsKept, BinderState& next,
+                    BinderUpdate& update) const;
+  void placeRows(const BinderState& next);
+  void forgetGone(const model::Project& project);
+};
+
+BinderUpdate BinderCache::Impl::update(const BinderInput& input) {
   BinderUpdate update;
   auto next = std::make_shared<BinderState>();
-  bool rowsKept = state_ && input.collapsed == last_.collapsed &&
-                  input.foldersOnly == last_.foldersOnly && refreshTexts(input, *next, update);
+  bool rowsKept = state && input.collapsed == last.collapsed &&
+                  input.foldersOnly == last.foldersOnly && refreshTexts(input, *next, update);
   if (!rowsKept) {
     update.changedRows.clear();
     rebuild(input, *next, update);
-    ++treeWalks_;
+    ++treeWalks;
   }
   refreshMarks(input, rowsKept, *next, update);
+  if (!rowsKept) placeRows(*next);
   next->head = headTitle(*input.project, input.boxName);
-  update.headChanged = !state_ || next->head.title != state_->head.title ||
-                       next->head.untitled != state_->head.untitled;
-
-  if (!rowsKept) {
-    places_.clear();
-    for (int section = 0; section < 3; ++section) {
-      const Entries& rows = *sectionOf(*next, section);
-      for (std::size_t i = 0; i < rows.size(); ++i) places_[rows[i]->id] = {section, i};
-    }
-  }
-  state_ = next;
-  last_ = input;
-  update.state = state_;
+  update.headChanged = !state || next->head.title != state->head.title ||
+                       next->head.untitled != state->head.untitled;
+  state = next;
+  last = input;
+  update.state = state;
   return update;
-}
-
-const EntryPtr* BinderCache::previousRow(const std::string& id) const {
-  auto place = places_.find(id);
-  if (place == places_.end()) return nullptr;
-  return &(*sectionOf(*state_, place->second.section))[place->second.index];
 }
 
 // Keeps the previous rows, replacing those of the docs whose text changed.
 // False when the lineage cannot tell what changed (the caller rebuilds).
-bool BinderCache::refreshTexts(const BinderInput& input, BinderState& next,
-                               BinderUpdate& update) const {
-  next.manuscript = state_->manuscript;
-  next.inbox = state_->inbox;
-  next.trash = state_->trash;
-  if (input.project == last_.project) return true;
+bool BinderCache::Impl::refreshTexts(const BinderInput& input, BinderState& next,
+                                     BinderUpdate& update) {
+  for (int section = 0; section < kSections; ++section) {
+    sectionOf(next, section) = sectionOf(*state, section);
+  }
+  if (input.project == last.project) return true;
   std::optional<std::vector<std::string>> changed =
-      model::Lineage::changedBetween(*last_.project, *input.project);
+      model::Lineage::changedBetween(*last.project, *input.project);
   if (!changed) return false;
-  std::shared_ptr<Entries> copies[3];
+  std::shared_ptr<Entries> copies[kSections];
+  std::vector<Built> renewed;  // recorded once all is well
   for (const std::string& id : *changed) {
-    auto place = places_.find(id);
-    if (place == places_.end()) continue;  // not shown
-    const model::Node* node = input.project->node(id);
+    auto place = places.find(id);
+    if (place == places.end()) continue;  // not shown
+    model::NodePtr node = input.project->nodePtr(id);
     if (!node || !node->isDoc()) return false;
-    auto [section, index] = place->second;
-    const Entry& old = *(*sectionOf(next, section))[index];
-    Entry entry = old;
+    const int section = place->second.section;
+    const std::size_t index = place->second.index;
+    const EntryPtr& old = (*sectionOf(next, section))[index];
+    Entry entry = *old;
     entry.words = wordsOf(*input.figures, id);
     DisplayTitle title = displayTitle(*node);
     entry.title = std::move(title.title);
     entry.untitled = title.untitled;
-    if (entry == old) continue;
+    if (entry == *old) {
+      renewed.push_back({section, std::move(node), old});
+      continue;
+    }
     if (!copies[section]) {
       copies[section] = std::make_shared<Entries>(*sectionOf(next, section));
       sectionOf(next, section) = copies[section];
     }
-    (*copies[section])[index] = std::make_shared<const Entry>(std::move(entry));
+    EntryPtr row = std::make_shared<const Entry>(std::move(entry));
+    (*copies[section])[index] = row;
+    renewed.push_back({section, std::move(node), std::move(row)});
     update.changedRows.push_back(id);
+  }
+  for (Built& row : renewed) {
+    std::string id = row.entry->id;
+    built[id] = std::move(row);
   }
   return true;
 }
 
-// Walks the tree again, keeping the previous row of every node that did not change.
-void BinderCache::rebuild(const BinderInput& input, BinderState& next, BinderUpdate& update) const {
+// Walks the tree again, keeping the row of every node that did not change.
+void BinderCache::Impl::rebuild(const BinderInput& input, BinderState& next, BinderUpdate& update) {
   const model::Project& project = *input.project;
   const store::DerivedView& figures = *input.figures;
-  // The previous row of an unchanged node at the same level in the same section.
+  std::vector<model::NodePtr> nodes;
   auto reuseIn = [&](int section) -> ReuseRow {
-    if (!state_) return {};
     return [this, &input, section](const model::NodePtr& node, int level) -> EntryPtr {
-      auto place = places_.find(node->id);
-      if (place == places_.end() || place->second.section != section) return nullptr;
-      const EntryPtr& old = (*sectionOf(*state_, section))[place->second.index];
-      const model::NodePtr* before = last_.project->nodes.find(node->id);
-      if (old->level != level || !before || *before != node) return nullptr;
-      if (node->isDoc() && old->words != wordsOf(*input.figures, node->id)) return nullptr;
-      return old;
+      auto known = built.find(node->id);
+      if (known == built.end()) return nullptr;
+      const Built& row = known->second;
+      if (row.section != section || row.node != node || row.entry->level != level) return nullptr;
+      if (node->isDoc() && row.entry->words != wordsOf(*input.figures, node->id)) return nullptr;
+      return row.entry;
     };
   };
-  Entries sections[3] = {
-      sectionEntries(project, project.rootId, figures, &input.collapsed, input.foldersOnly, false,
-                     reuseIn(0)),
-      sectionEntries(project, project.inboxId, figures, nullptr, false, true, reuseIn(1)),
-      sectionEntries(project, project.trashId, figures, nullptr, false, false, reuseIn(2))};
+  for (int section = 0; section < kSections; ++section) {
+    const std::string& rootId = section == 0   ? project.rootId
+                                : section == 1 ? project.inboxId
+                                               : project.trashId;
+    nodes.clear();
+    Entries rows =
+        sectionEntries(project, rootId, figures, section == 0 ? &input.collapsed : nullptr,
+                       section == 0 && input.foldersOnly, section == 1, reuseIn(section), &nodes);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      Built& known = built[rows[i]->id];
+      // A changed node may still give the same row (a folder whose children moved).
+      if (known.entry && known.entry != rows[i] && *known.entry == *rows[i]) rows[i] = known.entry;
+      known = Built{section, std::move(nodes[i]), rows[i]};
+    }
+    sectionOf(next, section) = std::make_shared<const Entries>(std::move(rows));
+  }
+  forgetGone(project);
 
-  update.layoutChanged = !state_;
-  for (int section = 0; section < 3; ++section) {
-    Entries& rows = sections[section];
-    if (state_ && !sameIds(rows, *sectionOf(*state_, section))) update.layoutChanged = true;
-    for (EntryPtr& row : rows) {
-      const EntryPtr* old = state_ ? previousRow(row->id) : nullptr;
-      if (old && *old == row) continue;
-      if (old && **old == *row) {
-        row = *old;  // rebuilt with the same value: keep the previous object
+  update.layoutChanged = !state;
+  for (int section = 0; section < kSections; ++section) {
+    const Entries& rows = *sectionOf(next, section);
+    if (state && !sameIds(rows, *sectionOf(*state, section))) update.layoutChanged = true;
+    for (const EntryPtr& row : rows) {
+      auto place = places.find(row->id);
+      bool shownBefore = state && place != places.end();
+      if (shownBefore && (*sectionOf(*state, place->second.section))[place->second.index] == row) {
         continue;
       }
       update.changedRows.push_back(row->id);
     }
-    sectionOf(next, section) = std::make_shared<const Entries>(std::move(rows));
   }
 }
 
-void BinderCache::refreshMarks(const BinderInput& input, bool rowsKept, BinderState& next,
-                               BinderUpdate& update) const {
-  if (rowsKept && input.open == last_.open && input.cursorScene == last_.cursorScene) {
-    next.marks = state_->marks;
+// Drops remembered rows of nodes the view no longer holds as they were, once
+// there are many more of them than nodes.
+void BinderCache::Impl::forgetGone(const model::Project& project) {
+  if (built.size() <= 2 * project.nodes.size() + 64) return;
+  std::erase_if(built, [&](const auto& item) {
+    const model::NodePtr* node = project.nodes.find(item.first);
+    return !node || *node != item.second.node;
+  });
+}
+
+void BinderCache::Impl::placeRows(const BinderState& next) {
+  places.clear();
+  for (int section = 0; section < kSections; ++section) {
+    const Entries& rows = *sectionOf(next, section);
+    for (std::size_t i = 0; i < rows.size(); ++i) places.emplace(rows[i]->id, Place{section, i});
+  }
+}
+
+void BinderCache::Impl::refreshMarks(const BinderInput& input, bool rowsKept, BinderState& next,
+                                     BinderUpdate& update) const {
+  if (rowsKept && input.open == last.open && input.cursorScene == last.cursorScene) {
+    next.marks = state->marks;
     return;
   }
   auto marks = std::make_shared<const std::vector<Marks>>(
       manuscriptMarks(*input.project, *next.manuscript, input.open, input.cursorScene));
   next.marks = marks;
-  if (!state_) return;  // every row is reported already
+  if (!state) return;  // every row is reported already
   std::unordered_set<std::string> reported(update.changedRows.begin(), update.changedRows.end());
   const Entries& rows = *next.manuscript;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto place = places_.find(rows[i]->id);
-    bool markedBefore = place != places_.end() && place->second.section == 0;
-    if (markedBefore && (*state_->marks)[place->second.index] == (*marks)[i]) continue;
+    auto place = places.find(rows[i]->id);
+    bool markedBefore = place != places.end() && place->second.section == 0;
+    if (markedBefore && (*state->marks)[place->second.index] == (*marks)[i]) continue;
     if (!reported.contains(rows[i]->id)) update.changedRows.push_back(rows[i]->id);
   }
 }
+
+BinderCache::BinderCache() : impl_(std::make_unique<Impl>()) {}
+BinderCache::~BinderCache() = default;
+BinderUpdate BinderCache::update(const BinderInput& input) { return impl_->update(input); }
+BinderStatePtr BinderCache::state() const { return impl_->state; }
+std::size_t BinderCache::treeWalks() const { return impl_->treeWalks; }
 
 }  // namespace velisk::binder

@@ -69,6 +69,22 @@ TEST_F(BinderCacheTest, KeystrokeReplacesOnlyThatScenesRow) {
   EXPECT_EQ(next.state->trash, first.state->trash);
 }
 
+TEST_F(BinderCacheTest, RowsKeptAcrossAKeystrokeThenACollapse) {
+  ASSERT_TRUE(box.model().insertText(scenes[1], 0, u"Zero ").ok());
+  EntryPtr edited = cache.update(box.input({}, {scenes[0]}, scenes[0])).state->manuscript->at(2);
+  BinderUpdate next = cache.update(box.input({chapters[1]}, {scenes[0]}, scenes[0]));
+  EXPECT_TRUE(next.layoutChanged);
+  EXPECT_EQ(next.changedRows, Ids{});
+  EXPECT_EQ(next.state->manuscript->at(2), edited);
+  EXPECT_EQ(idsOf(*next.state->manuscript),
+            (Ids{chapters[0], scenes[0], scenes[1], scenes[2], chapters[1]}));
+  // Expanding again shows the hidden rows (reported: the page has none drawn)
+  // with the objects built before the collapse.
+  BinderUpdate expanded = cache.update(box.input({}, {scenes[0]}, scenes[0]));
+  EXPECT_EQ(expanded.changedRows, (Ids{scenes[3], scenes[4], scenes[5], untitled}));
+  EXPECT_EQ(expanded.state->manuscript->back(), first.state->manuscript->back());
+}
+
 TEST_F(BinderCacheTest, KeystrokeThatChangesNoFigureReportsNothing) {
   ASSERT_TRUE(box.model().insertText(scenes[1], 1, u"n").ok());  // "Onne two."
   BinderUpdate next = cache.update(box.input({}, {scenes[0]}, scenes[0]));
@@ -118,7 +134,11 @@ TEST_F(BinderCacheTest, MoveChangesTheLayout) {
   EXPECT_EQ(idsOf(*next.state->manuscript),
             (std::vector<std::string>{chapters[0], scenes[1], scenes[2], chapters[1], scenes[3],
                                       scenes[4], scenes[5], untitled, scenes[0]}));
+  // Every row keeps its object, the moved scene's and its chapters' included.
+  EXPECT_EQ(next.changedRows, Ids{});
+  EXPECT_EQ(next.state->manuscript->at(0), first.state->manuscript->at(0));
   EXPECT_EQ(next.state->manuscript->at(1), first.state->manuscript->at(2));
+  EXPECT_EQ(next.state->manuscript->back(), first.state->manuscript->at(1));
 }
 
 TEST_F(BinderCacheTest, TheSameInputsAgainChangeNothing) {

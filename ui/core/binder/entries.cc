@@ -47,6 +47,7 @@ struct Walk {
   bool foldersOnly;
   bool inInbox;
   const ReuseRow& reuse;
+  std::vector<model::NodePtr>* nodes;
   Entries rows;
   std::vector<const std::string*> path;  // the folders being walked
 
@@ -66,6 +67,7 @@ struct Walk {
       if (child->isDoc() && foldersOnly) continue;
       EntryPtr kept = reuse ? reuse(*found, level) : nullptr;
       rows.push_back(kept ? std::move(kept) : makeEntry(*child, figures, level, inInbox));
+      if (nodes) nodes->push_back(*found);
       bool entered = !collapsed || !collapsed->contains(childId);
       if (child->isFolder() && entered) under(*child, level + 1);
     }
@@ -82,8 +84,9 @@ std::int64_t wordsOf(const store::DerivedView& figures, const std::string& id) {
 
 Entries sectionEntries(const model::Project& project, const std::string& rootId,
                        const store::DerivedView& figures, const CollapsedSet* collapsed,
-                       bool foldersOnly, bool inInbox, const ReuseRow& reuse) {
-  Walk walk{project, figures, collapsed, foldersOnly, inInbox, reuse, {}, {}};
+                       bool foldersOnly, bool inInbox, const ReuseRow& reuse,
+                       std::vector<model::NodePtr>* nodes) {
+  Walk walk{project, figures, collapsed, foldersOnly, inInbox, reuse, nodes, {}, {}};
   if (const model::Node* root = project.node(rootId)) walk.under(*root, 1);
   return std::move(walk.rows);
 }

@@ -4,7 +4,9 @@
 // Invariants:
 // (1) "contient-ouvert" and "contient-ici" go only to visible rows, each to the
 //     nearest visible ancestor of a hidden node.
-// (2) Every run of consecutive rows marked "ouvert", "affiche" or
+// (2) "affiche" is read from the rows' levels (they are depth first, a row one
+//     level below its parent), so it costs no look-up of ancestors.
+// (3) Every run of consecutive rows marked "ouvert", "affiche" or
 //     "contient-ouvert" has exactly one "debut" (its first row) and one "fin"
 //     (its last row); a run of one row has both.
 #include "binder/binder.h"
@@ -49,6 +51,27 @@ bool inBand(const Marks& marks) {
   return marks.has(Mark::kOpen) || marks.has(Mark::kShown) || marks.has(Mark::kContainsOpen);
 }
 
+// "affiche" for the rows inside an open folder. The rows are depth first with
+// their levels, so a row's visible ancestors are the open entries of a stack.
+void markShown(const model::Project& project, const Entries& rows,
+               const std::unordered_set<std::string_view>& openSet, std::vector<Marks>& marks) {
+  if (openSet.empty()) return;
+  struct Ancestor {
+    int level;
+    bool shows;  // open, or itself inside an open folder
+  };
+  const bool rootOpen = openSet.contains(project.rootId);
+  std::vector<Ancestor> stack;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    while (!stack.empty() && stack.back().level >= rows[i]->level) stack.pop_back();
+    bool inside = stack.empty() ? rootOpen : stack.back().shows;
+    bool open = marks[i].has(Mark::kOpen);
+    if (inside && !open) mark(marks[i], Mark::kShown);
+    if (rows[i]->kind == model::NodeKind::kFolder)
+      stack.push_back({rows[i]->level, inside || open});
+  }
+}
+
 void markRuns(std::vector<Marks>& marks) {
   for (std::size_t i = 0; i < marks.size(); ++i) {
     if (!inBand(marks[i])) continue;
@@ -88,16 +111,7 @@ std::vector<Marks> manuscriptMarks(const model::Project& project, const Entries&
       mark(marks[*ancestor], Mark::kContainsOpen);
     }
   }
-  if (!openSet.empty()) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (marks[i].has(Mark::kOpen)) continue;
-      forEachAncestor(project, rows[i]->id, [&](const std::string& ancestor) {
-        if (!openSet.contains(ancestor)) return false;
-        mark(marks[i], Mark::kShown);
-        return true;
-      });
-    }
-  }
+  markShown(project, rows, openSet, marks);
   if (cursorScene && project.node(*cursorScene)) {
     auto row = index.find(*cursorScene);
     if (row != index.end()) {

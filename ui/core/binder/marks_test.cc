@@ -133,6 +133,32 @@ TEST(ManuscriptMarks, NestedCollapsedFoldersMarkTheOutermostVisibleRow) {
             (std::vector<std::string_view>{"contient-ouvert", "contient-ici", "debut", "fin"}));
 }
 
+TEST(ManuscriptMarks, EverythingInsideAnOpenFolderIsShown) {
+  TestBox box;
+  std::string part = box.folder(box.root(), "Part");
+  std::string chapter = box.folder(part, "Chapter");
+  std::string scene = box.doc(chapter, "Scene");
+  std::string after = box.doc(box.root(), "After");
+  Entries rows = box.manuscript();
+  auto names = [&](const std::vector<std::string>& open) {
+    std::vector<std::string> out;
+    for (const Marks& m : manuscriptMarks(*box.project(), rows, open, std::nullopt)) {
+      std::string line;
+      for (std::string_view name : m.names()) line += std::string(name) + " ";
+      out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(names({part}),
+            (std::vector<std::string>{"ouvert debut ", "affiche ", "affiche fin ", ""}));
+  // The Manuscript root open: the whole book is shown.
+  EXPECT_EQ(names({box.root()}),
+            (std::vector<std::string>{"affiche debut ", "affiche ", "affiche ", "affiche fin "}));
+  // Consecutive open and shown rows make one run.
+  EXPECT_EQ(names({after, chapter}),
+            (std::vector<std::string>{"", "ouvert debut ", "affiche ", "ouvert fin "}));
+}
+
 TEST(ManuscriptMarks, OpenNodesOutsideTheManuscriptMarkNothing) {
   TestBox box;
   box.doc(box.root(), "Scene");

@@ -13,10 +13,12 @@ namespace velisk::binder {
 using ReuseRow = std::function<EntryPtr(const model::NodePtr& node, int level)>;
 
 // The rows under `rootId`, depth first. `collapsed` nullptr: every folder is
-// entered. `reuse` may be empty.
+// entered. `reuse` may be empty. When `nodes` is given, it receives the node of
+// each row, in row order.
 Entries sectionEntries(const model::Project& project, const std::string& rootId,
                        const store::DerivedView& figures, const CollapsedSet* collapsed,
-                       bool foldersOnly, bool inInbox, const ReuseRow& reuse);
+                       bool foldersOnly, bool inInbox, const ReuseRow& reuse,
+                       std::vector<model::NodePtr>* nodes = nullptr);
 
 // The words of doc `id` in `figures` (0 when it has none).
 std::int64_t wordsOf(const store::DerivedView& figures, const std::string& id);

@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -89,8 +88,9 @@ struct Marks {
   bool operator==(const Marks&) const = default;
 };
 
-// The markers of `rows` (the visible Manuscript rows of `project`), one per
-// row, given the open nodes and the scene holding the cursor (if any).
+// The markers of `rows` (the visible Manuscript rows of `project`, as
+// manuscriptEntries gives them), one per row, given the open nodes and the
+// scene holding the cursor (if any).
 std::vector<Marks> manuscriptMarks(const model::Project& project, const Entries& rows,
                                    const std::vector<std::string>& open,
                                    const std::optional<std::string>& cursorScene);
@@ -205,28 +205,21 @@ struct BinderUpdate {
 // are the same. Core thread only.
 class BinderCache {
  public:
+  BinderCache();
+  ~BinderCache();
+  BinderCache(const BinderCache&) = delete;
+  BinderCache& operator=(const BinderCache&) = delete;
+
   // The state for `input`. REQUIRES: input.project and input.figures set.
   BinderUpdate update(const BinderInput& input);
   // The last state, or nullptr before the first update.
-  const BinderStatePtr& state() const { return state_; }
+  BinderStatePtr state() const;
   // How many updates walked the tree (for tests: text edits must not).
-  std::size_t treeWalks() const { return treeWalks_; }
+  std::size_t treeWalks() const;
 
  private:
-  struct Place {
-    int section;  // 0 Manuscript, 1 inbox, 2 trash
-    std::size_t index;
-  };
-  bool refreshTexts(const BinderInput& input, BinderState& next, BinderUpdate& update) const;
-  void rebuild(const BinderInput& input, BinderState& next, BinderUpdate& update) const;
-  void refreshMarks(const BinderInput& input, bool rowsKept, BinderState& next,
-                    BinderUpdate& update) const;
-  const EntryPtr* previousRow(const std::string& id) const;
-
-  BinderStatePtr state_;
-  BinderInput last_;                               // the inputs of `state_`
-  std::unordered_map<std::string, Place> places_;  // the rows of `state_`
-  std::size_t treeWalks_ = 0;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // ---- The protocol's form

@@ -87,7 +87,9 @@ void BM_BinderKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_BinderKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The binder update alone after a keystroke (figures already computed).
+// The binder update alone after a keystroke (figures already computed). The
+// previous view and figures are released outside the timing: freeing the
+// derived view's per-doc map is the store's cost, counted in BM_BinderKeystroke.
 void BM_BinderCacheUpdateAfterKeystroke(benchmark::State& state) {
   BinderBook& b = book();
   std::size_t k = 0;

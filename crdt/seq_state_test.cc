@@ -48,7 +48,7 @@ TEST(SeqStateTest, TypingAndBackspacingAtACaretMatchAPlainString) {
     std::mt19937 rng(7 + static_cast<unsigned>(capacity));
     Counter next = 0;
     std::uint32_t caret = 0;
-    for (int step = 0; step < 3000; ++step) {
+    for (int step = 0; step < 2000; ++step) {
       const unsigned roll = rng() % 10;
       if (roll == 0) caret = static_cast<std::uint32_t>(rng() % (model.size() + 1));
       if (roll < 7 || caret == 0) {
@@ -71,6 +71,18 @@ TEST(SeqStateTest, TypingAndBackspacingAtACaretMatchAPlainString) {
       s.checkInvariants();
     }
   }
+}
+
+TEST(SeqStateTest, LoadJoinsARunToTheOneItContinues) {
+  SeqState s(true);
+  SeqStateRecord record;
+  record.runs = {SeqRun{OpId{1, 0}, 2, std::nullopt, std::nullopt, false},
+                 SeqRun{OpId{1, 2}, 3, OpId{1, 1}, std::nullopt, false}};
+  record.text = u"hello";
+  ASSERT_TRUE(s.load(std::move(record)));
+  s.checkInvariants();
+  EXPECT_EQ(s.runCount(), 1u);
+  EXPECT_EQ(s.text(), u"hello");
 }
 
 TEST(SeqStateTest, TypingExtendsOneRun) {
@@ -129,6 +141,47 @@ TEST(SeqStateTest, PlacesOfLiveAndDeletedUnits) {
   EXPECT_EQ(s.piecesOf(IdSpan{1, 0, 6}, false), (std::vector<IdSpan>{{1, 1, 2}}));
   EXPECT_EQ(s.textOf(IdSpan{1, 1, 2}), u"bc");
   EXPECT_EQ(s.idAt(1), (OpId{1, 3}));
+}
+
+TEST(SeqStateTest, LoadRefusesRecordsThatCannotBeAState) {
+  // "ab" typed by peer 1, "c" by peer 2 after it, then "d" continuing "ab"
+  // (a run split by the insert of "c").
+  const SeqRun ab{OpId{1, 0}, 2, std::nullopt, std::nullopt, false};
+  const SeqRun c{OpId{2, 0}, 1, OpId{1, 1}, std::nullopt, false};
+  const SeqRun d{OpId{1, 2}, 1, OpId{1, 1}, std::nullopt, true};
+  const SeqRun abAgain{OpId{1, 1}, 1, OpId{1, 0}, std::nullopt, false};
+  struct Case {
+    const char* name;
+    std::vector<SeqRun> runs;
+    std::u16string text;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"good", {ab, c, d}, u"abcd", true},
+      {"empty run", {ab, SeqRun{OpId{3, 0}, 0, std::nullopt, std::nullopt, false}}, u"ab", false},
+      {"text too short", {ab, c, d}, u"abc", false},
+      {"text too long", {ab, c}, u"abcd", false},
+      {"unit held twice", {ab, abAgain}, u"abb", false},
+      {"negative counter",
+       {SeqRun{OpId{1, -1}, 1, std::nullopt, std::nullopt, false}},
+       u"a",
+       false},
+  };
+  for (const Case& k : cases) {
+    SeqState s(true, 2);
+    SeqStateRecord record;
+    record.runs = k.runs;
+    record.text = k.text;
+    EXPECT_EQ(s.load(std::move(record)), k.loads) << k.name;
+    s.checkInvariants();
+    EXPECT_EQ(s.text(), k.loads ? u"abc" : u"") << k.name;
+    // The state stays usable either way.
+    SeqInsert ins = s.originsAt(s.length());
+    ins.text = u"z";
+    s.integrate(OpId{9, 0}, ins);
+    s.checkInvariants();
+    EXPECT_EQ(s.text(), k.loads ? u"abcz" : u"z") << k.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/command_methods.h"
 #include "host/core_methods.h"
 #include "host/dialogs.h"
 #include "host/fs_methods.h"
@@ -49,6 +50,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     s->box_ = std::move(*box);
     s->publisher_ = std::make_unique<BoxPublisher>(s->box_.get(), &s->peers_, &s->topics_);
     addBoxMethods(s->dispatcher_, s->box_.get(), s->publisher_.get(), &s->topics_);
+    addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
   });
   return session;
 }

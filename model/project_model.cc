@@ -397,6 +397,21 @@ Status ProjectModel::setMeta(const std::string& id, const MetaPatch& patch) {
   return Status::ok();
 }
 
+Status ProjectModel::setMetas(const std::vector<std::pair<std::string, MetaPatch>>& patches) {
+  if (patches.empty()) return Status::ok();
+  std::vector<crdt::TreeId> nodes;
+  for (const auto& [id, patch] : patches) {
+    auto node = nodeId(id);
+    if (!node) return node.status();
+    nodes.push_back(*node);
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    VELISK_RETURN_IF_ERROR(writeMeta(tree().data(nodes[i]), patches[i].second));
+  }
+  doc_->commit();
+  return Status::ok();
+}
+
 Status ProjectModel::setGoal(const std::string& id, std::optional<double> goal) {
   auto node = nodeId(id);
   if (!node) return node.status();

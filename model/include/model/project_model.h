@@ -146,6 +146,9 @@ class ProjectModel {
   Status insertText(const std::string& id, std::uint32_t position, std::u16string_view text);
   Status appendText(const std::string& id, std::u16string_view text);
   Status setMeta(const std::string& id, const MetaPatch& patch);
+  // Several metadata changes in one commit; an unknown id fails before
+  // anything is written.
+  Status setMetas(const std::vector<std::pair<std::string, MetaPatch>>& patches);
   Status setGoal(const std::string& id, std::optional<double> goal);
   Status setCover(const std::string& recordJson);  // commit "cp:cover"
   Status dismissRecurrence(const std::string& text);

@@ -53,9 +53,12 @@ Counter DocImpl::nextCounter() {
   return changeEnd(*open_);
 }
 
-void DocImpl::addLocalOp(std::uint32_t container, Op op) {
-  op.counter = nextCounter();
-  open_->ops.push_back(std::move(op));
+void DocImpl::addLocalOp(std::uint32_t container, OpContent&& content) {
+  const Counter counter = nextCounter();
+  Op& op = open_->ops.emplace_back();
+  op.container = registry_.id(container);
+  op.counter = counter;
+  op.content = std::move(content);
   // Diffs and undo facts are gathered only for someone who listens.
   state_->applyOp(container, *open_, open_->ops.back(),
                   subscribers_.empty() ? nullptr : &openDiffs_,
@@ -69,7 +72,7 @@ Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16s
   if (text.empty()) return Status::ok();
   SeqInsert ins = s.originsAt(pos);
   ins.text = std::u16string(text);
-  addLocalOp(container, Op{registry_.id(container), 0, std::move(ins)});
+  addLocalOp(container, std::move(ins));
   return Status::ok();
 }
 
@@ -80,7 +83,7 @@ Status DocImpl::insertValues(std::uint32_t container, std::uint32_t pos, ValueLi
   if (values.empty()) return Status::ok();
   SeqInsert ins = s.originsAt(pos);
   ins.values = std::move(values);
-  addLocalOp(container, Op{registry_.id(container), 0, std::move(ins)});
+  addLocalOp(container, std::move(ins));
   return Status::ok();
 }
 
@@ -91,7 +94,11 @@ Status DocImpl::removeRange(std::uint32_t container, std::uint32_t pos, std::uin
     return outOfRange("range end", pos + count, s.length());
   }
   if (count == 0) return Status::ok();
-  return removeSpans(container, s.spansAt(pos, count));
+  // The units at live positions are live: the spans are the delete's targets.
+  SeqDelete del;
+  del.targets = s.spansAt(pos, count);
+  addLocalOp(container, std::move(del));
+  return Status::ok();
 }
 
 Status DocImpl::removeSpans(std::uint32_t container, const std::vector<IdSpan>& spans) {
@@ -102,7 +109,7 @@ Status DocImpl::removeSpans(std::uint32_t container, const std::vector<IdSpan>& 
     for (const IdSpan& piece : s.piecesOf(span, true)) del.targets.push_back(piece);
   }
   if (del.targets.empty()) return Status::ok();
-  addLocalOp(container, Op{registry_.id(container), 0, std::move(del)});
+  addLocalOp(container, std::move(del));
   return Status::ok();
 }
 
@@ -114,10 +121,9 @@ Status DocImpl::insertAfter(std::uint32_t container, const OpId& left, std::u16s
   SeqInsert ins = s.originsAfter(left);
   ins.text = std::move(text);
   ins.values = std::move(values);
-  Op op{registry_.id(container), 0, std::move(ins)};
-  Counter length = opLength(op);
+  const auto length = static_cast<Counter>(ins.text.empty() ? ins.values.size() : ins.text.size());
   if (length == 0) return Status::ok();
-  addLocalOp(container, std::move(op));
+  addLocalOp(container, std::move(ins));
   if (inserted) *inserted = IdSpan{peer_, open_->ops.back().counter, length};
   return Status::ok();
 }
@@ -138,7 +144,7 @@ Status DocImpl::mapSet(std::uint32_t container, std::string_view key, std::optio
   VELISK_RETURN_IF_ERROR(checkEditable());
   MapState& m = state_->map(container);
   if (m.get(std::string(key)) == value) return Status::ok();
-  addLocalOp(container, Op{registry_.id(container), 0, MapSet{std::string(key), std::move(value)}});
+  addLocalOp(container, MapSet{std::string(key), std::move(value)});
   return Status::ok();
 }
 
@@ -158,7 +164,7 @@ Result<TreeId> DocImpl::treeCreate(std::uint32_t container, std::optional<TreeId
   move.target = TreeId{peer_, counter};
   move.position = t.positionFor(parent, at, std::nullopt, move.target);
   TreeId node = move.target;
-  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, std::move(move));
   return node;
 }
 
@@ -185,7 +191,7 @@ Status DocImpl::treeMove(std::uint32_t container, TreeId node, std::optional<Tre
   move.target = node;
   move.parent = parent;
   move.position = t.positionFor(parent, at, node, OpId{peer_, nextCounter()});
-  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, std::move(move));
   return Status::ok();
 }
 
@@ -197,7 +203,7 @@ Status DocImpl::treeRemove(std::uint32_t container, TreeId node) {
   TreeMove move;
   move.target = node;
   move.deleted = true;
-  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, std::move(move));
   return Status::ok();
 }
 
@@ -219,7 +225,7 @@ Status DocImpl::treePlace(std::uint32_t container, TreeId node,
   move.parent = at->parent;
   move.deleted = at->trashed;
   move.position = at->position;
-  addLocalOp(container, Op{registry_.id(container), 0, std::move(move)});
+  addLocalOp(container, std::move(move));
   return Status::ok();
 }
 

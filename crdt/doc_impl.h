@@ -113,8 +113,9 @@ class DocImpl {
   bool loadSnapshotState(const Bytes& bytes, ImportResult& result);
   // Starts (or continues) the open change and returns the counter of the next op.
   Counter nextCounter();
-  // Appends `op` to the open change and applies it to the state.
-  void addLocalOp(std::uint32_t container, Op op);
+  // Appends an op on `container` with `content` to the open change and
+  // applies it to the state.
+  void addLocalOp(std::uint32_t container, OpContent&& content);
   Status checkEditable() const;
   std::unique_ptr<DocState> replay(const VersionVector& version);
   // The runs of every sequence container at the latest version, for snapshots.

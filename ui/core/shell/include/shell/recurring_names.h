@@ -1,0 +1,48 @@
+// What recurs in a book: the capitalised words that turn up in several scenes
+// and read as names, because they stand mid-sentence and are seldom written in
+// lower case. Pure functions over scene texts, plus a cache that keeps the
+// answer while the texts of the Manuscript and the Inbox stay the same.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/project.h"
+#include "shell/book_docs.h"
+
+namespace velisk::shell {
+
+struct RecurringName {
+  std::u16string name;
+  std::int64_t scenes = 0;  // the docs where it occurs
+  bool operator==(const RecurringName&) const = default;
+};
+
+// The recurring names of `texts` (one per doc; notes to self are removed
+// here), by number of scenes descending, then by name. Empty when the texts
+// capitalise so many words mid-sentence that names cannot be told apart.
+std::vector<RecurringName> recurringNames(const std::vector<std::u16string_view>& texts);
+
+// Whether the text before `position` ends a sentence, for telling a
+// capitalised word at a sentence start from one in the middle of a sentence.
+bool endsSentence(std::u16string_view text, std::size_t position);
+
+// The recurring names of a box's successive views, computed again only when
+// the texts of the Manuscript and the Inbox changed.
+class RecurrenceCache {
+ public:
+  const std::vector<RecurringName>& names(const model::ProjectPtr& project);
+  // How many times the names were computed.
+  std::uint64_t computations() const { return computations_; }
+
+ private:
+  bool sameTexts(const model::ProjectPtr& project, const std::vector<model::NodePtr>& docs) const;
+  model::ProjectPtr project_;
+  std::vector<model::NodePtr> docs_;
+  std::vector<RecurringName> names_;
+  std::uint64_t computations_ = 0;
+};
+
+}  // namespace velisk::shell

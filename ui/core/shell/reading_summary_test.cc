@@ -1,0 +1,101 @@
+#include "shell/reading_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/project_model.h"
+
+namespace velisk::shell {
+namespace {
+
+model::ModelEnv fixedEnv() {
+  auto next = std::make_shared<std::uint64_t>(1);
+  return {[next] { return (*next)++ * 0x9E3779B97F4A7C15ull; }, [] { return 1.7e12; }};
+}
+
+std::u16string wordsText(int count) {
+  std::u16string text;
+  for (int i = 0; i < count; ++i) text += i == 0 ? u"word" : u" word";
+  return text + u".";
+}
+
+TEST(ReadingLength, OneLongDocCameInOnePiece) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  ASSERT_TRUE(model->addDoc(model->rootId(), "", wordsText(5000)));
+  model::WordCounter counter;
+  EXPECT_EQ(readingLength(*model->toProject(), counter), (ReadingLength{5000, 25, true}));
+}
+
+TEST(ReadingLength, WordsMinutesAndSeveralDocs) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  std::string chapter = *model->addFolder(model->rootId(), "One");
+  ASSERT_TRUE(model->addDoc(chapter, "a", wordsText(2500)));
+  ASSERT_TRUE(model->addDoc(chapter, "b", u"Three more words %%not these%%"));
+  ASSERT_TRUE(model->capture(wordsText(900)));  // the Inbox does not count
+  model::WordCounter counter;
+  EXPECT_EQ(readingLength(*model->toProject(), counter), (ReadingLength{2503, 13, false}));
+
+  auto empty = model::ProjectModel::create(fixedEnv());
+  EXPECT_EQ(readingLength(*empty->toProject(), counter), (ReadingLength{0, 0, false}));
+  ASSERT_TRUE(empty->addDoc(empty->rootId(), "", u"Short."));
+  EXPECT_EQ(readingLength(*empty->toProject(), counter), (ReadingLength{1, 1, false}));
+}
+
+TEST(ReadingContents, ManuscriptThenInboxDepthFirstWithCardLines) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  std::string one = *model->addFolder(model->rootId(), "One");
+  std::string first = *model->addDoc(one, "Arrival", u"# Heading\nShe came back. Then left.");
+  std::string second = *model->addDoc(one, "", u"No title here");
+  std::string loose = *model->addDoc(model->rootId(), "Loose", u"");
+  model::MetaPatch synopsis;
+  synopsis.synopsis = std::optional<std::string>("What changes.");
+  ASSERT_TRUE(model->setMeta(loose, synopsis));
+  std::string note = *model->capture(u"An idea %%aside%% for later.");
+  EXPECT_EQ(readingContents(*model->toProject()),
+            (std::vector<ContentsEntry>{{first, "Arrival", "She came back.", false},
+                                        {second, "", "No title here", false},
+                                        {loose, "Loose", "What changes.", false},
+                                        {note, "", "An idea for later.", true}}));
+}
+
+TEST(ShownRecurrences, FirstTwelveNotDismissed) {
+  std::vector<RecurringName> names;
+  for (char16_t c = u'A'; c <= u'P'; ++c) names.push_back({std::u16string(1, c) + u"na", 2});
+  std::vector<RecurringName> shown = shownRecurrences(names, {"Bna", "Zed"});
+  ASSERT_EQ(shown.size(), kShownRecurrences);
+  EXPECT_EQ(shown.front().name, u"Ana");
+  EXPECT_EQ(shown[1].name, u"Cna");
+  EXPECT_EQ(shown.back().name, u"Mna");
+}
+
+TEST(ReadingSummary, DismissedNamesLeaveWhatRecurs) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  ASSERT_TRUE(model->addDoc(model->rootId(), "", u"the rain fell on Anna and Bram by the mill"));
+  ASSERT_TRUE(model->addDoc(model->rootId(), "", u"the wind rose over Anna and Bram at the mill"));
+  ASSERT_TRUE(model->dismissRecurrence("Bram"));
+  model::ProjectPtr project = model->toProject();
+  RecurrenceCache cache;
+  model::WordCounter counter;
+  ReadingSummary summary = readingSummary(*project, counter, cache.names(project));
+  EXPECT_EQ(summary.recurs, (std::vector<RecurringName>{{u"Anna", 2}}));
+  EXPECT_EQ(summary.dismissed, std::vector<std::string>{"Bram"});
+}
+
+TEST(RecurrenceCache, ComputesAgainOnlyWhenTextsChange) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  std::string a = *model->addDoc(model->rootId(), "", u"the rain fell on Anna by the old mill");
+  ASSERT_TRUE(model->addDoc(model->rootId(), "", u"the wind rose over Anna at the mill"));
+  RecurrenceCache cache;
+  EXPECT_EQ(cache.names(model->toProject()), (std::vector<RecurringName>{{u"Anna", 2}}));
+  EXPECT_EQ(cache.names(model->toProject()).size(), 1u);
+  ASSERT_TRUE(model->setTitle(a, "Renamed"));  // a new view, the same texts
+  EXPECT_EQ(cache.names(model->toProject()).size(), 1u);
+  EXPECT_EQ(cache.computations(), 1u);
+  ASSERT_TRUE(model->setContent(a, u"the rain fell on Cleo by the old mill"));
+  EXPECT_EQ(cache.names(model->toProject()), std::vector<RecurringName>{});
+  EXPECT_EQ(cache.computations(), 2u);
+}
+
+}  // namespace
+}  // namespace velisk::shell

@@ -12,6 +12,14 @@
 #include "store/data_folder.h"
 
 namespace velisk::host {
+namespace {
+
+// The families of methods that need the open box.
+constexpr const char* kBoxMethodPrefixes[] = {"project.", "text.",   "topic.",    "save.",
+                                              "cmd.",     "edit.",   "versions.", "snapshots.",
+                                              "reading.", "recurs.", "binder."};
+
+}  // namespace
 
 Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::string>& dataDir,
                                                        std::ostream& warnings) {
@@ -40,11 +48,8 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
   s->core_->post([s] {
     auto box = OpenBox::open(s->fs_.get(), s->storage_.get(), s->dataFolder_, s->core_.get());
     if (!box) {
-      Status problem = box.status();
-      for (const char* method : {"project.full", "project.setContent", "text.splice", "text.get",
-                                 "topic.subscribe", "save.status"}) {
-        s->dispatcher_.add(method, [problem](const Json&) -> Result<Json> { return problem; });
-      }
+      for (const char* prefix : kBoxMethodPrefixes)
+        s->dispatcher_.refusePrefix(prefix, box.status());
       return;
     }
     s->box_ = std::move(*box);

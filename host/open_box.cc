@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 
+#include "host/params.h"
 #include "model/markup.h"
 #include "store/data_folder.h"
 
@@ -102,14 +103,6 @@ Json revisionsJson(const model::Project& project, const TextChannel& texts) {
     if (std::uint64_t rev = texts.revision(node->id); rev > 0) revs[node->id] = rev;
   });
   return revs;
-}
-
-Result<std::string> stringParam(const Json& params, const char* name) {
-  auto it = params.find(name);
-  if (it == params.end() || !it->is_string()) {
-    return Status::invalidArgument(std::string("needs a string ") + name);
-  }
-  return it->get<std::string>();
 }
 
 // While a past version is shown nothing may change.

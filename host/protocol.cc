@@ -62,11 +62,18 @@ void Dispatcher::addForPeer(std::string name, PeerMethod method) {
   methods_.insert_or_assign(std::move(name), std::move(method));
 }
 
+void Dispatcher::refusePrefix(std::string prefix, Status why) {
+  refused_.emplace_back(std::move(prefix), std::move(why));
+}
+
 std::string Dispatcher::handle(std::string_view text, PeerId from) const {
   Result<Request> request = parseRequest(text);
   if (!request) return errorText(readableId(text), request.status());
   auto it = methods_.find(request->method);
   if (it == methods_.end()) {
+    for (const auto& [prefix, why] : refused_) {
+      if (request->method.starts_with(prefix)) return errorText(request->id, why);
+    }
     return errorText(request->id, Status::notFound("unknown method: " + request->method));
   }
   Result<Json> result = it->second(request->params, from);

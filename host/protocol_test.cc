@@ -90,6 +90,18 @@ TEST_F(ProtocolTest, ErrorsAnswerWithACodeAndText) {
   }
 }
 
+TEST(ProtocolDispatcher, RefusedFamiliesAnswerWhyButAddedMethodsStillRun) {
+  Dispatcher dispatcher;
+  dispatcher.add("box.kept", [](const Json&) -> Result<Json> { return Json("ran"); });
+  dispatcher.refusePrefix("box.", Status::corruption("the box file is damaged"));
+  auto answer = [&](const char* m) {
+    return Json::parse(dispatcher.handle(Json{{"id", 1}, {"m", m}}.dump()));
+  };
+  EXPECT_EQ(answer("box.full")["e"]["text"], "the box file is damaged");
+  EXPECT_EQ(answer("box.kept")["r"], "ran");
+  EXPECT_EQ(answer("boxes.list")["e"]["code"], "NotFound");
+}
+
 TEST(ProtocolMessages, EventsAndInvalidUtf8AreWrittenAsJson) {
   EXPECT_EQ(eventText("save.status", Json{{"state", "saved"}}),
             R"({"ev":"save.status","p":{"state":"saved"}})");

@@ -74,7 +74,8 @@ Json nodeToJson(const model::Node& node, bool withContent);
 // Tells the pages what changes in an open box: "project.patch" with the
 // nodes whose value changed since the last one (without their texts, which
 // go as "text.splices" through the text channel; a new node comes with its
-// text and that text's revision), and the topics "words" and "save". Core thread only; the box, peers and topics must outlive it.
+// text and that text's revision), and the topics "words" and "save". Core thread only; the box,
+// peers and topics must outlive it.
 class BoxPublisher {
  public:
   BoxPublisher(OpenBox* box, Peers* peers, Topics* topics);

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +61,9 @@ class Dispatcher {
   // Adds `method` under `name`, replacing one of the same name.
   void add(std::string name, Method method);
   void addForPeer(std::string name, PeerMethod method);
+  // Answers `why` to every method starting with `prefix` that is not added
+  // (what the box's methods answer when the box could not be opened).
+  void refusePrefix(std::string prefix, Status why);
   // Runs after each request's method, before its answer is returned, so the
   // events a change causes reach the page before the answer does.
   void setAfterEach(std::function<void()> afterEach) { afterEach_ = std::move(afterEach); }
@@ -71,6 +76,7 @@ class Dispatcher {
 
  private:
   std::map<std::string, PeerMethod, std::less<>> methods_;
+  std::vector<std::pair<std::string, Status>> refused_;
   std::function<void()> afterEach_;
 };
 

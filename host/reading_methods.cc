@@ -1,0 +1,79 @@
+// The reading view's methods over the open box.
+#include "host/reading_methods.h"
+
+#include <memory>
+
+#include "model/markup.h"
+#include "model/word_count.h"
+#include "shell/reading_summary.h"
+
+namespace velisk::host {
+namespace {
+
+// What the summaries of one open box keep between requests.
+struct ReadingState {
+  shell::RecurrenceCache recurrences;
+  model::WordCounter words;
+};
+
+Json summaryJson(const shell::ReadingSummary& summary) {
+  Json contents = Json::array();
+  for (const shell::ContentsEntry& entry : summary.contents) {
+    contents.push_back({{"id", entry.id},
+                        {"title", entry.title},
+                        {"cardLine", entry.cardLine},
+                        {"inInbox", entry.inInbox}});
+  }
+  Json recurs = Json::array();
+  for (const shell::RecurringName& name : summary.recurs) {
+    recurs.push_back({{"name", model::utf16ToUtf8(name.name)}, {"scenes", name.scenes}});
+  }
+  return Json{{"length",
+               {{"words", summary.length.words},
+                {"minutes", summary.length.minutes},
+                {"singleBlock", summary.length.singleBlock}}},
+              {"contents", std::move(contents)},
+              {"recurs", std::move(recurs)},
+              {"dismissed", summary.dismissed}};
+}
+
+// The name a dismiss or restore is about: a string that is not blank.
+Result<std::string> nameParam(const Json& params) {
+  auto it = params.find("name");
+  if (it == params.end() || !it->is_string() ||
+      it->get<std::string>().find_first_not_of(" \t\n") == std::string::npos) {
+    return Status::invalidArgument("needs a name");
+  }
+  return it->get<std::string>();
+}
+
+using RecurrenceChange = Status (model::ProjectModel::*)(const std::string&);
+
+Result<Json> changeRecurrence(OpenBox* open, const Json& params, RecurrenceChange change) {
+  store::ActiveBox& box = open->box();
+  if (box.detached()) return Status::busy("read-only: a past version is shown");
+  auto name = nameParam(params);
+  if (!name) return name.status();
+  VELISK_RETURN_IF_ERROR((box.lp().*change)(*name));
+  box.bump();
+  return Json::object();
+}
+
+}  // namespace
+
+void addReadingMethods(Dispatcher& dispatcher, OpenBox* open) {
+  auto state = std::make_shared<ReadingState>();
+  dispatcher.add("reading.summary", [open, state](const Json&) -> Result<Json> {
+    const model::ProjectPtr& project = open->box().project();
+    return summaryJson(
+        shell::readingSummary(*project, state->words, state->recurrences.names(project)));
+  });
+  dispatcher.add("recurs.dismiss", [open](const Json& params) {
+    return changeRecurrence(open, params, &model::ProjectModel::dismissRecurrence);
+  });
+  dispatcher.add("recurs.restore", [open](const Json& params) {
+    return changeRecurrence(open, params, &model::ProjectModel::restoreRecurrence);
+  });
+}
+
+}  // namespace velisk::host

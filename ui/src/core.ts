@@ -26,9 +26,19 @@ export interface FullProject {
 // What a command of the box answers: what to select, where the caret goes,
 // and the status line's message (a catalogue key and its values).
 export interface CommandResult {
-  select?: NodeId;
-  cursor?: { doc: NodeId; at: number };
-  message?: { key: string; values?: Record<string, string | number> };
+  // A node to select; null clears the selection.
+  select?: NodeId | null;
+  // A multi-selection to open (after a split with several scenes selected).
+  selection?: NodeId[];
+  cursor?: { doc: NodeId; offset: number };
+  // The status line's message; null clears it.
+  message?: { key: string; values?: Record<string, string | number> } | null;
+  // The node the command made, the inbox to open, the view to show.
+  created?: NodeId;
+  revealInbox?: boolean;
+  view?: string;
+  // edit.undo / edit.redo: whether anything was undone.
+  done?: boolean;
 }
 
 // The events the core sends, by name.

@@ -73,7 +73,7 @@ test("preferences read from the store and write their keys", async () => {
   shell.setView("reading");
   shell.setView("board");
   shell.toggleInspector(); // outside write: a message, nothing stored
-  assert.equal(shell.message.peek(), "st_inspector_in_write");
+  assert.deepEqual(shell.message.peek(), { key: "st_inspector_in_write" });
   shell.chooseVerb("write");
   shell.toggleInspector();
   shell.toggleCollapsed(nodeId("c1"));

@@ -25,6 +25,12 @@ function newClientId(): string {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
+// A status-line message: a catalogue key and the values of its placeholders.
+export interface StatusMessage {
+  key: string;
+  values?: Record<string, string | number>;
+}
+
 // What the page's surroundings offer the shell: the address and a reload.
 export interface Page {
   search: string;
@@ -55,8 +61,8 @@ export class Shell {
   // While a past version is shown: how to return to the present (set by the
   // versions view), so that Escape can.
   leavePastVersion: (() => void) | null = null;
-  // The current status message as a key, or null.
-  readonly message = signal<string | null>(null);
+  // The current status message (a catalogue key and its values), or null.
+  readonly message = signal<StatusMessage | null>(null);
   // Whether the story-map service is configured (not yet).
   readonly mapOffered = false;
   readonly languages = languages;
@@ -222,12 +228,26 @@ export class Shell {
     if (this.readOnly.peek()) return null;
     try {
       const result = await this.core.command(name, params);
-      if (result.select && this.project.peek().nodes[result.select]) this.select(result.select);
-      if (result.message) this.message.value = result.message.key;
+      this.takeOutcome(result);
       return result;
     } catch {
       return null;
     }
+  }
+
+  // What a command's answer asks of the shell: the selection, the inbox,
+  // the status message. (Its changes arrived before it as events.)
+  takeOutcome(result: CommandResult): void {
+    if (result.select === null) this.clearSelection();
+    else if (result.select && this.project.peek().nodes[result.select]) this.select(result.select);
+    if (result.revealInbox) this.inboxOpen.value = true;
+    if (result.message === null) this.message.value = null;
+    else if (result.message) this.message.value = result.message;
+  }
+
+  clearSelection(): void {
+    this.selection.value = null;
+    void this.core.kvSet(prefs.kPrefKeys.selection, null);
   }
 
   // ---- preferences
@@ -261,7 +281,7 @@ export class Shell {
   // Opens or closes the inspector; outside the write view it says where it opens.
   toggleInspector(): void {
     if (this.view.peek() !== "write") {
-      this.message.value = "st_inspector_in_write";
+      this.message.value = { key: "st_inspector_in_write" };
       return;
     }
     const open = !this.inspectorOpen.peek();

@@ -23,8 +23,8 @@ export function statusLine(shell: Shell): HTMLElement {
     else badge.dataset.savedAt = String(at);
   });
   effect(() => {
-    const key = shell.message.value;
-    message.textContent = key ? shell.t(key) : "";
+    const shown = shell.message.value;
+    message.textContent = shown ? shell.t(shown.key, shown.values) : "";
   });
   return h("footer", { class: "status-line" }, badge, message, h("span", { class: "spacer" }), status);
 }

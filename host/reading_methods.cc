@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "host/params.h"
 #include "model/markup.h"
 #include "model/word_count.h"
 #include "shell/reading_summary.h"
@@ -39,12 +40,11 @@ Json summaryJson(const shell::ReadingSummary& summary) {
 
 // The name a dismiss or restore is about: a string that is not blank.
 Result<std::string> nameParam(const Json& params) {
-  auto it = params.find("name");
-  if (it == params.end() || !it->is_string() ||
-      it->get<std::string>().find_first_not_of(" \t\n") == std::string::npos) {
-    return Status::invalidArgument("needs a name");
+  auto name = stringParam(params, "name");
+  if (name && name->find_first_not_of(" \t\n") == std::string::npos) {
+    return Status::invalidArgument("needs a name that is not blank");
   }
-  return it->get<std::string>();
+  return name;
 }
 
 using RecurrenceChange = Status (model::ProjectModel::*)(const std::string&);

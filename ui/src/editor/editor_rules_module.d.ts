@@ -45,6 +45,37 @@ declare module "velisk:editor-rules" {
       mineFirst: boolean,
     ): RawSplice[];
     splicesBetween(before: string, after: string): RawSplice[];
+    writeScope(project: RawOutline, selected: readonly string[], filtered: readonly string[] | null): RawScope;
+    flowRows(project: RawOutline, scope: RawScope, display: RawDisplay | null): RawFlowRow[];
+    bookLanguage(rootLanguage: string | null, contents: readonly string[], fallback: string): string;
+  }
+  // The project as the page holds it; only these fields are read.
+  export interface RawOutline {
+    rootId: string;
+    inboxId: string;
+    trashId: string;
+    nodes: Readonly<Record<string, { kind: string; parent: string | null; children?: readonly string[] }>>;
+  }
+  export interface RawScope {
+    level: string;
+    anchor: string;
+    scenes: string[];
+  }
+  // The Manuscript's "meta.display" values as stored.
+  export interface RawDisplay {
+    chapterTitles?: string;
+    sceneTitles?: string;
+    sceneBreak?: string;
+    chapterBreak?: string;
+  }
+  export interface RawFlowRow {
+    kind: string;
+    id: string;
+    depth: number;
+    boundary: boolean;
+    sceneBreak: string;
+    showTitle: boolean;
+    rule: boolean;
   }
   const createEditorRules: () => Promise<EditorRulesModule>;
   export default createEditorRules;

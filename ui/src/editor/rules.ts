@@ -1,9 +1,10 @@
 // The writing editor's text rules: emphasis spans, as-you-type typography,
 // the italic toggle, French display spacing, the selection kept across a text
-// received from outside, and text splices. They run the core's own C++
+// received from outside, text splices, the write view's scope and flow rows,
+// and the book language. They run the core's own C++
 // (compiled to WebAssembly), so the page and the core always agree. Await
 // loadEditorRules() once; every other call is synchronous.
-import createEditorRules, { type EditorRulesModule } from "velisk:editor-rules";
+import createEditorRules, { type EditorRulesModule, type RawDisplay, type RawOutline } from "velisk:editor-rules";
 import { utf16Offset, type Utf16Offset } from "../ids";
 
 export type EmphasisMarker = "*" | "_";
@@ -154,4 +155,52 @@ export function transformSplices(
 // The splices turning `before` into `after` (common prefix and suffix kept).
 export function splicesBetween(before: string, after: string): Splice[] {
   return loaded().splicesBetween(before, after);
+}
+
+export type ScopeLevel = "book" | "chapter" | "scene" | "selection";
+// What the write view shows: the level, the node it hangs from, its scenes in order.
+export interface WriteScope {
+  level: ScopeLevel;
+  anchor: string;
+  scenes: string[];
+}
+export type SceneBreakMark = "blank" | "rule" | "asterism";
+// One row of the flow of several scenes.
+export interface FlowRow {
+  kind: "chapter" | "scene";
+  id: string;
+  // Chapter rows: the depth below the anchor.
+  depth: number;
+  // Scene rows: drawn after a scene break.
+  boundary: boolean;
+  sceneBreak: SceneBreakMark;
+  // The heading (chapter) or the scene's title is drawn.
+  showTitle: boolean;
+  // Chapter rows: a rule comes first.
+  rule: boolean;
+}
+export type { RawOutline as ScopeOutline, RawDisplay as DisplaySettings };
+
+// The scope of the selected ids (in the order chosen); `filtered`, when the
+// binder's filter is active, the ids it keeps.
+export function writeScope(
+  project: RawOutline,
+  selected: readonly string[],
+  filtered: readonly string[] | null = null,
+): WriteScope {
+  const raw = loaded().writeScope(project, selected, filtered);
+  return { level: raw.level as ScopeLevel, anchor: raw.anchor, scenes: raw.scenes };
+}
+
+// The rows of the flow for `scope` with the Manuscript's display settings.
+export function flowRows(project: RawOutline, scope: WriteScope, display: RawDisplay | null): FlowRow[] {
+  return loaded()
+    .flowRows(project, scope, display)
+    .map((r) => ({ ...r, kind: r.kind as FlowRow["kind"], sceneBreak: r.sceneBreak as SceneBreakMark }));
+}
+
+// The book's language: the Manuscript's declared one, else the one guessed
+// from its texts (in tree order), else `fallback` (the interface language).
+export function bookLanguage(rootLanguage: string | null, contents: readonly string[], fallback: string): string {
+  return loaded().bookLanguage(rootLanguage, contents, fallback);
 }

@@ -440,7 +440,8 @@ bool DocImpl::loadSnapshotState(const Bytes& bytes, ImportResult& result) {
   for (SeqStateRecord& record : snapshot->seqStates) {
     ContainerKind kind = record.container.kind;
     if (kind != ContainerKind::kText && kind != ContainerKind::kList) return false;
-    if (!fresh->seq(registry_.indexOf(record.container)).load(std::move(record))) return false;
+    SeqState& seq = fresh->seq(registry_.indexOf(record.container));
+    if (!seq.load(std::move(record), snapshot->version)) return false;
   }
   state_ = std::move(fresh);
   unreadHistory_ = bytes;

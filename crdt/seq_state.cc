@@ -562,7 +562,7 @@ ValueList SeqState::valuesOf(const IdSpan& span) const {
   return out;
 }
 
-bool SeqState::load(SeqStateRecord&& record) {
+bool SeqState::load(SeqStateRecord&& record, const VersionVector& version) {
   if (total_ != 0 || !chunks_[0]->runs.empty() || !text_.empty() || !values_.empty()) return false;
   const std::size_t units = isText_ ? record.text.size() : record.values.size();
   if ((isText_ ? record.values.size() : record.text.size()) != 0) return false;
@@ -571,8 +571,15 @@ bool SeqState::load(SeqStateRecord&& record) {
   // state again.
   chunks_.clear();
   std::size_t offset = 0;
+  PeerId peer = 0;
+  Counter peerEnd = version.get(peer);  // runs of one peer come in stretches
   for (const SeqRun& r : record.runs) {
+    if (r.id.peer != peer) {
+      peer = r.id.peer;
+      peerEnd = version.get(peer);
+    }
     if (r.length == 0 || r.length > units - offset || r.id.counter < 0 ||
+        r.length > static_cast<std::uint32_t>(std::max<Counter>(peerEnd - r.id.counter, 0)) ||
         (r.originLeft && r.originLeft->counter < 0) ||
         (r.originRight && r.originRight->counter < 0) ||
         r.id.counter > std::numeric_limits<Counter>::max() - static_cast<Counter>(r.length)) {

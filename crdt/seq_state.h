@@ -130,11 +130,11 @@ class SeqState {
                     const std::function<void(std::uint32_t, std::uint32_t)>& piece) const;
 
   // Builds the state of an empty SeqState from the runs of a snapshot record
-  // (its content is moved in)
-  // in one pass, joining each run to the one before when it continues it.
-  // Returns false, changing nothing, when the record cannot be a state: an
-  // empty run, content that does not match the runs, or a unit seen twice.
-  bool load(SeqStateRecord&& record);
+  // taken at `version` (its content is moved in) in one pass, joining each
+  // run to the one before when it continues it. Returns false, changing
+  // nothing, when the record cannot be that state: an empty run, a unit
+  // outside `version` or seen twice, or content that does not match the runs.
+  bool load(SeqStateRecord&& record, const VersionVector& version);
 
   // Builds the state of an empty SeqState as `source` was at `version`: its
   // units inserted within `version`, in the same order, those of `deleted`

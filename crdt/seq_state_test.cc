@@ -79,7 +79,9 @@ TEST(SeqStateTest, LoadJoinsARunToTheOneItContinues) {
   record.runs = {SeqRun{OpId{1, 0}, 2, std::nullopt, std::nullopt, false},
                  SeqRun{OpId{1, 2}, 3, OpId{1, 1}, std::nullopt, false}};
   record.text = u"hello";
-  ASSERT_TRUE(s.load(std::move(record)));
+  VersionVector version;
+  version.set(1, 5);
+  ASSERT_TRUE(s.load(std::move(record), version));
   s.checkInvariants();
   EXPECT_EQ(s.runCount(), 1u);
   EXPECT_EQ(s.text(), u"hello");
@@ -166,13 +168,24 @@ TEST(SeqStateTest, LoadRefusesRecordsThatCannotBeAState) {
        {SeqRun{OpId{1, -1}, 1, std::nullopt, std::nullopt, false}},
        u"a",
        false},
+      {"unit past the version",
+       {ab, c, SeqRun{OpId{1, 2}, 2, OpId{1, 1}, std::nullopt, false}},
+       u"abcde",
+       false},
+      {"peer outside the version",
+       {SeqRun{OpId{7, 0}, 1, std::nullopt, std::nullopt, false}},
+       u"a",
+       false},
   };
+  VersionVector version;
+  version.set(1, 3);
+  version.set(2, 1);
   for (const Case& k : cases) {
     SeqState s(true, 2);
     SeqStateRecord record;
     record.runs = k.runs;
     record.text = k.text;
-    EXPECT_EQ(s.load(std::move(record)), k.loads) << k.name;
+    EXPECT_EQ(s.load(std::move(record), version), k.loads) << k.name;
     s.checkInvariants();
     EXPECT_EQ(s.text(), k.loads ? u"abc" : u"") << k.name;
     // The state stays usable either way.

@@ -202,7 +202,8 @@ struct BinderUpdate {
 // rows are reused while the tree and the collapsed set are unchanged; after
 // text edits only the edited docs' words and display titles are recomputed;
 // the markers are reused while the rows, the open nodes and the cursor scene
-// are the same. Core thread only.
+// are the same. Owned by whoever publishes the binder to the page (one per open
+// box); core thread only.
 class BinderCache {
  public:
   BinderCache();

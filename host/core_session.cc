@@ -10,6 +10,7 @@
 #include "host/dialogs.h"
 #include "host/fs_methods.h"
 #include "host/reading_methods.h"
+#include "host/version_methods.h"
 #include "store/data_folder.h"
 
 namespace velisk::host {
@@ -56,6 +57,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     s->box_ = std::move(*box);
     s->publisher_ = std::make_unique<BoxPublisher>(s->box_.get(), &s->peers_, &s->topics_);
     addBoxMethods(s->dispatcher_, s->box_.get(), s->publisher_.get(), &s->topics_);
+    addVersionMethods(s->dispatcher_, s->box_.get(), &s->topics_);
     addReadingMethods(s->dispatcher_, s->box_.get());
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
   });

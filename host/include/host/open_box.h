@@ -51,6 +51,8 @@ class OpenBox {
   bool hasBox() const { return box_ != nullptr; }
   const store::SaveStatus& saveStatus() const { return status_.current(); }
   store::SaveStatusBoard& saveStatusBoard() { return status_; }
+  // The timers of the core loop the box runs on.
+  store::Timers& timers() { return *timers_; }
   // Flushes, stores what is pending and compacts the box file.
   Status close();
 

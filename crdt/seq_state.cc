@@ -132,6 +132,28 @@ void SeqState::indexRange(PeerId peer, Counter start, Counter end, Chunk* chunk)
   if (at != ranges.begin() && std::prev(at)->second == chunk) ranges.erase(at);
 }
 
+void SeqState::moveRange(PeerId peer, Counter start, Counter end, Chunk* from, Chunk* to) {
+  PeerRanges& peerRanges = index_[peer];
+  auto& ranges = peerRanges.starts;
+  // Every counter of [start, end) maps to `from` now, and so does the one at
+  // `end` unless a range starts there.
+  auto after = ranges.upper_bound(start);
+  auto at = std::prev(after);
+  if (at->first == start) {
+    at->second = to;
+  } else {
+    at = ranges.emplace_hint(after, start, to);
+  }
+  auto next = std::next(at);
+  while (next != ranges.end() && next->first < end) next = ranges.erase(next);
+  if ((next == ranges.end() || next->first != end) && end < peerRanges.end) {
+    next = ranges.emplace_hint(next, end, from);
+  }
+  // Neighbouring ranges of one chunk are joined.
+  if (next != ranges.end() && next->second == to) ranges.erase(next);
+  if (at != ranges.begin() && std::prev(at)->second == to) ranges.erase(at);
+}
+
 bool SeqState::knows(const OpId& unit) const { return find(unit).has_value(); }
 
 std::optional<SeqState::Loc> SeqState::first() const {
@@ -200,7 +222,7 @@ void SeqState::splitChunkIfFull(std::size_t c) {
          ++i) {
       range.length += moved[i].length;
     }
-    indexRange(range.peer, range.start, range.start + range.length, fresh.get());
+    moveRange(range.peer, range.start, range.start + range.length, chunk, fresh.get());
   }
   for (const auto& r : fresh->runs) {
     if (!r.deleted) {

@@ -191,6 +191,8 @@ class SeqState {
   void clearLoaded();  // back to the empty state after a refused load
   // Maps the counters [start, end) of `peer` to `chunk` in the index (3).
   void indexRange(PeerId peer, Counter start, Counter end, Chunk* chunk);
+  // The same for counters that all map to `from` now (a chunk split).
+  void moveRange(PeerId peer, Counter start, Counter end, Chunk* from, Chunk* to);
   std::uint32_t positionOf(Loc loc) const;  // live units before the run
   // The run and unit offset of the live unit at pos. REQUIRES pos < length().
   std::pair<Loc, std::uint32_t> locate(std::uint32_t pos) const;

@@ -87,6 +87,49 @@ TEST(SeqStateTest, LoadJoinsARunToTheOneItContinues) {
   EXPECT_EQ(s.text(), u"hello");
 }
 
+TEST(SeqStateTest, TinyChunksHoldWhatOneChunkHoldsForManyPeers) {
+  // The same inserts and deletes of four peers, typed in runs at random
+  // places, into chunks of 2 or 3 runs (every split and index move runs) and
+  // into one large chunk: the same document, ids and places.
+  for (std::size_t capacity : {2u, 3u}) {
+    SeqState small(true, capacity);
+    SeqState large(true, 4096);
+    std::mt19937 rng(11 + static_cast<unsigned>(capacity));
+    std::vector<Counter> next(4, 0);
+    for (int step = 0; step < 1500; ++step) {
+      const PeerId peer = 1 + rng() % 4;
+      if (large.empty() || rng() % 3 != 0) {
+        const auto pos = static_cast<std::uint32_t>(rng() % (large.length() + 1));
+        for (std::uint32_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
+          SeqInsert ins = large.originsAt(pos + i);
+          ins.text = std::u16string(1, static_cast<char16_t>(u'a' + peer));
+          const OpId id{peer, next[peer - 1]++};
+          ASSERT_EQ(small.integrate(id, ins), large.integrate(id, ins));
+        }
+      } else {
+        const auto pos = static_cast<std::uint32_t>(rng() % large.length());
+        const auto count =
+            static_cast<std::uint32_t>(1 + rng() % std::min(4u, large.length() - pos));
+        for (const IdSpan& span : large.spansAt(pos, count)) {
+          small.erase(span);
+          large.erase(span);
+        }
+      }
+      ASSERT_EQ(small.text(), large.text()) << "step " << step;
+      small.checkInvariants();
+    }
+    large.checkInvariants();
+    for (PeerId peer = 1; peer <= 4; ++peer) {
+      for (Counter c = 0; c < next[peer - 1]; ++c) {
+        const OpId unit{peer, c};
+        ASSERT_EQ(small.placeOf(unit)->position, large.placeOf(unit)->position);
+        ASSERT_EQ(small.placeOf(unit)->live, large.placeOf(unit)->live);
+      }
+    }
+    EXPECT_GT(small.chunkCount(), 100u);
+  }
+}
+
 TEST(SeqStateTest, TypingExtendsOneRun) {
   SeqState s(true);
   for (Counter i = 0; i < 100; ++i) {

@@ -58,6 +58,9 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     s->publisher_ = std::make_unique<BoxPublisher>(s->box_.get(), &s->peers_, &s->topics_);
     addBoxMethods(s->dispatcher_, s->box_.get(), s->publisher_.get(), &s->topics_);
     addVersionMethods(s->dispatcher_, s->box_.get(), &s->topics_);
+    s->binder_ = std::make_unique<BinderPublisher>(s->box_.get(), &s->peers_, s->storage_.get());
+    s->publisher_->addListener([s] { s->binder_->publish(); });
+    addBinderMethods(s->dispatcher_, s->binder_.get());
     addReadingMethods(s->dispatcher_, s->box_.get());
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
   });
@@ -69,6 +72,7 @@ CoreSession::~CoreSession() { stop(); }
 void CoreSession::stop() {
   if (!core_) return;
   core_->post([this] {
+    binder_.reset();
     publisher_.reset();
     box_.reset();
   });

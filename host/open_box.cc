@@ -215,6 +215,7 @@ void BoxPublisher::publish() {
     }
   }
   topics_->refresh();
+  for (const auto& listener : listeners_) listener();
 }
 
 void addBoxMethods(Dispatcher& dispatcher, OpenBox* open, BoxPublisher* publisher, Topics* topics) {

@@ -13,7 +13,8 @@ PeerId Peers::newPeerId() {
 void Peers::add(PeerId id, Send send) { peers_.insert_or_assign(id, std::move(send)); }
 
 void Peers::remove(PeerId id) {
-  if (peers_.erase(id) != 0 && onRemove_) onRemove_(id);
+  if (peers_.erase(id) == 0) return;
+  for (const auto& onRemove : onRemove_) onRemove(id);
 }
 
 void Peers::send(PeerId id, const std::string& text) const {
@@ -25,7 +26,7 @@ void Peers::broadcast(const std::string& text) const {
 }
 
 Topics::Topics(Peers* peers) : peers_(peers) {
-  peers_->setOnRemove([this](PeerId peer) { forget(peer); });
+  peers_->addOnRemove([this](PeerId peer) { forget(peer); });
 }
 
 void Topics::define(std::string name, Producer producer) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "host/binder_methods.h"
 #include "host/event_loop.h"
 #include "host/file_access.h"
 #include "host/open_box.h"
@@ -60,6 +61,7 @@ class CoreSession {
   Topics topics_{&peers_};                   // core thread only
   std::unique_ptr<OpenBox> box_;             // core thread only
   std::unique_ptr<BoxPublisher> publisher_;  // core thread only; goes before box_
+  std::unique_ptr<BinderPublisher> binder_;  // core thread only; goes before publisher_
   std::unique_ptr<EventLoop> core_;
 };
 

@@ -86,8 +86,10 @@ class BoxPublisher {
   BoxPublisher& operator=(const BoxPublisher&) = delete;
 
   TextChannel& texts() { return *texts_; }
-  // Sends what changed since the last call (nothing when nothing did).
+  // Sends what changed since the last call (nothing when nothing did), then
+  // tells each listener (the binder, ...) to send theirs.
   void publish();
+  void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
  private:
   OpenBox* open_;
@@ -97,6 +99,7 @@ class BoxPublisher {
   model::ProjectPtr published_;
   std::uint64_t viewListener_ = 0;
   store::SaveStatusBoard::Subscription saveListener_ = 0;
+  std::vector<std::function<void()>> listeners_;
 };
 
 // "project.full" (the view, the texts' revisions, the words and the save

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/protocol.h"
 
@@ -24,9 +25,12 @@ class Peers {
   static PeerId newPeerId();
 
   void add(PeerId id, Send send);
-  // Forgets the peer; later sends to it are dropped, and `onRemove` is told.
+  // Forgets the peer; later sends to it are dropped, and each listener
+  // added with addOnRemove is told.
   void remove(PeerId id);
-  void setOnRemove(std::function<void(PeerId)> onRemove) { onRemove_ = std::move(onRemove); }
+  void addOnRemove(std::function<void(PeerId)> onRemove) {
+    onRemove_.push_back(std::move(onRemove));
+  }
   bool empty() const { return peers_.empty(); }
 
   void send(PeerId id, const std::string& text) const;
@@ -34,7 +38,7 @@ class Peers {
 
  private:
   std::map<PeerId, Send> peers_;
-  std::function<void(PeerId)> onRemove_;
+  std::vector<std::function<void(PeerId)>> onRemove_;
 };
 
 // Derived figures by name ("words", "save", "binder", ...), each computed by

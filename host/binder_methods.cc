@@ -1,0 +1,219 @@
+// The binder's methods and its publishing to the pages that follow it.
+#include "host/binder_methods.h"
+
+#include <algorithm>
+
+#include "host/params.h"
+#include "model/vocabulary.h"
+
+namespace velisk::host {
+namespace {
+
+constexpr char kCollapsedKey[] = "tavlo.collapsed";
+// The writer's answer to "what are you writing?", for the vocabulary.
+constexpr char kCategoryKey[] = "zv:velisk:category";
+
+std::optional<binder::MultiSelection> multiOf(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  auto primary = json.find("primary");
+  auto ids = json.find("ids");
+  if (primary == json.end() || !primary->is_string() || ids == json.end() || !ids->is_array()) {
+    return std::nullopt;
+  }
+  binder::MultiSelection multi{primary->get<std::string>(), {}};
+  for (const Json& id : *ids) {
+    if (id.is_string()) multi.ids.push_back(id.get<std::string>());
+  }
+  return multi;
+}
+
+Json multiJson(const binder::MultiSelection& multi) {
+  return Json{{"primary", multi.primary}, {"ids", multi.ids}};
+}
+
+std::optional<std::string> optionalId(const Json& json) {
+  return json.is_string() ? std::optional<std::string>(json.get<std::string>()) : std::nullopt;
+}
+
+const char* actionName(binder::MenuAction action) {
+  switch (action) {
+    case binder::MenuAction::kNest:
+      return "nest";
+    case binder::MenuAction::kDuplicate:
+      return "duplicate";
+    case binder::MenuAction::kCutChapter:
+      return "cutChapter";
+    case binder::MenuAction::kVersions:
+      return "versions";
+    case binder::MenuAction::kTrash:
+      return "trash";
+  }
+  return "";
+}
+
+}  // namespace
+
+struct BinderPublisher::Follower {
+  std::optional<std::string> selected;
+  std::optional<binder::MultiSelection> multi;
+  std::optional<std::string> cursorScene;
+  bool foldersOnly = false;
+  binder::BinderCache cache;
+  bool dirty = true;  // its view changed since its last state
+
+  void take(const Json& view) {
+    if (auto it = view.find("selected"); it != view.end()) selected = optionalId(*it);
+    if (auto it = view.find("multi"); it != view.end()) multi = multiOf(*it);
+    if (auto it = view.find("cursorScene"); it != view.end()) cursorScene = optionalId(*it);
+    if (auto it = view.find("foldersOnly"); it != view.end()) foldersOnly = it->is_boolean() && *it;
+    dirty = true;
+  }
+};
+
+BinderPublisher::BinderPublisher(OpenBox* open, Peers* peers, store::LocalStorage* preferences)
+    : open_(open), peers_(peers), preferences_(preferences) {
+  peers_->addOnRemove([this](PeerId peer) { forget(peer); });
+}
+
+BinderPublisher::~BinderPublisher() = default;
+
+binder::CollapsedSet BinderPublisher::collapsed() const {
+  std::optional<std::string> stored = preferences_->get(kCollapsedKey);
+  return stored ? binder::parseCollapsed(*stored) : binder::CollapsedSet{};
+}
+
+Status BinderPublisher::storeCollapsed(const binder::CollapsedSet& set) {
+  if (set.empty()) return preferences_->remove(kCollapsedKey);
+  return preferences_->set(kCollapsedKey, binder::serializeCollapsed(set));
+}
+
+binder::BinderInput BinderPublisher::inputFor(const Follower& follower) const {
+  store::ActiveBox& box = open_->box();
+  binder::BinderInput input;
+  input.project = box.project();
+  input.figures = box.derived();
+  input.collapsed = collapsed();
+  input.foldersOnly = follower.foldersOnly;
+  input.open = binder::openNodes(follower.selected, follower.multi);
+  input.cursorScene = follower.cursorScene;
+  for (const store::BoxSummary& summary : box.boxes().list()) {
+    if (summary.id == box.boxes().current()) input.boxName = summary.title;
+  }
+  return input;
+}
+
+BinderPublisher::Follower* BinderPublisher::follower(PeerId peer) {
+  auto it = followers_.find(peer);
+  return it == followers_.end() ? nullptr : it->second.get();
+}
+
+Json BinderPublisher::follow(PeerId peer, const Json& view) {
+  auto& slot = followers_[peer];
+  slot = std::make_unique<Follower>();
+  slot->take(view);
+  binder::BinderUpdate update = slot->cache.update(inputFor(*slot));
+  slot->dirty = false;
+  return binder::toJson(*update.state);
+}
+
+void BinderPublisher::setView(PeerId peer, const Json& view) {
+  if (Follower* f = follower(peer)) f->take(view);
+}
+
+void BinderPublisher::forget(PeerId peer) { followers_.erase(peer); }
+
+Status BinderPublisher::toggleCollapsed(const std::string& id) {
+  binder::CollapsedSet set = collapsed();
+  if (!set.erase(id)) set.insert(id);
+  return storeCollapsed(set);
+}
+
+Json BinderPublisher::reveal(PeerId peer, const std::string& id, bool unfold) {
+  Follower* f = follower(peer);
+  bool foldersOnly = f && f->foldersOnly;
+  binder::CollapsedSet before = collapsed();
+  binder::Reveal shown = binder::reveal(*open_->box().project(), before, id, unfold, foldersOnly);
+  if (shown.collapsed != before) (void)storeCollapsed(shown.collapsed);
+  return Json{{"scrollTo", shown.scrollTo ? Json(*shown.scrollTo) : Json(nullptr)}};
+}
+
+Json BinderPublisher::toggleSelection(PeerId peer, const std::string& clicked) {
+  Follower* f = follower(peer);
+  if (!f || !f->selected) return Json{{"multi", nullptr}};
+  return Json{{"multi", multiJson(binder::toggleSelection(*f->selected, f->multi, clicked))}};
+}
+
+Json BinderPublisher::rangeSelection(PeerId peer, const std::string& clicked) {
+  Follower* f = follower(peer);
+  if (!f || !f->selected || !f->cache.state()) return Json{{"multi", nullptr}};
+  auto range = binder::rangeSelection(*f->cache.state()->manuscript, *f->selected, clicked);
+  return Json{{"multi", range ? multiJson(*range) : Json(nullptr)}};
+}
+
+Json BinderPublisher::rowMenu(const std::string& id) {
+  store::ActiveBox& box = open_->box();
+  const model::Project& project = *box.project();
+  const model::Node* node = project.node(id);
+  if (!node) return Json::array();
+  model::ProjectModel& model = box.lp();
+  bool canCut = node->isDoc() && model.peutCouperChapitre(id);
+  std::optional<std::string> category = preferences_->get(kCategoryKey);
+  auto keys = model::vocabularyKeys(model::boxMode(
+      project, category ? std::optional<std::string_view>(*category) : std::nullopt));
+  Json items = Json::array();
+  for (const binder::MenuItem& item :
+       binder::rowMenu(node->kind, box.detached(), canCut, model.listCheckpoints().size(), keys)) {
+    Json json{{"action", actionName(item.action)}, {"key", item.key}};
+    if (item.count) json["count"] = *item.count;
+    items.push_back(std::move(json));
+  }
+  return items;
+}
+
+void BinderPublisher::publish() {
+  for (auto& [peer, follower] : followers_) {
+    binder::BinderUpdate update = follower->cache.update(inputFor(*follower));
+    follower->dirty = false;
+    if (update.layoutChanged || update.headChanged) {
+      peers_->send(peer, eventText("binder.rows", Json{{"full", binder::toJson(*update.state)}}));
+    } else if (!update.changedRows.empty()) {
+      peers_->send(
+          peer, eventText("binder.rows",
+                          Json{{"changed", binder::rowsJson(*update.state, update.changedRows)}}));
+    }
+  }
+}
+
+void addBinderMethods(Dispatcher& dispatcher, BinderPublisher* binder) {
+  dispatcher.addForPeer("binder.follow", [binder](const Json& params, PeerId from) -> Result<Json> {
+    return binder->follow(from, params);
+  });
+  dispatcher.addForPeer("binder.view", [binder](const Json& params, PeerId from) -> Result<Json> {
+    binder->setView(from, params);
+    return Json::object();
+  });
+  dispatcher.add("binder.toggle", [binder](const Json& params) -> Result<Json> {
+    auto id = stringParam(params, "id");
+    if (!id) return id.status();
+    VELISK_RETURN_IF_ERROR(binder->toggleCollapsed(*id));
+    return Json::object();
+  });
+  dispatcher.addForPeer("binder.reveal", [binder](const Json& params, PeerId from) -> Result<Json> {
+    auto id = stringParam(params, "id");
+    if (!id) return id.status();
+    return binder->reveal(from, *id, flag(params, "unfold"));
+  });
+  dispatcher.addForPeer("binder.select", [binder](const Json& params, PeerId from) -> Result<Json> {
+    auto clicked = stringParam(params, "clicked");
+    if (!clicked) return clicked.status();
+    return flag(params, "range") ? binder->rangeSelection(from, *clicked)
+                                 : binder->toggleSelection(from, *clicked);
+  });
+  dispatcher.add("binder.menu", [binder](const Json& params) -> Result<Json> {
+    auto id = stringParam(params, "id");
+    if (!id) return id.status();
+    return binder->rowMenu(*id);
+  });
+}
+
+}  // namespace velisk::host

@@ -1,0 +1,121 @@
+#include "host/binder_methods.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "host/core_session.h"
+
+namespace velisk::host {
+namespace {
+
+constexpr PeerId kPage = 11;
+
+class BinderMethodsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velisk-binder-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    std::ostringstream warnings;
+    auto session = CoreSession::open(folder_, warnings);
+    ASSERT_TRUE(session.isOk()) << session.status().toString();
+    session_ = std::move(*session);
+    onCore([&] {
+      session_->peers().add(
+          kPage, [this](const std::string& text) { heard_.push_back(Json::parse(text)); });
+    });
+  }
+  void TearDown() override {
+    session_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  void onCore(std::function<void()> task) {
+    std::promise<void> done;
+    session_->core().post([&] {
+      task();
+      done.set_value();
+    });
+    done.get_future().get();
+  }
+  Json call(const std::string& m, const Json& p = Json::object()) {
+    std::string answer;
+    onCore([&] {
+      answer = session_->dispatcher().handle(Json{{"id", 1}, {"m", m}, {"p", p}}.dump(), kPage);
+    });
+    return Json::parse(answer);
+  }
+  // The binder.rows events heard since the last call.
+  std::vector<Json> rowsEvents() {
+    std::vector<Json> rows;
+    for (const Json& e : heard_) {
+      if (e["ev"] == "binder.rows") rows.push_back(e["p"]);
+    }
+    heard_.clear();
+    return rows;
+  }
+
+  std::string folder_;
+  std::unique_ptr<CoreSession> session_;
+  std::vector<Json> heard_;  // core thread only, read between calls
+};
+
+TEST_F(BinderMethodsTest, FollowingGivesRowsWithMarkersThenOnlyWhatChanges) {
+  Json first = call("binder.follow")["r"];
+  ASSERT_EQ(first["manuscript"].size(), 2u) << first.dump();
+  std::string chapter = first["manuscript"][0]["id"], scene = first["manuscript"][1]["id"];
+  EXPECT_EQ(first["manuscript"][0]["title"], "Chapter 1");
+  EXPECT_EQ(first["manuscript"][1]["level"], 2);
+
+  call("binder.view", {{"selected", scene}});
+  call("save.status");  // any request publishes
+  std::vector<Json> events = rowsEvents();
+  ASSERT_FALSE(events.empty());
+  Json changed = events.back()["changed"];
+  ASSERT_TRUE(changed.is_array()) << events.back().dump();
+  bool sceneOpen = false;
+  for (const Json& row : changed) {
+    if (row["id"] == scene) sceneOpen = row["marks"].dump().find("ouvert") != std::string::npos;
+  }
+  EXPECT_TRUE(sceneOpen) << changed.dump();
+
+  // Collapsing the chapter that holds the open scene: stored, laid out again,
+  // and the chapter row says it contains what is open.
+  ASSERT_TRUE(call("binder.toggle", {{"id", chapter}}).contains("r"));
+  events = rowsEvents();
+  ASSERT_FALSE(events.empty());
+  const Json& full = events.back()["full"];
+  ASSERT_EQ(full["manuscript"].size(), 1u) << events.back().dump();
+  EXPECT_NE(full["manuscript"][0]["marks"].dump().find("contient-ouvert"), std::string::npos);
+  EXPECT_EQ(call("kv.get", {{"key", "tavlo.collapsed"}})["r"]["value"],
+            Json(Json::array({chapter}).dump()));
+
+  // Revealing the scene unfolds the chapter again and scrolls to the scene.
+  EXPECT_EQ(call("binder.reveal", {{"id", scene}, {"unfold", true}})["r"]["scrollTo"], scene);
+  EXPECT_TRUE(call("kv.get", {{"key", "tavlo.collapsed"}})["r"]["value"].is_null());
+}
+
+TEST_F(BinderMethodsTest, RowMenuAndSelectionFollowTheBox) {
+  Json rows = call("binder.follow")["r"]["manuscript"];
+  std::string chapter = rows[0]["id"], scene = rows[1]["id"];
+  Json menu = call("binder.menu", {{"id", scene}})["r"];
+  ASSERT_TRUE(menu.is_array()) << menu.dump();
+  EXPECT_EQ(menu.back()["action"], "trash");
+  EXPECT_EQ(call("binder.menu", {{"id", chapter}})["r"][0]["action"], "nest");
+
+  call("binder.view", {{"selected", scene}});
+  // Shift-click upwards: from the primary outwards, so in reverse.
+  Json range = call("binder.select", {{"clicked", chapter}, {"range", true}})["r"]["multi"];
+  EXPECT_EQ(range["ids"], Json::array({scene, chapter})) << range.dump();
+  // ⌘-click on the only selected row leaves it selected.
+  Json toggled = call("binder.select", {{"clicked", scene}})["r"]["multi"];
+  EXPECT_EQ(toggled["ids"], Json::array({scene}));
+}
+
+}  // namespace
+}  // namespace velisk::host

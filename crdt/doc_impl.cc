@@ -55,13 +55,10 @@ Counter DocImpl::nextCounter() {
 
 void DocImpl::addLocalOp(std::uint32_t container, OpContent&& content) {
   const Counter counter = nextCounter();
-  Op& op = open_->ops.emplace_back();
-  op.container = registry_.id(container);
-  op.counter = counter;
-  op.content = std::move(content);
+  // Built in place from its fields (a value-initialised op would be zeroed first).
+  Op& op = open_->ops.emplace_back(registry_.id(container), counter, std::move(content));
   // Diffs and undo facts are gathered only for someone who listens.
-  state_->applyOp(container, *open_, open_->ops.back(),
-                  subscribers_.empty() ? nullptr : &openDiffs_,
+  state_->applyOp(container, *open_, op, subscribers_.empty() ? nullptr : &openDiffs_,
                   observers_.empty() ? nullptr : &openRecord_.items);
 }
 

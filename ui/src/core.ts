@@ -41,6 +41,16 @@ export interface CommandResult {
   done?: boolean;
 }
 
+// The reading view's summary of the book (`reading.summary`).
+export interface ReadingSummary {
+  length: { words: number; minutes: number; singleBlock: boolean };
+  // Every doc of the Manuscript, then of the Inbox; an empty title is untitled.
+  contents: Array<{ id: NodeId; title: string; cardLine: string; inInbox: boolean }>;
+  // The first recurring names not dismissed, with the number of scenes each is in.
+  recurs: Array<{ name: string; scenes: number }>;
+  dismissed: string[];
+}
+
 // The events the core sends, by name.
 export interface CoreEvents {
   "project.patch": ProjectPatch;
@@ -70,6 +80,9 @@ export type CoreCalls = Pick<
   | "textSplice"
   | "textGet"
   | "command"
+  | "readingSummary"
+  | "dismissRecurrence"
+  | "restoreRecurrence"
 >;
 
 export class Core {
@@ -131,6 +144,19 @@ export class Core {
   // One of the box's commands ("cmd.newScene", "edit.undo", ...).
   command(name: string, params: Record<string, unknown> = {}): Promise<CommandResult> {
     return this.client.request<CommandResult>(name, params);
+  }
+
+  readingSummary(): Promise<ReadingSummary> {
+    return this.client.request<ReadingSummary>("reading.summary");
+  }
+
+  // Hides a name from what recurs, in the box (the text is not touched).
+  async dismissRecurrence(name: string): Promise<void> {
+    await this.client.request("recurs.dismiss", { name });
+  }
+
+  async restoreRecurrence(name: string): Promise<void> {
+    await this.client.request("recurs.restore", { name });
   }
 
   async saveStatus(): Promise<SaveStatus> {

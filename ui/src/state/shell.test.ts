@@ -40,6 +40,9 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     textSplice: async () => 1,
     textGet: async () => ({ content: "", rev: 0 }),
     command: async () => ({}),
+    readingSummary: async () => ({ length: { words: 0, minutes: 0, singleBlock: false }, contents: [], recurs: [], dismissed: [] }),
+    dismissRecurrence: async () => {},
+    restoreRecurrence: async () => {},
   };
   return { core, kv, writes, setSave: (s: SaveStatus) => (save = s) };
 }

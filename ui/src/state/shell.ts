@@ -16,6 +16,7 @@ import { rememberedView, startupView, verbOf, viewOfVerb, type Verb, type View }
 import { applyPatch, applyTextEvent, withText, type Revisions, type TextEvent } from "../logic/patch";
 import { TextSync } from "../text/text_sync";
 import type { SpliceAlgebra } from "../text/splices";
+import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
 
 // This page's name in the text protocol, so it knows the echoes of its own edits.
@@ -54,6 +55,8 @@ export class Shell {
   readonly savedAt = signal<number | null>(null);
   readonly inboxOpen = signal(false);
   readonly history: Signal<NavHistory>;
+  // The reading view's summary and dismissals.
+  readonly reading: ReadingState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -94,6 +97,7 @@ export class Shell {
     const selected = startupSelection(project, stored[prefs.kPrefKeys.selection]);
     this.selection = signal(selected);
     this.history = signal(selected ? visit(emptyHistory, selected) : emptyHistory);
+    this.reading = new ReadingState(core, this);
   }
 
   // ---- texts

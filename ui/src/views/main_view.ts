@@ -4,6 +4,7 @@ import type { View } from "../logic/views";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { readingView } from "./reading_view";
 
 const kEmptyKeys: Record<View, string> = {
   write: "empty_editor",
@@ -18,9 +19,18 @@ const kEmptyKeys: Record<View, string> = {
 
 export function mainView(shell: Shell): HTMLElement {
   const section = h("section", { class: "view" });
+  let leave: (() => void) | null = null;
   effect(() => {
     const view = shell.view.value;
+    leave?.();
+    leave = null;
     section.dataset.view = view;
+    if (view === "reading") {
+      const reading = readingView(shell);
+      leave = reading.stop;
+      section.replaceChildren(reading.element);
+      return;
+    }
     section.replaceChildren(h("p", { class: "empty-state" }, shell.t(kEmptyKeys[view])));
   });
   return section;

@@ -94,8 +94,17 @@ std::optional<SeqState::Loc> SeqState::find(const OpId& unit) const {
   return std::nullopt;
 }
 
+SeqState::PeerRanges& SeqState::rangesOf(PeerId peer) {
+  // Edits come from one peer at a time; map elements never move.
+  if (!lastRanges_ || lastRangesPeer_ != peer) {
+    lastRanges_ = &index_[peer];
+    lastRangesPeer_ = peer;
+  }
+  return *lastRanges_;
+}
+
 void SeqState::indexRange(PeerId peer, Counter start, Counter end, Chunk* chunk) {
-  PeerRanges& peerRanges = index_[peer];
+  PeerRanges& peerRanges = rangesOf(peer);
   auto& ranges = peerRanges.starts;
   if (start >= peerRanges.end) {
     // Counters no range was set for yet (typing, a new run): the last range
@@ -706,7 +715,7 @@ bool SeqState::finishLoad() {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     bool samePeer = i > 0 && entries[i - 1].peer == e.peer;
-    if (!samePeer) ranges = &index_[e.peer];
+    if (!samePeer) ranges = &rangesOf(e.peer);
     ranges->end = e.end;
     if (samePeer && entries[i - 1].chunk == e.chunk) continue;
     ranges->starts.emplace_hint(ranges->starts.end(), e.start, e.chunk);

@@ -212,6 +212,9 @@ class SeqState {
     Counter end = 0;
   };
   std::unordered_map<PeerId, PeerRanges> index_;
+  PeerRanges& rangesOf(PeerId peer);  // index_[peer], the last one cached
+  PeerRanges* lastRanges_ = nullptr;
+  PeerId lastRangesPeer_ = 0;
   mutable Loc hint_;  // the run found or made last (checked before use)
   // The run located or typed into last and its position (7): typing and
   // backspacing at one place find their run without a lookup. Every change

@@ -1,14 +1,16 @@
-// The entry point: connects to the core, starts the shell (language,
-// preferences, open box) and mounts the window's frame; then follows the
-// save status.
+// The entry point: connects to the core and loads the editor rules, starts
+// the shell (language, preferences, open box) and mounts the window's frame;
+// then follows the save status.
 import { Core } from "./core";
+import { loadEditorRules } from "./editor/rules";
 import { withoutLanguageParam } from "./logic/language";
 import { CoreClient } from "./protocol";
 import { startShell } from "./state/shell";
 import { mountApp } from "./views/app";
 
 async function start(): Promise<void> {
-  const core = new Core(await CoreClient.connect(window.location));
+  const [client] = await Promise.all([CoreClient.connect(window.location), loadEditorRules()]);
+  const core = new Core(client);
   const shell = await startShell(core, {
     search: window.location.search,
     reload: () => window.location.reload(),

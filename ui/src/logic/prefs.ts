@@ -14,6 +14,8 @@ export const kPrefKeys = {
   autocorrect: "tavlo.autocorrect",
   inspector: "tavlo.inspector",
   collapsed: "tavlo.collapsed",
+  welcomed: "tavlo.welcomed",
+  caret: "tavlo.caret",
 } as const;
 
 export type Theme = "light" | "dark";
@@ -37,6 +39,25 @@ export const writeAutocorrect = (on: boolean): string => (on ? "1" : "0");
 
 export const readInspector = (v: string | null): boolean => v === "1";
 export const writeInspector = (open: boolean): string | null => (open ? "1" : null);
+
+export const readWelcomed = (v: string | null): boolean => v === "1";
+
+// The last cursor position {id, offset}; anything malformed reads as none.
+export interface CaretPosition {
+  id: NodeId;
+  offset: number;
+}
+export function readCaret(v: string | null): CaretPosition | null {
+  try {
+    const parsed: unknown = v === null ? null : JSON.parse(v);
+    if (typeof parsed !== "object" || parsed === null) return null;
+    const { id, offset } = parsed as { id?: unknown; offset?: unknown };
+    return typeof id === "string" && typeof offset === "number" ? { id: nodeId(id), offset } : null;
+  } catch {
+    return null;
+  }
+}
+export const writeCaret = (caret: CaretPosition): string => JSON.stringify(caret);
 
 // The folders collapsed in the binder: a JSON array of ids; anything else
 // reads as none. None removes the key.

@@ -46,6 +46,10 @@ export class Shell {
   readonly autocorrect: Signal<boolean>;
   readonly inspectorOpen: Signal<boolean>;
   readonly collapsed: Signal<readonly NodeId[]>;
+  // The writer has passed the arrival (stored once, never reset).
+  readonly welcomed: Signal<boolean>;
+  // The last cursor position.
+  readonly caret: Signal<prefs.CaretPosition | null>;
   readonly project: Signal<Project>;
   readonly words: Signal<number>;
   readonly selection: Signal<NodeId | null>;
@@ -92,6 +96,8 @@ export class Shell {
     this.autocorrect = signal(prefs.readAutocorrect(stored[prefs.kPrefKeys.autocorrect]));
     this.inspectorOpen = signal(prefs.readInspector(stored[prefs.kPrefKeys.inspector]));
     this.collapsed = signal(prefs.readCollapsed(stored[prefs.kPrefKeys.collapsed]));
+    this.welcomed = signal(prefs.readWelcomed(stored[prefs.kPrefKeys.welcomed]));
+    this.caret = signal(prefs.readCaret(stored[prefs.kPrefKeys.caret]));
     this.project = signal(project);
     this.words = signal(words);
     const selected = startupSelection(project, stored[prefs.kPrefKeys.selection]);
@@ -150,6 +156,25 @@ export class Shell {
     this.selection.value = id;
     void this.core.kvSet(prefs.kPrefKeys.selection, id);
   }
+
+  // ---- writing
+  markWelcomed(): void {
+    if (this.welcomed.peek()) return;
+    this.welcomed.value = true;
+    void this.core.kvSet(prefs.kPrefKeys.welcomed, "1");
+  }
+
+  // The caret moved in an editor; stored once it rests for a moment.
+  noteCaret(id: NodeId, offset: number): void {
+    const caret = { id, offset };
+    this.caret.value = caret;
+    if (this.caretTimer !== null) clearTimeout(this.caretTimer);
+    this.caretTimer = setTimeout(() => {
+      this.caretTimer = null;
+      void this.core.kvSet(prefs.kPrefKeys.caret, prefs.writeCaret(caret));
+    }, 500);
+  }
+  private caretTimer: ReturnType<typeof setTimeout> | null = null;
 
   // ---- keyboard
   // The layers Escape can close that are open now.

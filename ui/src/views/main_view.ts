@@ -5,6 +5,7 @@ import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
 import { readingView } from "./reading_view";
+import { WriteView } from "../editor/write_view";
 
 const kEmptyKeys: Record<View, string> = {
   write: "empty_editor",
@@ -25,6 +26,12 @@ export function mainView(shell: Shell): HTMLElement {
     leave?.();
     leave = null;
     section.dataset.view = view;
+    if (view === "write") {
+      const write = new WriteView(shell, section);
+      leave = () => write.stop();
+      section.replaceChildren(write.element);
+      return;
+    }
     if (view === "reading") {
       const reading = readingView(shell);
       leave = reading.stop;

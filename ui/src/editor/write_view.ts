@@ -1,0 +1,281 @@
+// The write view: one scene's surface, or the flow of a chapter, the book or
+// a chosen set of scenes, each scene its own surface, mounted only near the
+// viewport. The scope and the rows come from the core's rules; the view
+// keeps the caret across re-renders, moves it between scenes, and scrolls
+// like a typewriter when asked.
+import { nodeId, utf16Offset } from "../ids";
+import { displayTitle, firstDoc, type Project } from "../logic/tree";
+import { effect } from "../state/signal";
+import type { Shell } from "../state/shell";
+import { bookLanguage, composeSplices, flowRows, transformSplices, writeScope, type TextSelection, type WriteScope } from "./rules";
+import { drawFlow } from "./flow";
+import { Surface, type Neighbour } from "./surface";
+import { typewriterActive, Typewriter } from "./typewriter";
+
+const kAlgebra = { transform: transformSplices, compose: composeSplices };
+// How far beyond the viewport surfaces are mounted.
+const kMountMargin = "150% 0px";
+
+interface Meta {
+  language?: unknown;
+  display?: Record<string, string>;
+}
+const metaOf = (project: Project, id: string): Meta => ((project.nodes[id] as { meta?: Meta } | undefined)?.meta ?? {});
+
+// Where the caret goes after the next render.
+interface CaretPlace {
+  id: string;
+  selection: TextSelection;
+  // The caret's old vertical position in the view (px), to keep it where the eye was.
+  top: number | null;
+  focus: boolean;
+}
+
+export class WriteView {
+  readonly element: HTMLElement;
+  private scope: WriteScope | null = null;
+  private shapeKey = "";
+  private language = "en";
+  private readonly surfaces = new Map<string, Surface>();
+  private holders = new Map<string, HTMLElement>();
+  private observer: IntersectionObserver | null = null;
+  private readonly typewriter: Typewriter;
+  private stops: Array<() => void> = [];
+
+  constructor(
+    private readonly shell: Shell,
+    // The scrolling element the view sits in.
+    private readonly scroller: HTMLElement,
+  ) {
+    this.element = document.createElement("div");
+    this.element.className = "write";
+    this.typewriter = new Typewriter(scroller, this.element);
+    this.stops.push(effect(() => this.render()));
+    this.stops.push(effect(() => this.typewriter.setActive(typewriterActive(shell.typewriter.value, shell.focus.value))));
+    this.stops.push(effect(() => {
+      const readOnly = shell.readOnly.value;
+      for (const s of this.surfaces.values()) s.setReadOnly(readOnly);
+    }));
+    this.stops.push(effect(() => {
+      const on = shell.autocorrect.value;
+      for (const s of this.surfaces.values()) s.setAutocorrect(on);
+    }));
+    const onKey = (e: KeyboardEvent) => this.firstLetter(e);
+    window.addEventListener("keydown", onKey);
+    this.stops.push(() => window.removeEventListener("keydown", onKey));
+  }
+
+  stop(): void {
+    for (const stop of this.stops) stop();
+    this.stops = [];
+    this.clear();
+    this.typewriter.stop();
+  }
+
+  // ---- rendering
+  private render(): void {
+    const project = this.shell.project.value;
+    const selected = this.shell.selection.value;
+    const scope = selected && project.nodes[selected] ? writeScope(project, [selected]) : null;
+    const rows = scope && scope.level !== "scene" ? flowRows(project, scope, metaOf(project, project.rootId).display ?? null) : [];
+    const titles = (scope?.scenes ?? []).concat(rows.map((r) => r.id)).map((id) => project.nodes[id]?.title ?? "");
+    const key = JSON.stringify([scope, rows, titles]);
+    if (key === this.shapeKey) return;
+    const place = this.rememberPlace();
+    this.shapeKey = key;
+    this.scope = scope;
+    this.language = this.bookLanguageOf(project);
+    this.clear();
+    if (!scope) this.element.replaceChildren(this.emptyState("empty_editor"));
+    else if (scope.level === "scene") this.renderScene(scope.anchor);
+    else if (scope.scenes.length === 0) this.element.replaceChildren(this.emptyState("empty_continuous"));
+    else this.renderFlow(rows, project);
+    if (place) this.restorePlace(place);
+  }
+
+  private emptyState(key: string): HTMLElement {
+    const p = document.createElement("p");
+    p.className = "empty-state";
+    p.textContent = this.shell.t(key);
+    return p;
+  }
+
+  private renderScene(id: string): void {
+    const page = document.createElement("div");
+    page.className = "page single";
+    this.element.replaceChildren(page);
+    this.holders = new Map([[id, page]]);
+    this.mount(id);
+  }
+
+  private renderFlow(rows: ReturnType<typeof flowRows>, project: Project): void {
+    const flow = drawFlow(rows, {
+      title: (id) => (project.nodes[id] ? displayTitle(project.nodes[id]) : ""),
+      untitled: this.shell.t("untitled"),
+    });
+    flow.element.classList.add("page");
+    this.element.replaceChildren(flow.element);
+    this.holders = flow.holders;
+    this.observer = new IntersectionObserver((entries) => this.nearViewport(entries), {
+      root: this.scroller,
+      rootMargin: kMountMargin,
+    });
+    for (const holder of this.holders.values()) this.observer.observe(holder);
+  }
+
+  private nearViewport(entries: IntersectionObserverEntry[]): void {
+    for (const entry of entries) {
+      const id = (entry.target as HTMLElement).dataset.scene ?? "";
+      if (entry.isIntersecting) this.mount(id);
+      else this.unmount(id);
+    }
+  }
+
+  private clear(): void {
+    this.observer?.disconnect();
+    this.observer = null;
+    for (const s of this.surfaces.values()) s.destroy();
+    this.surfaces.clear();
+    this.holders = new Map();
+  }
+
+  private bookLanguageOf(project: Project): string {
+    const declared = metaOf(project, project.rootId).language;
+    const scenes = writeScope(project, []).scenes;
+    const contents = scenes.map((id) => project.nodes[id]?.content ?? "");
+    return bookLanguage(typeof declared === "string" ? declared : null, contents, this.shell.language);
+  }
+
+  // ---- surfaces
+  private mount(id: string): Surface | null {
+    const open = this.surfaces.get(id);
+    if (open) return open;
+    const holder = this.holders.get(id);
+    const sync = holder ? this.shell.openText(nodeId(id), kAlgebra) : null;
+    if (!holder || !sync) return null;
+    const node = this.shell.project.peek().nodes[id];
+    const surface = new Surface(id, sync, {
+      title: (node && displayTitle(node)) || this.shell.t("untitled"),
+      placeholder: this.shell.t("editor_placeholder"),
+    }, {
+      readOnly: () => this.shell.readOnly.peek(),
+      language: () => this.language,
+      frenchSpacing: () => this.scope?.level !== "scene" && this.language === "fr",
+      undo: (which) => void this.undo(which),
+      leave: (to) => this.leave(id, to),
+      selected: (s) => this.caretMoved(id, s),
+      edited: (text) => this.shell.noteText(nodeId(id), text),
+      settled: () => this.typewriter.follow(this.focusedCaretTop()),
+    });
+    surface.setAutocorrect(this.shell.autocorrect.peek());
+    holder.style.minHeight = "";
+    holder.replaceChildren(surface.element);
+    this.surfaces.set(id, surface);
+    return surface;
+  }
+
+  // A surface far from the viewport goes; its holder keeps its height so the
+  // flow does not jump. The focused one stays.
+  private unmount(id: string): void {
+    const surface = this.surfaces.get(id);
+    if (!surface || surface.focused) return;
+    const holder = this.holders.get(id);
+    if (holder) holder.style.minHeight = `${holder.getBoundingClientRect().height}px`;
+    surface.destroy();
+    this.surfaces.delete(id);
+  }
+
+  private focusedSurface(): Surface | null {
+    for (const s of this.surfaces.values()) if (s.focused) return s;
+    return null;
+  }
+
+  private focusedCaretTop(): number | null {
+    const surface = this.focusedSurface();
+    return surface ? surface.caretTop(surface.lastSelection().end) : null;
+  }
+
+  // ---- the caret
+  private caretMoved(id: string, s: TextSelection): void {
+    this.shell.noteCaret(nodeId(id), s.end);
+    if (this.scope && this.scope.level !== "scene") this.typewriter.follow(this.focusedCaretTop());
+  }
+
+  private rememberPlace(): CaretPlace | null {
+    const surface = this.focusedSurface();
+    if (!surface) return null;
+    const s = surface.lastSelection();
+    return { id: surface.doc, selection: s, top: surface.caretTop(s.end) - this.scroller.getBoundingClientRect().top, focus: true };
+  }
+
+  // Puts the caret at `place` after a render: focuses when asked, then
+  // scrolls so the caret keeps its height on screen (one third down without one).
+  placeCaret(place: CaretPlace): Surface | null {
+    const surface = this.mount(place.id);
+    if (!surface) return null;
+    if (place.focus) surface.focusAt(place.selection);
+    else surface.setSelection(place.selection);
+    const top = surface.caretTop(place.selection.end) - this.scroller.getBoundingClientRect().top;
+    const wanted = place.top ?? Math.round(this.scroller.clientHeight / 3);
+    this.scroller.scrollTop = Math.max(0, this.scroller.scrollTop + top - wanted);
+    return surface;
+  }
+
+  private restorePlace(place: CaretPlace): void {
+    if (!this.holders.has(place.id)) return;
+    this.placeCaret(place);
+    // Set again after a frame when nothing was typed or clicked meanwhile.
+    const again = () => {
+      const surface = this.surfaces.get(place.id);
+      if (surface && !surface.focused && place.focus) surface.focusAt(place.selection);
+    };
+    requestAnimationFrame(again);
+  }
+
+  // Keys between scenes: the neighbour in the scope, at its end or start.
+  private leave(id: string, to: Neighbour): boolean {
+    if (!this.scope || this.scope.level === "scene") return false;
+    const scenes = this.scope.scenes;
+    const next = scenes[scenes.indexOf(id) + (to === "previous" ? -1 : 1)];
+    if (next === undefined) return false;
+    const surface = this.mount(next);
+    if (!surface) return false;
+    const at = to === "previous" ? surface.text.length : 0;
+    surface.focusAt({ start: utf16Offset(at), end: utf16Offset(at) });
+    surface.element.scrollIntoView({ block: "nearest" });
+    this.typewriter.follow(surface.caretTop(at));
+    return true;
+  }
+
+  // The model's undo or redo; the caret goes where the text changed.
+  private async undo(which: "undo" | "redo"): Promise<void> {
+    const open = [...this.surfaces.keys()];
+    const result = await this.shell.runCommand(which === "undo" ? "edit.undo" : "edit.redo", { open });
+    const cursor = result?.cursor;
+    if (cursor && this.holders.has(cursor.doc)) {
+      const at = utf16Offset(cursor.offset);
+      this.placeCaret({ id: cursor.doc, selection: { start: at, end: at }, top: null, focus: true });
+    }
+  }
+
+  // A writer not yet welcomed who types a letter outside any field starts
+  // writing: the first scene opens with the caret at its end, and an empty
+  // scene gets that letter.
+  private firstLetter(e: KeyboardEvent): void {
+    if (this.shell.welcomed.peek() || e.isComposing || e.metaKey || e.ctrlKey || e.altKey) return;
+    if ([...e.key].length !== 1 || e.key.trim() === "") return;
+    const target = e.target as HTMLElement | null;
+    if (target?.closest("button, a, input, textarea, select, [contenteditable]:not([contenteditable='false'])")) return;
+    const project = this.shell.project.peek();
+    const first = firstDoc(project, project.rootId);
+    if (!first) return;
+    e.preventDefault();
+    this.shell.markWelcomed();
+    this.shell.setView("write");
+    this.shell.select(first);
+    const sync = this.shell.openText(first, kAlgebra);
+    const end = utf16Offset(sync?.text.length ?? 0);
+    const surface = this.placeCaret({ id: first, selection: { start: end, end }, top: null, focus: true });
+    if (surface && surface.text === "") surface.insert(e.key);
+  }
+}

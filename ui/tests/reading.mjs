@@ -2,7 +2,7 @@
 // with a fresh data folder, in Debian's chromium. One case per run, named on
 // the command line. Exits 77 (skipped) when chromium is not installed. With
 // VELISK_ARTIFACTS set, the first case saves the view in its light and dark
-// themes.
+// themes, the second with a name dismissed.
 // usage: node reading.mjs VELISK_EXECUTABLE CASE
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -105,6 +105,7 @@ const cases = {
     expect((await page.locator(annaRow).count()) === 0, "Anna is no longer listed as recurring");
     expect((await page.textContent(".reading-empty")) === en.book_recurs_empty, "nothing else recurs");
     expect((await page.textContent(".recurs-dismissed-label")) === en.lbl_recurs_dismissed, "the dismissed list's label");
+    if (process.env.VELISK_ARTIFACTS) await page.screenshot({ path: join(process.env.VELISK_ARTIFACTS, "reading-dismissed.png") });
     await page.reload();
     await ready(page);
     await openBook(page);

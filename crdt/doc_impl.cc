@@ -53,10 +53,13 @@ Counter DocImpl::nextCounter() {
   return changeEnd(*open_);
 }
 
-void DocImpl::addLocalOp(std::uint32_t container, OpContent&& content) {
+template <typename Content>
+void DocImpl::addLocalOp(std::uint32_t container, Content&& content) {
   const Counter counter = nextCounter();
-  // Built in place from its fields (a value-initialised op would be zeroed first).
-  Op& op = open_->ops.emplace_back(registry_.id(container), counter, std::move(content));
+  // Built in place from its fields: a value-initialised op would be zeroed
+  // first, and an OpContent argument moved once more.
+  Op& op =
+      open_->ops.emplace_back(registry_.id(container), counter, std::forward<Content>(content));
   // Diffs and undo facts are gathered only for someone who listens.
   state_->applyOp(container, *open_, op, subscribers_.empty() ? nullptr : &openDiffs_,
                   observers_.empty() ? nullptr : &openRecord_.items);

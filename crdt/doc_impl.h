@@ -113,9 +113,11 @@ class DocImpl {
   bool loadSnapshotState(const Bytes& bytes, ImportResult& result);
   // Starts (or continues) the open change and returns the counter of the next op.
   Counter nextCounter();
-  // Appends an op on `container` with `content` to the open change and
-  // applies it to the state.
-  void addLocalOp(std::uint32_t container, OpContent&& content);
+  // Appends an op on `container` with `content` (a SeqInsert, SeqDelete,
+  // MapSet or TreeMove, moved into the op) to the open change and applies it
+  // to the state.
+  template <typename Content>
+  void addLocalOp(std::uint32_t container, Content&& content);
   Status checkEditable() const;
   std::unique_ptr<DocState> replay(const VersionVector& version);
   // The runs of every sequence container at the latest version, for snapshots.

@@ -1,0 +1,196 @@
+#!/usr/bin/env node
+// How fast the write view answers the writer on the generated novel (300
+// scenes of 2,000 words), in Debian's chromium on `velisk serve`:
+// - the time from a key press to the frame that shows its character, with a
+//   chapter open and with the whole book open (surfaces only near the
+//   viewport);
+// - the time to open the whole book in the write view.
+// A key's time runs from its keydown to the paint of the next frame after
+// its input event, measured in the page; keys are typed one at a time.
+// Not a test: prints figures.
+// usage: node bench/editor_latency.mjs BUILD_DIR [--keys N] [--runs N]
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { execFileSync } from "node:child_process";
+import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? Number(args[at + 1]) : fallback;
+};
+const build = resolve(args[0] ?? "build");
+const keys = option("--keys", 200);
+const runs = option("--runs", 5);
+// --profile: print where the page spends its time while typing in a chapter.
+const profile = args.includes("--profile");
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+function summary(name, samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const median = percentile(sorted, 50);
+  console.log(
+    `${name}: median ${median.toFixed(1)} ms, p99 ${percentile(sorted, 99).toFixed(1)} ms, ` +
+      `max ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} samples)`,
+  );
+}
+
+// A request on a socket of its own, from the page.
+function call(page, m, p = {}) {
+  return page.evaluate(
+    ({ m, p }) =>
+      new Promise((resolve, reject) => {
+        const socket = new WebSocket(`ws://${location.host}/ws`);
+        socket.onerror = () => reject(new Error("no socket"));
+        socket.onopen = () => socket.send(JSON.stringify({ id: 1, m, p }));
+        socket.onmessage = (e) => {
+          const answer = JSON.parse(e.data);
+          if (answer.id !== 1) return;
+          socket.close();
+          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
+          else resolve(answer.r);
+        };
+      }),
+    { m, p },
+  );
+}
+
+// Installs the measure: keydown (first listener) to the paint after the input.
+async function instrument(page) {
+  await page.evaluate(() => {
+    window.__keyTimes = [];
+    let started = 0;
+    document.addEventListener("keydown", () => (started = performance.now()), { capture: true });
+    document.addEventListener(
+      "input",
+      () => {
+        const from = started;
+        requestAnimationFrame(() => {
+          // A message posted from a frame callback runs after that frame's paint.
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => window.__keyTimes.push(performance.now() - from);
+          channel.port2.postMessage(0);
+        });
+      },
+      { capture: true },
+    );
+  });
+}
+
+async function typeMeasured(page, count) {
+  await instrument(page);
+  for (let i = 0; i < count; i++) {
+    await page.keyboard.press(i % 12 === 11 ? "Space" : "e");
+    // Polled from a function, not a string: the page's policy forbids eval.
+    await page.evaluate(
+      (n) =>
+        new Promise((resolve) => {
+          const check = () => (window.__keyTimes.length >= n ? resolve(null) : requestAnimationFrame(check));
+          check();
+        }),
+      i + 1,
+    );
+  }
+  return page.evaluate(() => window.__keyTimes);
+}
+
+// Selects `id` at start (the stored selection) and opens the write view.
+async function openAt(page, address, id) {
+  await call(page, "kv.set", { key: "tavlo.sel", value: id });
+  const started = Date.now();
+  await page.goto(address);
+  await page.waitForSelector(".write .surface", { timeout: 60000 });
+  return Date.now() - started;
+}
+
+async function focusFirstSurface(page) {
+  const surface = page.locator(".write .surface").first();
+  await surface.click();
+  await page.keyboard.press("End");
+}
+
+// The functions with the most self time, from a CPU profile.
+function printProfile(cpu) {
+  const self = new Map();
+  const byId = new Map(cpu.nodes.map((n) => [n.id, n]));
+  const dt = cpu.timeDeltas;
+  cpu.samples.forEach((id, i) => {
+    const frame = byId.get(id).callFrame;
+    const name = `${frame.functionName || "(anonymous)"} ${frame.url.split("/").pop()}:${frame.lineNumber}`;
+    self.set(name, (self.get(name) ?? 0) + (dt[i] ?? 0) / 1000);
+  });
+  const top = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  for (const [name, ms] of top) console.log(`  ${ms.toFixed(1).padStart(8)} ms  ${name}`);
+}
+
+async function main() {
+  const browserPath = findChromium();
+  if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
+  const data = mkdtempSync(join(tmpdir(), "velisk-bench-editor-"));
+  execFileSync(join(build, "bench", "make_novel_box"), [data], { stdio: "inherit" });
+  const { server, address } = await serve(join(build, "host", "velisk"), data);
+  const browser = await launch(browserPath);
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(address);
+    await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+    await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
+    await call(page, "kv.set", { key: "tavlo.view", value: "write" });
+    const { project } = await call(page, "project.full");
+    const root = project.nodes[project.rootId];
+    const chapter = root.children[0];
+
+    await openAt(page, address, chapter);
+    await focusFirstSurface(page);
+    const cdp = profile ? await page.context().newCDPSession(page) : null;
+    if (cdp) {
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.start");
+    }
+    summary("key to paint, a chapter open", await typeMeasured(page, keys));
+    if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
+
+    const opens = [];
+    for (let i = 0; i < runs; i++) {
+      await call(page, "kv.set", { key: "tavlo.sel", value: chapter });
+      await page.goto(address);
+      await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+      // From choosing the book to the frame that shows its flow.
+      // From choosing the book (its title in the binder) to the frame that
+      // shows its flow.
+      opens.push(
+        await page.evaluate(async () => {
+          const started = performance.now();
+          document.querySelector(".book-title")?.click();
+          // The book's flow holds more rows than the chapter shown before it.
+          const bookShown = () =>
+            document.querySelectorAll(".write .scene-row").length > 10 &&
+            document.querySelector(".write .flow .surface") !== null;
+          while (!bookShown()) {
+            await new Promise((r) => requestAnimationFrame(r));
+          }
+          await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+          return performance.now() - started;
+        }),
+      );
+    }
+    summary("open the whole book", opens);
+
+    await openAt(page, address, project.rootId);
+    await focusFirstSurface(page);
+    summary("key to paint, the whole book open", await typeMeasured(page, keys));
+  } finally {
+    await browser.close();
+    await stop(server);
+    rmSync(data, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -9,6 +9,7 @@
 #include "host/core_methods.h"
 #include "host/dialogs.h"
 #include "host/fs_methods.h"
+#include "host/meta_methods.h"
 #include "host/reading_methods.h"
 #include "host/version_methods.h"
 #include "store/data_folder.h"
@@ -19,7 +20,7 @@ namespace {
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {"project.", "text.",   "topic.",    "save.",
                                               "cmd.",     "edit.",   "versions.", "snapshots.",
-                                              "reading.", "recurs.", "binder."};
+                                              "reading.", "recurs.", "binder.",   "node."};
 
 }  // namespace
 
@@ -63,6 +64,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     addBinderMethods(s->dispatcher_, s->binder_.get());
     addReadingMethods(s->dispatcher_, s->box_.get());
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
+    addMetaMethods(s->dispatcher_, s->box_.get());
   });
   return session;
 }

@@ -45,14 +45,19 @@ std::string synopsisState(const NodeMeta* meta, std::u16string_view sceneText) {
   return "change";
 }
 
-Status setSynopsis(ProjectModel& model, const std::string& id, const std::string& synopsis) {
-  MetaPatch patch;
+void patchSynopsis(MetaPatch& patch, const ProjectModel& model, const std::string& id,
+                   const std::string& synopsis) {
   if (isBlank(synopsis)) {
     patch.synopsis = patch.synopsisSeal = patch.synopsisIA = std::optional<std::string>();
   } else {
     patch.synopsis = std::optional<std::string>(synopsis);
     patch.synopsisSeal = std::optional<std::string>(synopsisSeal(model.text(id)));
   }
+}
+
+Status setSynopsis(ProjectModel& model, const std::string& id, const std::string& synopsis) {
+  MetaPatch patch;
+  patchSynopsis(patch, model, id, synopsis);
   return model.setMeta(id, patch);
 }
 

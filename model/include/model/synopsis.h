@@ -21,6 +21,12 @@ std::string synopsisSeal(std::u16string_view sceneText);
 // "aucun" (blank), "a_jour" (no seal or the seal matches) or "change".
 std::string synopsisState(const NodeMeta* meta, std::u16string_view sceneText);
 
+// Writes into `patch` the synopsis with the seal of the scene's current text,
+// or, for a blank text, the deletion of the synopsis, its seal and its
+// provenance mark together.
+void patchSynopsis(MetaPatch& patch, const ProjectModel& model, const std::string& id,
+                   const std::string& synopsis);
+
 // Stores the synopsis with the seal of the scene's current text; a blank text
 // deletes the synopsis, its seal and its provenance mark together. One commit.
 Status setSynopsis(ProjectModel& model, const std::string& id, const std::string& synopsis);

@@ -1,0 +1,159 @@
+#include "host/meta_methods.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "host/core_session.h"
+#include "model/markup.h"
+#include "model/synopsis.h"
+
+namespace velisk::host {
+namespace {
+
+class MetaMethodsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-meta-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    std::ostringstream warnings;
+    auto session = CoreSession::open(folder_, warnings);
+    ASSERT_TRUE(session.isOk()) << session.status().toString();
+    session_ = std::move(*session);
+    Json p = project();
+    root_ = p["rootId"];
+    std::string chapter = p["nodes"][root_]["children"][0];
+    scene_ = p["nodes"][chapter]["children"][0];
+  }
+  void TearDown() override {
+    session_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  // One request through the core loop; the answer's "r", or its "e" under "error".
+  Json call(const std::string& method, const Json& params = Json::object()) {
+    Json request{{"id", ++lastId_}, {"m", method}, {"p", params}};
+    std::promise<std::string> answer;
+    session_->core().post(
+        [&] { answer.set_value(session_->dispatcher().handle(request.dump(), kNoPeer)); });
+    Json reply = Json::parse(answer.get_future().get());
+    return reply.contains("r") ? reply["r"] : Json{{"error", reply["e"]}};
+  }
+  Json project() { return call("project.full")["project"]; }
+  Json meta(const std::string& id) {
+    Json node = project()["nodes"][id];
+    return node.contains("meta") ? node["meta"] : Json::object();
+  }
+  Json setMeta(const std::string& id, const Json& meta) {
+    return call("node.setMeta", {{"id", id}, {"meta", meta}});
+  }
+
+  std::string folder_, root_, scene_;
+  std::unique_ptr<CoreSession> session_;
+  int lastId_ = 0;
+};
+
+TEST_F(MetaMethodsTest, FieldsAreSetLeftAloneAndDeleted) {
+  struct Case {
+    const char* what;
+    Json patch;
+    Json expected;  // the node's meta after the patch
+  };
+  const Case cases[] = {
+      {"a status", {{"status", "first draft"}}, {{"status", "first draft"}}},
+      {"a tone beside it", {{"label", "sauge"}}, {{"status", "first draft"}, {"label", "sauge"}}},
+      {"null deletes", {{"status", nullptr}}, {{"label", "sauge"}}},
+      {"blank deletes", {{"label", "  "}}, Json::object()},
+      {"excluded from exports", {{"includeInCompile", false}}, {{"includeInCompile", false}}},
+      {"included again stores nothing", {{"includeInCompile", true}}, Json::object()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(setMeta(scene_, c.patch), Json::object()) << c.what;
+    EXPECT_EQ(meta(scene_), c.expected) << c.what;
+  }
+}
+
+TEST_F(MetaMethodsTest, TheBookKeepsItsAuthorLanguageModeAndDisplay) {
+  EXPECT_EQ(setMeta(root_, {{"author", "Ada Marsh"},
+                            {"language", "fr"},
+                            {"mode", "script"},
+                            {"display", {{"sceneBreak", "asterism"}, {"font", " serif "}}}}),
+            Json::object());
+  EXPECT_EQ(setMeta(root_, {{"display", {{"font", nullptr}, {"chapterBreak", "blank"}}}}),
+            Json::object());
+  Json m = meta(root_);
+  EXPECT_EQ(m["author"], "Ada Marsh");
+  EXPECT_EQ(m["language"], "fr");
+  EXPECT_EQ(m["mode"], "script");
+  EXPECT_EQ(m["display"], (Json{{"sceneBreak", "asterism"}, {"chapterBreak", "blank"}}));
+}
+
+TEST_F(MetaMethodsTest, ASynopsisIsSealedAndClearingItTakesItsSealAndMark) {
+  ASSERT_EQ(call("project.setContent", {{"id", scene_}, {"content", "Rain on the pier."}}),
+            Json::object());
+  EXPECT_EQ(setMeta(scene_, {{"synopsis", "She waits."}}), Json::object());
+  Json m = meta(scene_);
+  EXPECT_EQ(m["synopsis"], "She waits.");
+  EXPECT_EQ(m["synopsisSeal"], model::synopsisSeal(u"Rain on the pier."));
+
+  // The story-map assistant's provenance mark, as the model writes it.
+  std::promise<Status> marked;
+  session_->core().post([&] {
+    model::MetaPatch patch;
+    patch.synopsisIA = std::optional<std::string>(R"({"by":"map"})");
+    store::ActiveBox& box = session_->openBox()->box();
+    marked.set_value(box.lp().setMeta(scene_, patch));
+    box.bump();
+  });
+  ASSERT_TRUE(marked.get_future().get().isOk());
+  ASSERT_TRUE(meta(scene_).contains("synopsisIA"));
+
+  for (Json cleared : {Json(nullptr), Json("   ")}) {
+    EXPECT_EQ(setMeta(scene_, {{"synopsis", "again"}}), Json::object());
+    EXPECT_EQ(setMeta(scene_, {{"synopsis", cleared}}), Json::object());
+    EXPECT_EQ(meta(scene_), Json::object()) << cleared.dump();
+  }
+}
+
+TEST_F(MetaMethodsTest, GoalsAreSetAndDeleted) {
+  EXPECT_EQ(call("node.setGoal", {{"id", root_}, {"goal", 50000}}), Json::object());
+  EXPECT_EQ(project()["nodes"][root_]["goal"], 50000);
+  EXPECT_EQ(call("node.setGoal", {{"id", root_}, {"goal", nullptr}}), Json::object());
+  EXPECT_FALSE(project()["nodes"][root_].contains("goal"));
+}
+
+TEST_F(MetaMethodsTest, WrongParamsChangeNothing) {
+  const std::pair<const char*, Json> wrong[] = {
+      {"node.setMeta", {{"id", "99@99"}, {"meta", {{"status", "x"}}}}},
+      {"node.setMeta", {{"id", "SCENE"}, {"meta", {{"label", "purple"}}}}},
+      {"node.setMeta", {{"id", "SCENE"}, {"meta", {{"mode", "poem"}}}}},
+      {"node.setMeta", {{"id", "SCENE"}, {"meta", {{"language", "nl"}}}}},
+      {"node.setMeta", {{"id", "SCENE"}, {"meta", {{"status", "x"}, {"colour", "red"}}}}},
+      {"node.setMeta", {{"id", "SCENE"}, {"meta", {{"display", {{"margin", "wide"}}}}}}},
+      {"node.setMeta", {{"id", "SCENE"}, {"meta", "status"}}},
+      {"node.setGoal", {{"id", "SCENE"}, {"goal", -3}}},
+      {"node.setGoal", {{"id", "SCENE"}}},
+  };
+  for (auto [method, params] : wrong) {
+    if (params["id"] == "SCENE") params["id"] = scene_;
+    EXPECT_TRUE(call(method, params).contains("error")) << method << " " << params.dump();
+  }
+  EXPECT_EQ(meta(scene_), Json::object());
+  EXPECT_FALSE(project()["nodes"][scene_].contains("goal"));
+}
+
+TEST_F(MetaMethodsTest, NothingChangesWhileAPastVersionIsShown) {
+  std::string version = call("versions.mark", {{"label", "before"}})["id"];
+  ASSERT_EQ(call("versions.view", {{"id", version}}), (Json{{"viewing", version}}));
+  EXPECT_EQ(setMeta(scene_, {{"status", "done"}})["error"]["code"], "Busy");
+  EXPECT_EQ(call("node.setGoal", {{"id", scene_}, {"goal", 10}})["error"]["code"], "Busy");
+  ASSERT_EQ(call("versions.present"), Json::object());
+  EXPECT_EQ(meta(scene_), Json::object());
+}
+
+}  // namespace
+}  // namespace velisk::host

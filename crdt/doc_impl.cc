@@ -71,7 +71,7 @@ Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16s
   if (pos > s.length()) return outOfRange("text position", pos, s.length());
   if (text.empty()) return Status::ok();
   SeqInsert ins = s.originsAt(pos);
-  ins.text = std::u16string(text);
+  ins.text.assign(text);
   addLocalOp(container, std::move(ins));
   return Status::ok();
 }

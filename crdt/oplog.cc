@@ -91,9 +91,11 @@ bool absorb(Op& op, PeerId peer, Op& next) {
     if (!more || more->originLeft != OpId{peer, end - 1} || more->originRight != ins->originRight) {
       return false;
     }
-    ins->text += more->text;
-    ins->values.insert(ins->values.end(), std::make_move_iterator(more->values.begin()),
-                       std::make_move_iterator(more->values.end()));
+    if (!more->text.empty()) ins->text += more->text;
+    if (!more->values.empty()) {
+      ins->values.insert(ins->values.end(), std::make_move_iterator(more->values.begin()),
+                         std::make_move_iterator(more->values.end()));
+    }
     return true;
   }
   if (auto* del = std::get_if<SeqDelete>(&op.content)) {

@@ -1,0 +1,370 @@
+// End-to-end tests of the writing editor on `velisk serve` with a fresh data
+// folder, in Debian's chromium. One case per run, named on the command line.
+// Exits 77 (skipped) when chromium is not installed.
+// usage: node editor.mjs VELISK_EXECUTABLE CASE
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { findChromium, kSkipped, launch, serve, stop } from "./harness.mjs";
+
+class Failure extends Error {}
+function expect(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+
+const ready = (page) => page.waitForSelector('#status[data-state="ready"]', { timeout: 30000 });
+
+// A request through the protocol on a connection of its own, as another
+// client of the core would make it; resolves with the answer's result.
+function call(page, m, p = {}) {
+  return page.evaluate(
+    ({ m, p }) =>
+      new Promise((resolve, reject) => {
+        const socket = new WebSocket(`ws://${location.host}/ws`);
+        socket.onerror = () => reject(new Error("no socket"));
+        socket.onopen = () => socket.send(JSON.stringify({ id: 1, m, p }));
+        socket.onmessage = (e) => {
+          const answer = JSON.parse(e.data);
+          if (answer.id !== 1) return;
+          socket.close();
+          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
+          else resolve(answer.r);
+        };
+      }),
+    { m, p },
+  );
+}
+
+// Waits until `probe` resolves to true (a wait, not a timing check).
+async function until(probe, what, tries = 200) {
+  for (let i = 0; i < tries; i++) {
+    if (await probe()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Failure(`never: ${what}`);
+}
+
+const surface = (doc) => `.surface[data-doc="${doc}"]`;
+
+// The text a surface shows: its paragraphs joined by line feeds.
+const shownText = (page, doc) =>
+  page.$eval(surface(doc), (el) => Array.from(el.children, (p) => p.textContent).join("\n"));
+
+const savedText = async (page, doc) => (await call(page, "text.get", { doc })).content;
+
+// Focuses a surface and puts the caret (or a selection) at text offsets.
+function select(page, doc, start, end = start) {
+  return page.$eval(
+    surface(doc),
+    (el, [start, end]) => {
+      const point = (offset) => {
+        let left = offset;
+        for (const p of el.children) {
+          const length = p.textContent.length;
+          if (left <= length) {
+            const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+            for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+              if (left <= t.length) return [t, left];
+              left -= t.length;
+            }
+            return [p, 0];
+          }
+          left -= length + 1;
+        }
+        return [el, el.childNodes.length];
+      };
+      el.focus();
+      const [a, ao] = point(start);
+      const [b, bo] = point(end);
+      document.getSelection().setBaseAndExtent(a, ao, b, bo);
+    },
+    [start, end],
+  );
+}
+
+// The selection in the focused surface as {doc, start, end} offsets.
+function caret(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    const s = document.getSelection();
+    if (!el?.classList.contains("surface") || !s.rangeCount) return null;
+    const offset = (node, at) => {
+      const range = document.createRange();
+      range.setStart(el, 0);
+      range.setEnd(node, at);
+      const fragment = range.cloneContents();
+      const paragraphs = fragment.querySelectorAll("p").length;
+      return fragment.textContent.length + Math.max(0, paragraphs - 1);
+    };
+    const a = offset(s.anchorNode, s.anchorOffset);
+    const f = offset(s.focusNode, s.focusOffset);
+    return { doc: el.dataset.doc, start: Math.min(a, f), end: Math.max(a, f) };
+  });
+}
+
+// Opens the served page with the writer already welcomed; resolves with the
+// first scene's id once its surface is shown.
+async function open(page, address, { welcomed = true } = {}) {
+  await page.goto(address);
+  await ready(page);
+  if (welcomed) {
+    await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
+    await page.reload();
+    await ready(page);
+  }
+  const doc = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+  await page.waitForSelector(surface(doc));
+  return doc;
+}
+
+// Replaces a scene's text from another connection and waits for the page to show it.
+async function setText(page, doc, text) {
+  await call(page, "project.setContent", { id: doc, content: text });
+  await until(async () => (await page.$(surface(doc))) === null || (await shownText(page, doc)) === text, `the page shows ${JSON.stringify(text)}`);
+}
+
+async function waitSaved(page, doc, text) {
+  await until(async () => (await savedText(page, doc)) === text, `saved ${JSON.stringify(text)}`);
+}
+
+// A chapter of two scenes, "Chapter 1" selected: resolves with the scene ids.
+async function twoSceneChapter(page, first, texts) {
+  const made = await call(page, "cmd.newScene", { selection: first });
+  const second = made.select;
+  await call(page, "project.setContent", { id: first, content: texts[0] });
+  await call(page, "project.setContent", { id: second, content: texts[1] });
+  await page.click('#binder li[data-kind="folder"] > .row');
+  await page.waitForSelector(surface(second));
+  await until(async () => (await shownText(page, second)) !== "", "the second scene's text");
+  return second;
+}
+
+// Texts long enough for the book language to be guessed from them.
+const kSamples = {
+  fr:
+    "Il était une fois une femme qui vivait dans une maison au bord de la mer. Elle avait un chien et un chat, " +
+    "et tous les jours elle marchait sur la plage avec eux. Le matin, elle buvait son café et regardait les bateaux " +
+    "qui passaient au loin. Elle ne savait pas encore que ce jour allait changer sa vie pour toujours, mais elle le " +
+    "sentait dans le vent et dans la lumière de la mer.",
+  de:
+    "Es war einmal eine Frau, die in einem Haus am Meer lebte. Sie hatte einen Hund und eine Katze, und jeden Tag " +
+    "ging sie mit ihnen am Strand spazieren. Am Morgen trank sie ihren Kaffee und sah die Schiffe, die in der Ferne " +
+    "vorbeifuhren. Sie wusste noch nicht, dass dieser Tag ihr Leben für immer verändern würde, aber sie spürte es " +
+    "im Wind und in der Luft, und das war nicht wenig für sie.",
+  en: "",
+};
+
+const cases = {
+  // Enter in the middle of a line adds one line feed at the caret and puts
+  // the caret at the start of the new line.
+  async EnterSplitsLine(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "It was a quiet morning.");
+    await select(page, doc, 8);
+    await page.keyboard.press("Enter");
+    await waitSaved(page, doc, "It was a\n quiet morning.");
+    expect((await shownText(page, doc)) === "It was a\n quiet morning.", "two paragraphs shown");
+    const at = await caret(page);
+    expect(at?.start === 9 && at.end === 9, `caret after the split: ${JSON.stringify(at)}`);
+  },
+
+  // Two paragraphs pasted from a word processor: their plain text with one
+  // line feed between them, no formatting.
+  async PasteTwoParagraphs(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "Before. After.");
+    await select(page, doc, 8);
+    await page.$eval(surface(doc), (el) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "First paragraph.\r\nSecond paragraph. ");
+      data.setData("text/html", "<p><b>First</b> paragraph.</p><p><i>Second</i> paragraph. </p>");
+      el.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    const expected = "Before. First paragraph.\nSecond paragraph. After.";
+    await waitSaved(page, doc, expected);
+    expect((await page.$$(`${surface(doc)} b, ${surface(doc)} i`)).length === 0, "no formatting pasted");
+    const at = await caret(page);
+    expect(at?.start === expected.indexOf("After."), `caret after the paste: ${JSON.stringify(at)}`);
+  },
+
+  // Dashes and quotes as typed, in the book's language (guessed from its text).
+  async TypographyByLanguage(page, address) {
+    const table = [
+      ["en", "a-- b", "a\u2014 b"],
+      ["en", "a--- b", "a--- b"],
+      ["en", "\"Hi\" she said", "\u201cHi\u201d she said"],
+      ["en", "it's", "it\u2019s"],
+      ["fr", "\"Bonjour\"", "\u00ab\u00a0Bonjour\u00a0\u00bb"],
+      ["fr", "\"Oui \"", "\u00ab\u00a0Oui\u00a0\u00bb"],
+      ["fr", "a-- b", "a\u2014 b"],
+      ["de", "a-- b", "a\u2013 b"],
+      ["de", "\"Hallo\"", "\u201eHallo\u201c"],
+    ];
+    const doc = await open(page, address);
+    let language = null;
+    for (const [lang, typed, expected] of table) {
+      const prefix = kSamples[lang] ? `${kSamples[lang]}\n` : "";
+      if (lang !== language) {
+        await call(page, "project.setContent", { id: doc, content: prefix });
+        await page.reload();
+        await ready(page);
+        await page.waitForSelector(surface(doc));
+        language = lang;
+      }
+      await setText(page, doc, prefix);
+      await select(page, doc, prefix.length);
+      await page.keyboard.type(typed);
+      await waitSaved(page, doc, prefix + expected).catch(async () => {
+        throw new Failure(`${lang} ${JSON.stringify(typed)} gave ${JSON.stringify((await savedText(page, doc)).slice(prefix.length))}`);
+      });
+    }
+  },
+
+  // Backspace at the start of the second scene of a chapter moves to the end
+  // of the first; no text changes.
+  async BackspaceBetweenScenes(page, address) {
+    const first = await open(page, address);
+    const second = await twoSceneChapter(page, first, ["The first scene.", "The second scene."]);
+    await select(page, second, 0);
+    await page.keyboard.press("Backspace");
+    const at = await caret(page);
+    expect(at?.doc === first && at.start === "The first scene.".length, `caret: ${JSON.stringify(at)}`);
+    await page.keyboard.type("!");
+    await waitSaved(page, first, "The first scene.!");
+    expect((await savedText(page, second)) === "The second scene.", "the second scene is unchanged");
+  },
+
+  // ⌘I outside emphasis gives "**" with the caret between; inside a span it
+  // removes the span's markers.
+  async ItalicToggle(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "A word");
+    await select(page, doc, 2);
+    await page.keyboard.press("Control+i");
+    await waitSaved(page, doc, "A **word");
+    await page.keyboard.type("bold");
+    await waitSaved(page, doc, "A *bold*word");
+    const italic = await page.$eval(`${surface(doc)} em`, (e) => e.textContent);
+    expect(italic === "bold", `the italic run: ${italic}`);
+    const markers = await page.$$eval(`${surface(doc)} .mk`, (els) => els.map((e) => e.textContent).join(""));
+    expect(markers === "**", `dimmed markers: ${markers}`);
+    await page.keyboard.press("Control+i");
+    await waitSaved(page, doc, "A boldword");
+    const at = await caret(page);
+    expect(at?.start === 6, `the caret stays on the same character: ${JSON.stringify(at)}`);
+    expect((await page.$(`${surface(doc)} em`)) === null, "no italic left");
+  },
+
+  // In a French book, a scene without the focus shows a narrow no-break space
+  // before "?"; the stored text keeps what was typed; focusing shows it raw.
+  async FrenchDisplaySpacing(page, address) {
+    const first = await open(page, address);
+    const second = await twoSceneChapter(page, first, [kSamples.fr, "Vraiment ? Oui."]);
+    await page.reload();
+    await ready(page);
+    await page.waitForSelector(surface(second));
+    await until(async () => (await shownText(page, second)) === "Vraiment\u202f? Oui.", "the spaced display");
+    expect((await savedText(page, second)) === "Vraiment ? Oui.", "the stored text is as typed");
+    await page.click(surface(second));
+    await until(async () => (await shownText(page, second)) === "Vraiment ? Oui.", "the raw text once focused");
+  },
+
+  // 200 characters typed in one burst are all saved, in order.
+  async BurstSurvivesReload(page, address) {
+    const doc = await open(page, address);
+    await select(page, doc, 0);
+    const burst = Array.from({ length: 200 }, (_, i) => "abcdefghij klmnopqrstuvwxyz"[i % 27]).join("");
+    await page.keyboard.type(burst);
+    await waitSaved(page, doc, burst);
+    await page.reload();
+    await ready(page);
+    await page.waitForSelector(surface(doc));
+    expect((await shownText(page, doc)) === burst, "the burst after a reload");
+  },
+
+  // Another device types in the same scene while the writer types: both
+  // pages end with the same text, holding both edits.
+  async RemoteChangeWhileTyping(page, address, browser) {
+    const doc = await open(page, address);
+    await setText(page, doc, "middle");
+    const other = await browser.newPage();
+    await other.goto(address);
+    await ready(other);
+    await other.waitForSelector(surface(doc));
+    await select(page, doc, "middle".length);
+    await select(other, doc, 0);
+    await Promise.all([page.keyboard.type(" and the end"), other.keyboard.type("the start and ")]);
+    const expected = "the start and middle and the end";
+    await waitSaved(page, doc, expected);
+    await until(async () => (await shownText(page, doc)) === expected, `this page shows ${expected}`);
+    await until(async () => (await shownText(other, doc)) === expected, `the other page shows ${expected}`);
+    await other.close();
+  },
+
+  // A first launch, then the letter a typed anywhere: the first scene holds
+  // "a" with the caret after it.
+  async FirstLetterStartsWriting(page, address) {
+    const doc = await open(page, address, { welcomed: false });
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press("a");
+    await waitSaved(page, doc, "a");
+    const at = await caret(page);
+    expect(at?.doc === doc && at.start === 1, `caret: ${JSON.stringify(at)}`);
+    expect((await call(page, "kv.get", { key: "tavlo.welcomed" })).value === "1", "the writer is welcomed");
+  },
+
+  // ⌘Z runs the model's undo: a deleted word comes back and the caret goes
+  // back where it was.
+  async UndoPutsCaretBack(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "One big day");
+    await select(page, doc, 4, 8);
+    await page.keyboard.press("Backspace");
+    await waitSaved(page, doc, "One day");
+    await page.keyboard.press("Control+z");
+    await waitSaved(page, doc, "One big day");
+    await until(async () => (await shownText(page, doc)) === "One big day", "the word shown again");
+    await until(async () => (await caret(page))?.start === 8, "the caret after the word");
+  },
+};
+
+async function main() {
+  const [executable, name] = process.argv.slice(2);
+  const run = cases[name];
+  if (!run) throw new Error(`unknown case: ${name}`);
+  const browserPath = findChromium();
+  if (!browserPath) {
+    console.log("ui editor: skipped, chromium is not installed (or set VELISK_CHROMIUM)");
+    return kSkipped;
+  }
+  const dataDir = mkdtempSync(join(tmpdir(), "velisk-editor-"));
+  let server;
+  let browser;
+  try {
+    const started = await serve(executable, dataDir);
+    server = started.server;
+    browser = await launch(browserPath);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await run(page, started.address, browser);
+    expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    return 0;
+  } catch (error) {
+    if (!(error instanceof Failure)) throw error;
+    console.error(`ui editor ${name}: ${error.message}`);
+    return 1;
+  } finally {
+    if (browser) await browser.close();
+    if (server) await stop(server);
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+
+main().then(
+  (code) => process.exit(code),
+  (error) => {
+    console.error(`ui editor: ${error.message}`);
+    process.exit(1);
+  },
+);

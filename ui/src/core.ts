@@ -6,6 +6,7 @@ import { isSaveState, type SaveState } from "./logic/save_badge";
 import type { NodeId } from "./ids";
 import type { ProjectPatch, Revisions, TextEvent } from "./logic/patch";
 import type { Splice } from "./text/splices";
+import { readVersionsTopic, type Comparison, type VersionsPage, type VersionsTopic } from "./logic/versions";
 
 // The save status: its state, and when the last save succeeded (ms since the
 // epoch; null before the first).
@@ -80,6 +81,14 @@ export type CoreCalls = Pick<
   | "textSplice"
   | "textGet"
   | "command"
+  | "versionsList"
+  | "versionsMark"
+  | "versionsView"
+  | "versionsPresent"
+  | "versionsCompare"
+  | "versionsRestore"
+  | "versionsTrigger"
+  | "onVersions"
   | "readingSummary"
   | "dismissRecurrence"
   | "restoreRecurrence"
@@ -157,6 +166,42 @@ export class Core {
 
   async restoreRecurrence(name: string): Promise<void> {
     await this.client.request("recurs.restore", { name });
+  }
+
+  // ---- the box's versions
+  versionsList(offset: number): Promise<VersionsPage> {
+    return this.client.request<VersionsPage>("versions.list", { offset });
+  }
+
+  async versionsMark(label: string): Promise<void> {
+    await this.client.request("versions.mark", { label });
+  }
+
+  // Shows a checkpoint: the whole box is read-only until versionsPresent.
+  async versionsView(id: string): Promise<void> {
+    await this.client.request("versions.view", { id });
+  }
+
+  async versionsPresent(): Promise<void> {
+    await this.client.request("versions.present");
+  }
+
+  versionsCompare(id: string, doc?: NodeId): Promise<Comparison> {
+    return this.client.request<Comparison>("versions.compare", doc ? { id, doc } : { id });
+  }
+
+  // Restores the text of the existing scenes, or everything.
+  async versionsRestore(id: string, everything: boolean): Promise<void> {
+    await this.client.request(everything ? "versions.restoreAll" : "versions.restoreText", { id });
+  }
+
+  // The "switch" (selected node changed) or "save" (⌘S) trigger of the automatic checkpoints.
+  async versionsTrigger(trigger: "switch" | "save"): Promise<void> {
+    await this.client.request(trigger === "save" ? "versions.save" : "versions.selectionChanged");
+  }
+
+  onVersions(listener: (topic: VersionsTopic) => void): void {
+    this.client.on("topic.versions", (p) => listener(readVersionsTopic(p as { count?: unknown; viewing?: unknown })));
   }
 
   async saveStatus(): Promise<SaveStatus> {

@@ -18,6 +18,7 @@ import { TextSync } from "../text/text_sync";
 import type { SpliceAlgebra } from "../text/splices";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
+import { VersionsState } from "./versions";
 
 // This page's name in the text protocol, so it knows the echoes of its own edits.
 function newClientId(): string {
@@ -59,6 +60,8 @@ export class Shell {
   readonly savedAt = signal<number | null>(null);
   readonly inboxOpen = signal(false);
   readonly history: Signal<NavHistory>;
+  // The box's versions: the list, the one shown, the comparison.
+  readonly versions: VersionsState;
   // The reading view's summary and dismissals.
   readonly reading: ReadingState;
   // Focus mode: one column, nothing around the text.
@@ -103,6 +106,7 @@ export class Shell {
     const selected = startupSelection(project, stored[prefs.kPrefKeys.selection]);
     this.selection = signal(selected);
     this.history = signal(selected ? visit(emptyHistory, selected) : emptyHistory);
+    this.versions = new VersionsState(core, this);
     this.reading = new ReadingState(core, this);
   }
 
@@ -223,6 +227,9 @@ export class Shell {
       case "export":
         this.focus.value = false;
         this.setView("export");
+        return true;
+      case "save":
+        void this.versions.save();
         return true;
       case "undo":
       case "redo":

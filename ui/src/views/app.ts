@@ -13,6 +13,7 @@ import { mainView } from "./main_view";
 import { settingsPanel } from "./settings";
 import { statusLine } from "./status_line";
 import { viewsBar } from "./views_bar";
+import { pastVersionBanner } from "./versions_view";
 
 // The shell's keys: Escape runs the escape chain (its default action is
 // kept); a shortcut of the table runs its command and suppresses the default.
@@ -54,6 +55,7 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   const main = h("main", { class: "main" },
     h("div", { class: "banners" }),
     viewsBar(shell, () => (drawer.value = true)),
+    pastVersionBanner(shell),
     mainView(shell),
     statusLine(shell));
   const leave = h("button", {

@@ -5,6 +5,7 @@ import { bookTitle, docCount, treeUnder, type TreeRow } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { historyBadgeButton } from "./versions_view";
 
 // The rows of `list`; the Manuscript's folders can be collapsed.
 function rows(shell: Shell, list: readonly TreeRow[], label?: string, collapsible = false): HTMLUListElement {
@@ -128,6 +129,6 @@ export function binderView(shell: Shell): HTMLElement {
     { class: "binder", "aria-label": shell.t("lbl_manuscript") },
     h("header", { class: "binder-head" }, title, h("div", { class: "menu-anchor" }, more, menu)),
     tree,
-    h("div", { class: "binder-foot" }, inbox, trash),
+    h("div", { class: "binder-foot" }, inbox, trash, historyBadgeButton(shell)),
   );
 }

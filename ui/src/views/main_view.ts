@@ -5,6 +5,7 @@ import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
 import { readingView } from "./reading_view";
+import { versionsView } from "./versions_view";
 import { WriteView } from "../editor/write_view";
 
 const kEmptyKeys: Record<View, string> = {
@@ -30,6 +31,12 @@ export function mainView(shell: Shell): HTMLElement {
       const write = new WriteView(shell, section);
       leave = () => write.stop();
       section.replaceChildren(write.element);
+      return;
+    }
+    if (view === "versions") {
+      const versions = versionsView(shell);
+      leave = versions.stop;
+      section.replaceChildren(versions.element);
       return;
     }
     if (view === "reading") {

@@ -161,7 +161,8 @@ const cases = {
     expect((await page.getAttribute("html", "lang")) === "fr", "the document is French");
     const verbs = await page.locator(".verbs button").allTextContents();
     expect(JSON.stringify(verbs) === JSON.stringify([fr.btn_write, fr.btn_shape, fr.btn_read]), `verbs: ${verbs}`);
-    expect((await page.textContent(".view")) === fr.empty_editor, "the write view's empty state in French");
+    const placeholder = await page.getAttribute(".write .surface", "data-placeholder");
+    expect(placeholder === fr.editor_placeholder, `the empty scene's placeholder in French: ${placeholder}`);
     expect(!new URL(page.url()).searchParams.has("lang"), `the address keeps lang: ${page.url()}`);
     expect(new URL(page.url()).searchParams.has("token"), "the address keeps its token");
     expect((await call(page, "kv.get", { key: "zv:velisk:lang" })).value === "fr", "fr is stored");

@@ -187,7 +187,8 @@ const cases = {
     expect(at?.start === expected.indexOf("After."), `caret after the paste: ${JSON.stringify(at)}`);
   },
 
-  // Dashes and quotes as typed, in the book's language (guessed from its text).
+  // Dashes and quotes as typed, in the book's language: English by default
+  // (the interface's), French guessed from the text, German declared.
   async TypographyByLanguage(page, address) {
     const table = [
       ["en", "a-- b", "a\u2014 b"],
@@ -201,14 +202,26 @@ const cases = {
       ["de", "\"Hallo\"", "\u201eHallo\u201c"],
     ];
     const doc = await open(page, address);
-    let language = null;
-    for (const [lang, typed, expected] of table) {
-      const prefix = kSamples[lang] ? `${kSamples[lang]}\n` : "";
-      if (lang !== language) {
-        await call(page, "project.setContent", { id: doc, content: prefix });
+    const { rootId } = (await call(page, "project.full")).project;
+    const books = {
+      en: async () => "",
+      fr: async () => {
+        await call(page, "project.setContent", { id: doc, content: kSamples.fr });
         await page.reload();
         await ready(page);
-        await page.waitForSelector(surface(doc));
+        return `${kSamples.fr}\n`;
+      },
+      de: async () => {
+        await call(page, "node.setMeta", { id: rootId, meta: { language: "de" } });
+        return "";
+      },
+    };
+    let prefix = null;
+    let language = null;
+    for (const [lang, typed, expected] of table) {
+      if (lang !== language) {
+        prefix = await books[lang]();
+        await page.waitForSelector(`.write[lang="${lang}"] ${surface(doc)}`);
         language = lang;
       }
       await setText(page, doc, prefix);
@@ -267,6 +280,28 @@ const cases = {
     expect((await savedText(page, second)) === "Vraiment ? Oui.", "the stored text is as typed");
     await page.click(surface(second));
     await until(async () => (await shownText(page, second)) === "Vraiment ? Oui.", "the raw text once focused");
+  },
+
+  // ⌥⌘↓ moves to the next scene of the flow; ⌥⇧⌘↓ opens the caret's scene
+  // alone; ⌥⇧⌘↑ opens its chapter again, the caret kept.
+  async ScopeKeys(page, address) {
+    const first = await open(page, address);
+    const second = await twoSceneChapter(page, first, ["The first scene.", "The second scene."]);
+    await select(page, first, 3);
+    await page.keyboard.press("Control+Alt+ArrowDown");
+    const moved = await caret(page);
+    expect(moved?.doc === second && moved.start === 0, `the next scene's start: ${JSON.stringify(moved)}`);
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("Control+Alt+Shift+ArrowDown");
+    await page.waitForSelector(`#binder li[data-id="${second}"] > .row[aria-current="true"]`);
+    await page.waitForSelector(`.page.single ${surface(second)}`);
+    await page.keyboard.press("Control+Alt+Shift+ArrowUp");
+    await page.waitForSelector('#binder li[data-kind="folder"] > .row[aria-current="true"]');
+    await page.waitForSelector(`.flow ${surface(first)}`);
+    await until(async () => {
+      const at = await caret(page);
+      return at?.doc === second && at.start === 1;
+    }, `the caret kept in the second scene: ${JSON.stringify(await caret(page))}`);
   },
 
   // 200 characters typed in one burst are all saved, in order.

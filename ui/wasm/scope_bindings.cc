@@ -1,7 +1,7 @@
-// The write view's scope, the rows of its flow and the book language,
-// exported to JavaScript with embind. The page passes its project as it holds
-// it ({rootId, inboxId, trashId, nodes: {id: {kind, parent, children}}});
-// texts are read only by bookLanguage.
+// The write view's scope, the rows of its flow, the scope commands and the
+// book language, exported to JavaScript with embind. The page passes its
+// project as it holds it ({rootId, inboxId, trashId, nodes: {id: {kind,
+// parent, children}}}); texts are read only by bookLanguage.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -13,6 +13,7 @@
 
 #include "editor/outline.h"
 #include "editor/scope.h"
+#include "editor/scope_commands.h"
 #include "model/language.h"
 
 namespace velisk::editor {
@@ -119,11 +120,14 @@ const char* breakName(SceneBreak mark) {
   return "rule";
 }
 
+Scope scopeOf(const val& scope) {
+  return {levelOf(stringOr(scope["level"], "book")), stringOr(scope["anchor"], ""),
+          stringsOf(scope["scenes"])};
+}
+
 val rowsOfFlow(const val& project, const val& scope, const val& display) {
-  const Scope wanted{levelOf(stringOr(scope["level"], "book")), stringOr(scope["anchor"], ""),
-                     stringsOf(scope["scenes"])};
   val rows = val::array();
-  for (const FlowRow& r : flowRows(outlineOf(project), wanted, displayOf(display))) {
+  for (const FlowRow& r : flowRows(outlineOf(project), scopeOf(scope), displayOf(display))) {
     val row = val::object();
     row.set("kind", val(r.kind == FlowRowKind::kChapter ? "chapter" : "scene"));
     row.set("id", val(r.id));
@@ -135,6 +139,20 @@ val rowsOfFlow(const val& project, const val& scope, const val& display) {
     rows.call<void>("push", row);
   }
   return rows;
+}
+
+val idOrNull(const std::optional<std::string>& id) { return id ? val(*id) : val::null(); }
+
+val widen(const val& project, const val& scope) {
+  return idOrNull(widenScope(outlineOf(project), scopeOf(scope)));
+}
+
+val narrow(const val& scope, const std::string& caretScene) {
+  return idOrNull(narrowScope(scopeOf(scope), caretScene));
+}
+
+val stepped(const val& project, const val& scope, const std::string& from, int step) {
+  return idOrNull(steppedScene(outlineOf(project), scopeOf(scope), from, step));
 }
 
 // `rootLanguage`: the Manuscript's meta.language, or null; `contents`: the
@@ -158,6 +176,9 @@ EMSCRIPTEN_BINDINGS(velisk_editor_scope) {
   emscripten::function("writeScope", &writeScope);
   emscripten::function("flowRows", &rowsOfFlow);
   emscripten::function("bookLanguage", &languageOfBook);
+  emscripten::function("widenScope", &widen);
+  emscripten::function("narrowScope", &narrow);
+  emscripten::function("steppedScene", &stepped);
 }
 
 }  // namespace

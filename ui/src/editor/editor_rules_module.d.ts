@@ -48,6 +48,9 @@ declare module "velisk:editor-rules" {
     writeScope(project: RawOutline, selected: readonly string[], filtered: readonly string[] | null): RawScope;
     flowRows(project: RawOutline, scope: RawScope, display: RawDisplay | null): RawFlowRow[];
     bookLanguage(rootLanguage: string | null, contents: readonly string[], fallback: string): string;
+    widenScope(project: RawOutline, scope: RawScope): string | null;
+    narrowScope(scope: RawScope, caretScene: string): string | null;
+    steppedScene(project: RawOutline, scope: RawScope, from: string, step: number): string | null;
   }
   // The project as the page holds it; only these fields are read.
   export interface RawOutline {

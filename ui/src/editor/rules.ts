@@ -204,3 +204,19 @@ export function flowRows(project: RawOutline, scope: WriteScope, display: RawDis
 export function bookLanguage(rootLanguage: string | null, contents: readonly string[], fallback: string): string {
   return loaded().bookLanguage(rootLanguage, contents, fallback);
 }
+
+// ⌃⌘↑: the node to select to open more of the book; null at book level or above a root.
+export function widenScope(project: RawOutline, scope: WriteScope): string | null {
+  return loaded().widenScope(project, scope);
+}
+
+// ⌃⌘↓: the scene to open alone (the caret's when shown); null at scene level.
+export function narrowScope(scope: WriteScope, caretScene: string): string | null {
+  return loaded().narrowScope(scope, caretScene);
+}
+
+// ⌥⌘↑ / ⌥⌘↓: the scene before (-1) or after (+1) `from`, in the scope or, at
+// scene level, in the Manuscript; null past either end.
+export function steppedScene(project: RawOutline, scope: WriteScope, from: string, step: -1 | 1): string | null {
+  return loaded().steppedScene(project, scope, from, step);
+}

@@ -4,10 +4,23 @@
 // keeps the caret across re-renders, moves it between scenes, and scrolls
 // like a typewriter when asked.
 import { nodeId, utf16Offset } from "../ids";
+import { sameShape } from "../logic/shape";
 import { displayTitle, firstDoc, type Project } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
-import { bookLanguage, composeSplices, flowRows, transformSplices, writeScope, type TextSelection, type WriteScope } from "./rules";
+import { shortcutOf } from "../logic/shortcuts";
+import {
+  bookLanguage,
+  composeSplices,
+  flowRows,
+  narrowScope,
+  steppedScene,
+  transformSplices,
+  widenScope,
+  writeScope,
+  type TextSelection,
+  type WriteScope,
+} from "./rules";
 import { drawFlow } from "./flow";
 import { Surface, type Neighbour } from "./surface";
 import { typewriterActive, Typewriter } from "./typewriter";
@@ -35,6 +48,8 @@ export class WriteView {
   readonly element: HTMLElement;
   private scope: WriteScope | null = null;
   private shapeKey = "";
+  // What the last render was made from.
+  private rendered: { project: Project; selected: string | null } | null = null;
   private language = "en";
   private readonly surfaces = new Map<string, Surface>();
   private holders = new Map<string, HTMLElement>();
@@ -60,7 +75,10 @@ export class WriteView {
       const on = shell.autocorrect.value;
       for (const s of this.surfaces.values()) s.setAutocorrect(on);
     }));
-    const onKey = (e: KeyboardEvent) => this.firstLetter(e);
+    const onKey = (e: KeyboardEvent) => {
+      this.firstLetter(e);
+      this.scopeKey(e);
+    };
     window.addEventListener("keydown", onKey);
     this.stops.push(() => window.removeEventListener("keydown", onKey));
   }
@@ -76,15 +94,19 @@ export class WriteView {
   private render(): void {
     const project = this.shell.project.value;
     const selected = this.shell.selection.value;
+    const unchanged = this.rendered && selected === this.rendered.selected && sameShape(this.rendered.project, project);
+    this.rendered = { project, selected };
+    if (unchanged) return;
     const scope = selected && project.nodes[selected] ? writeScope(project, [selected]) : null;
     const rows = scope && scope.level !== "scene" ? flowRows(project, scope, metaOf(project, project.rootId).display ?? null) : [];
     const titles = (scope?.scenes ?? []).concat(rows.map((r) => r.id)).map((id) => project.nodes[id]?.title ?? "");
-    const key = JSON.stringify([scope, rows, titles]);
+    const key = JSON.stringify([scope, rows, titles, metaOf(project, project.rootId).language]);
     if (key === this.shapeKey) return;
     const place = this.rememberPlace();
     this.shapeKey = key;
     this.scope = scope;
     this.language = this.bookLanguageOf(project);
+    this.element.lang = this.language; // the platform's spelling and hyphenation follow the book
     this.clear();
     if (!scope) this.element.replaceChildren(this.emptyState("empty_editor"));
     else if (scope.level === "scene") this.renderScene(scope.anchor);
@@ -204,7 +226,7 @@ export class WriteView {
   private rememberPlace(): CaretPlace | null {
     const surface = this.focusedSurface();
     if (!surface) return null;
-    const s = surface.lastSelection();
+    const s = surface.readSelection() ?? surface.lastSelection();
     return { id: surface.doc, selection: s, top: surface.caretTop(s.end) - this.scroller.getBoundingClientRect().top, focus: true };
   }
 
@@ -256,6 +278,28 @@ export class WriteView {
       const at = utf16Offset(cursor.offset);
       this.placeCaret({ id: cursor.doc, selection: { start: at, end: at }, top: null, focus: true });
     }
+  }
+
+  // ---- scope commands
+  private scopeKey(e: KeyboardEvent): void {
+    if (e.isComposing || e.defaultPrevented) return;
+    const command = shortcutOf(e);
+    if (command !== "widen" && command !== "narrow" && command !== "previousScene" && command !== "nextScene") return;
+    e.preventDefault();
+    const scope = this.scope;
+    if (!scope) return;
+    const project = this.shell.project.peek();
+    const caretScene = this.focusedSurface()?.doc ?? this.shell.caret.peek()?.id ?? "";
+    if (command === "widen" || command === "narrow") {
+      const id = command === "widen" ? widenScope(project, scope) : narrowScope(scope, caretScene);
+      if (id) this.shell.select(nodeId(id));
+      return;
+    }
+    const from = scope.scenes.includes(caretScene) || scope.level === "scene" ? caretScene || scope.anchor : scope.scenes[0];
+    const next = steppedScene(project, scope, from, command === "previousScene" ? -1 : 1);
+    if (!next) return;
+    if (scope.level === "scene") this.shell.select(nodeId(next));
+    else this.placeCaret({ id: next, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: true });
   }
 
   // A writer not yet welcomed who types a letter outside any field starts

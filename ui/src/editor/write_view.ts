@@ -35,6 +35,14 @@ interface Meta {
 }
 const metaOf = (project: Project, id: string): Meta => ((project.nodes[id] as { meta?: Meta } | undefined)?.meta ?? {});
 
+// The height a scene not yet mounted is given, so that the flow's length and
+// scroll position are about right before its surface is drawn.
+function estimatedHeight(text: string): string {
+  const kCharsPerLine = 64;
+  const rows = text.split("\n").reduce((n, line) => n + Math.max(1, Math.ceil(line.length / kCharsPerLine)), 0);
+  return `${(rows * 1.7).toFixed(1)}em`;
+}
+
 // Where the caret goes after the next render.
 interface CaretPlace {
   id: string;
@@ -142,7 +150,10 @@ export class WriteView {
       root: this.scroller,
       rootMargin: kMountMargin,
     });
-    for (const holder of this.holders.values()) this.observer.observe(holder);
+    for (const [id, holder] of this.holders) {
+      holder.style.minHeight = estimatedHeight(project.nodes[id]?.content ?? "");
+      this.observer.observe(holder);
+    }
   }
 
   private nearViewport(entries: IntersectionObserverEntry[]): void {
@@ -190,6 +201,8 @@ export class WriteView {
       settled: () => this.typewriter.follow(this.focusedCaretTop()),
     });
     surface.setAutocorrect(this.shell.autocorrect.peek());
+    const remembered = this.shell.caret.peek();
+    if (remembered?.id === id) surface.setSelection({ start: utf16Offset(remembered.offset), end: utf16Offset(remembered.offset) });
     holder.style.minHeight = "";
     holder.replaceChildren(surface.element);
     this.surfaces.set(id, surface);

@@ -140,8 +140,12 @@ Result<Json> mark(Versions& v, const Json& params) {
   auto label = optionalString(params, "label");
   if (!label) return label.status();
   std::string name = trimmed(label->value_or(""));
+  // A named version changes nothing the automatic rule should count.
+  bool unchanged = v.baseline && v.model().version() == v.baseline->frontiers;
   std::string id = v.model().markCheckpoint(name.empty() ? kUnnamedVersion : name, v.now());
-  return published(v, Json{{"id", id}});
+  Json answer = published(v, Json{{"id", id}});
+  if (unchanged) v.baseline->frontiers = v.model().version();
+  return answer;
 }
 
 Result<Json> view(Versions& v, const Json& params) {

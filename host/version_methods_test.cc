@@ -213,7 +213,8 @@ TEST_F(VersionMethodsTest, SwitchingScenesTakesACheckpointAMinuteAfterAChange) {
   Json newest = call("versions.list")["versions"][0];
   EXPECT_EQ(newest["id"], taken["checkpoint"]);
   EXPECT_EQ(newest["automatic"], true);
-  nowMs_ += 120'000;  // nothing changed since
+  nowMs_ += 120'000;  // nothing changed since, but for a named version
+  EXPECT_TRUE(call("versions.mark", {{"label", "named"}}, &versions)["id"].is_string());
   EXPECT_EQ(switched()["checkpoint"], nullptr);
   write("a few more words");
   nowMs_ += 61'000;

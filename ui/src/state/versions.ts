@@ -61,6 +61,8 @@ export class VersionsState {
   readonly pending = signal<PendingRestore | null>(null);
   // The name field of "mark this version" is open.
   readonly naming = signal(false);
+  // Whether the view is shown, so that a checkpoint taken meanwhile is listed.
+  private shown = false;
 
   constructor(
     private readonly core: VersionsCalls,
@@ -73,16 +75,26 @@ export class VersionsState {
 
   // What the core says of the versions (also what another page did).
   take(topic: VersionsTopic): void {
+    const changed = topic.count !== this.count.peek();
     this.count.value = topic.count;
     this.setViewing(topic.viewing);
+    if (changed && this.shown && topic.viewing === null) void this.refresh();
   }
 
   // Opening the view: back in the present, the newest versions listed.
   async open(): Promise<void> {
+    this.shown = true;
     this.comparison.value = null;
     this.pending.value = null;
     if (this.viewing.peek() !== null) await this.present();
     await this.refresh();
+  }
+
+  // The view is no longer shown.
+  leave(): void {
+    this.shown = false;
+    this.naming.value = false;
+    this.pending.value = null;
   }
 
   async refresh(): Promise<void> {

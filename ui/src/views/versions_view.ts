@@ -164,7 +164,13 @@ export function versionsView(shell: Shell): { element: HTMLElement; stop: () => 
     article.dataset.pane = shown ? "diff" : "list";
     article.replaceChildren(...(shown ? comparisonPane(shell, shown) : listPane(shell)));
   });
-  return { element: article, stop };
+  return {
+    element: article,
+    stop: () => {
+      stop();
+      shell.versions.leave();
+    },
+  };
 }
 
 // The banner shown while a past version is: what it is, a hint, the way back.

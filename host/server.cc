@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -260,6 +261,10 @@ class Server::Impl {
       if (!(fds[0].revents & POLLIN)) continue;
       int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
+      // Answers and events are small messages sent one after another: send
+      // each at once rather than waiting for the peer's acknowledgement.
+      int noDelay = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
       auto connection = std::make_shared<Connection>(fd);
       // A request head must come within a while; a WebSocket may then idle.
       connection->setReadTimeout(kHeadTimeoutSeconds);

@@ -105,7 +105,7 @@ function listPane(shell: Shell): Node[] {
   const head = h("header", { class: "versions-head" },
     h("h1", {}, shell.t("btn_versions")),
     h("div", { class: "versions-actions" },
-      button(shell.t("btn_mark_version"), { class: "primary", "data-action": "mark", disabled: shell.readOnly.value || naming, onclick: () => (shell.versions.naming.value = true) }),
+      naming ? null : button(shell.t("btn_mark_version"), { class: "primary", "data-action": "mark", disabled: shell.readOnly.value, onclick: () => (shell.versions.naming.value = true) }),
       button(shell.t("btn_back"), { class: "quiet", onclick: () => shell.setView("write") })));
   const empty = shell.versions.loaded.value && versions.length === 0;
   return [

@@ -617,15 +617,18 @@ bool SeqState::load(SeqStateRecord&& record, const VersionVector& version) {
       clearLoaded();
       return false;
     }
-    SeqRunState s;
+    const auto at = static_cast<std::uint32_t>(offset);
+    offset += r.length;
+    if (joinLoaded(r.deleted, r.id, r.length, r.originLeft, r.originRight, at)) continue;
+    // Written in place: a copy of a record just written field by field would
+    // stall on its stores.
+    SeqRunState& s = newLoadedRun(r.deleted, r.length);
     s.id = r.id;
     s.length = r.length;
     s.setOriginLeft(r.originLeft);
     s.setOriginRight(r.originRight);
     s.deleted = r.deleted;
-    s.offset = static_cast<std::uint32_t>(offset);
-    offset += r.length;
-    appendLoaded(s);
+    s.offset = at;
   }
   if (offset != units) {
     clearLoaded();
@@ -651,29 +654,41 @@ void SeqState::clearLoaded() {
 }
 
 void SeqState::appendLoaded(const SeqRunState& s) {
+  if (!joinLoaded(s.deleted, s.id, s.length, s.originLeft(), s.originRight(), s.offset)) {
+    newLoadedRun(s.deleted, s.length) = s;
+  }
+}
+
+bool SeqState::joinLoaded(bool deleted, const OpId& id, std::uint32_t length,
+                          const std::optional<OpId>& originLeft,
+                          const std::optional<OpId>& originRight, std::uint32_t offset) {
+  Chunk* chunk = chunks_.empty() ? nullptr : chunks_.back().get();
+  if (!chunk || chunk->runs.empty()) return false;
+  SeqRunState& last = chunk->runs.back();
+  // (2) holds for the joined run: it continues the previous one exactly.
+  if (last.deleted != deleted || last.id.peer != id.peer ||
+      last.id.counter + static_cast<Counter>(last.length) != id.counter ||
+      !(originLeft == last.lastId()) || !last.originRightIs(originRight) ||
+      last.offset + last.length != offset) {
+    return false;
+  }
+  last.length += length;
+  if (!deleted) chunk->visible += length;
+  return true;
+}
+
+SeqRunState& SeqState::newLoadedRun(bool deleted, std::uint32_t length) {
   // Chunks are filled to three quarters, so the first edits do not split them.
   const std::size_t fill = std::max<std::size_t>(capacity_ * 3 / 4, 1);
   Chunk* chunk = chunks_.empty() ? nullptr : chunks_.back().get();
-  if (chunk && !chunk->runs.empty()) {
-    SeqRunState& last = chunk->runs.back();
-    // (2) holds for the joined run: it continues the previous one exactly.
-    if (last.deleted == s.deleted && last.id.peer == s.id.peer &&
-        last.id.counter + static_cast<Counter>(last.length) == s.id.counter &&
-        s.originLeftIs(last.lastId()) && last.originRightIs(s.originRight()) &&
-        last.offset + last.length == s.offset) {
-      last.length += s.length;
-      if (!s.deleted) chunk->visible += s.length;
-      return;
-    }
-  }
   if (!chunk || chunk->runs.size() >= fill) {
     chunks_.push_back(std::make_unique<Chunk>());
     chunk = chunks_.back().get();
     chunk->index = chunks_.size() - 1;
     chunk->runs.reserve(capacity_);
   }
-  chunk->runs.push_back(s);
-  if (!s.deleted) chunk->visible += s.length;
+  if (!deleted) chunk->visible += length;
+  return chunk->runs.emplace_back();
 }
 
 bool SeqState::finishLoad() {

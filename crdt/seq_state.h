@@ -187,6 +187,12 @@ class SeqState {
   // that one), then builds the index and sums; false (the state emptied) when
   // a unit is held twice.
   void appendLoaded(const SeqRunState& s);
+  // The two halves of appendLoaded: joining the run to the last one, or a
+  // new last run (its live units counted) for the caller to fill.
+  bool joinLoaded(bool deleted, const OpId& id, std::uint32_t length,
+                  const std::optional<OpId>& originLeft, const std::optional<OpId>& originRight,
+                  std::uint32_t offset);
+  SeqRunState& newLoadedRun(bool deleted, std::uint32_t length);
   bool finishLoad();
   void clearLoaded();  // back to the empty state after a refused load
   // Maps the counters [start, end) of `peer` to `chunk` in the index (3).

@@ -157,7 +157,9 @@ void readRuns(std::array<ByteReader, kColumnCount>& c, const Tables& tables, std
       return;
     }
     const SeqRun* previous = i > 0 ? &runs[i - 1] : nullptr;
-    SeqRun run;
+    // Built in place (within the reserved buffer, so `previous` stays put): a
+    // copy of a run just written field by field would stall on its stores.
+    SeqRun& run = runs.emplace_back();
     run.deleted = (shape & kDeletedBit) != 0;
     const SeqRun* head = nullptr;
     if (kind == kContinues) {
@@ -195,7 +197,6 @@ void readRuns(std::array<ByteReader, kColumnCount>& c, const Tables& tables, std
     run.length = static_cast<std::uint32_t>(lengths.varintAtMost(
         kMaxCounter - std::int64_t{run.id.counter}, "run past the counter range"));
     units += run.length;
-    runs.push_back(run);
     if (!lengths.ok() || !c[kRunIdTags].ok() || !c[kRunIdCounters].ok() || !c[kOriginTags].ok()) {
       return;
     }

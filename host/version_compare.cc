@@ -44,10 +44,12 @@ const char* runKind(model::DiffKind kind) {
   }
 }
 
-// The text of `id` in `project`, empty when it is not one of its docs.
+// The text of `id` in `project`, empty when it is not one of its compared
+// docs (a doc in the Trash is removed, whatever its text).
 std::u16string textOf(const model::Project& project, const std::string& id) {
-  const model::Node* node = project.node(id);
-  return node && node->isDoc() ? node->content : std::u16string();
+  std::vector<std::string> docs = comparedDocs(project);
+  if (std::find(docs.begin(), docs.end(), id) == docs.end()) return u"";
+  return project.node(id)->content;
 }
 
 // Every compared doc's text, a blank line between two.
@@ -55,7 +57,7 @@ std::u16string wholeText(const model::Project& project) {
   std::u16string text;
   for (const std::string& id : comparedDocs(project)) {
     if (!text.empty()) text += u"\n\n";
-    text += textOf(project, id);
+    text += project.node(id)->content;
   }
   return text;
 }

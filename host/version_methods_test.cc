@@ -162,6 +162,26 @@ TEST_F(VersionMethodsTest, CompareGivesTheWordsAddedAndRemoved) {
   EXPECT_EQ(call("versions.compare", {{"id", "cp-x"}})["error"]["code"], "NotFound");
 }
 
+TEST_F(VersionMethodsTest, CompareListsScenesAddedThenRemoved) {
+  Json created = call("cmd.newScene", {{"selection", scene_}});
+  std::string gone = created["select"];
+  call("project.setContent", {{"id", gone}, {"content", "A scene cut later."}});
+  std::string version = mark("two scenes");
+  std::string added = call("cmd.newScene", {{"selection", scene_}})["select"];
+  call("cmd.trash", {{"id", gone}});
+  write("changed");
+  Json changes = call("versions.compare", {{"id", version}})["changes"];
+  ASSERT_EQ(changes.size(), 3u) << changes.dump();
+  EXPECT_EQ(changes[0]["id"], scene_);
+  EXPECT_EQ(changes[0]["change"], "modified");
+  EXPECT_EQ(changes[1]["id"], added);
+  EXPECT_EQ(changes[1]["change"], "added");
+  EXPECT_EQ(changes[2]["id"], gone);
+  EXPECT_EQ(changes[2]["change"], "removed");
+  EXPECT_EQ(call("versions.compare", {{"id", version}, {"doc", gone}})["runs"],
+            Json::parse(R"([{"kind":"removed","text":"A scene cut later."}])"));
+}
+
 TEST_F(VersionMethodsTest, RestoringTheTextIsOneUndoableChange) {
   write("first draft");
   std::string version = mark("first");

@@ -141,6 +141,41 @@ const cases = {
     await call(page, "edit.undo");
     expect((await text(page, id)) === "Second draft.", "one undo takes the restore away");
   },
+
+  // "all" asks first, then sends the present chapters to the trash and
+  // brings the version's back.
+  async RestoreEverything(page, address) {
+    await page.goto(address);
+    await ready(page);
+    await call(page, "versions.mark", { label: "one chapter" });
+    await call(page, "cmd.newChapter");
+    await openVersions(page);
+    await page.click(`${row("one chapter")} [data-action="all"]`);
+    const asked = await page.textContent(".version-confirm p");
+    expect(asked === en.cf_restore_all, `the confirmation: ${asked}`);
+    await page.click('.version-confirm [data-action="confirm"]');
+    await page.waitForSelector('.view[data-view="write"]');
+    expect((await page.textContent(".status-line .message")) === en.st_version_restored, "restored, says the status line");
+    const { project } = await call(page, "project.full");
+    const chapters = project.nodes[project.rootId].children;
+    expect(chapters.length === 1 && project.nodes[chapters[0]].title === "Chapter 1", "the version's one chapter");
+    expect(project.nodes[project.trashId].children.length === 2, "the present's two chapters are in the trash");
+  },
+
+  // The list shows 50 versions, then the older ones on demand.
+  async OlderVersions(page, address) {
+    await page.goto(address);
+    await ready(page);
+    for (let i = 1; i <= 52; i++) await call(page, "versions.mark", { label: `take ${i}` });
+    await openVersions(page);
+    await page.waitForSelector(row("take 3"));
+    expect((await page.locator(".version").count()) === 50, "50 at first");
+    expect((await page.textContent(".version .version-label")) === "take 52", "the newest first");
+    await page.click(`.versions-more:text-is("${fill(en.btn_older_versions, { n: 2 })}")`);
+    await page.waitForSelector(row("take 1"));
+    expect((await page.locator(".version").count()) === 52, "all of them");
+    expect((await page.$(".versions-more")) === null, "nothing more to show");
+  },
 };
 
 runCase("ui versions", cases);

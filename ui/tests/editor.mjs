@@ -2,10 +2,14 @@
 // folder, in Debian's chromium. One case per run, named on the command line.
 // Exits 77 (skipped) when chromium is not installed.
 // usage: node editor.mjs VELISK_EXECUTABLE CASE
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { findChromium, kSkipped, launch, serve, stop } from "./harness.mjs";
+
+const catalogue = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "i18n", "data");
+const en = JSON.parse(readFileSync(join(catalogue, "en.json"), "utf8"));
 
 class Failure extends Error {}
 function expect(ok, what) {
@@ -302,6 +306,22 @@ const cases = {
       const at = await caret(page);
       return at?.doc === second && at.start === 1;
     }, `the caret kept in the second scene: ${JSON.stringify(await caret(page))}`);
+  },
+
+  // Above a single scene: its tags, and the scenes citing it (choosing one
+  // selects it).
+  async LinksBar(page, address) {
+    const first = await open(page, address);
+    const made = await call(page, "cmd.newScene", { selection: first });
+    await call(page, "project.setContent", { id: made.select, content: "Back at the harbour #harbour #night, as in [[Scene 1]]." });
+    await page.click(`#binder li[data-id="${first}"] > .row`);
+    const citation = await page.waitForSelector(".links-bar:not([hidden]) .citation");
+    const cited = await page.textContent(".links-bar");
+    expect(cited === `${en.lbl_cited_by}Scene 2`, `the links bar of Scene 1: ${cited}`);
+    await citation.click();
+    await page.waitForSelector(`${surface(made.select)}`);
+    const tags = await page.$$eval(".links-bar .tag", (els) => els.map((e) => e.textContent));
+    expect(JSON.stringify(tags) === JSON.stringify(["#harbour", "#night"]), `tags: ${tags}`);
   },
 
   // 200 characters typed in one burst are all saved, in order.

@@ -51,13 +51,17 @@ declare module "velisk:editor-rules" {
     widenScope(project: RawOutline, scope: RawScope): string | null;
     narrowScope(scope: RawScope, caretScene: string): string | null;
     steppedScene(project: RawOutline, scope: RawScope, from: string, step: number): string | null;
+    sceneLinks(project: RawOutline, doc: string): { tags: string[]; citedBy: string[] };
   }
-  // The project as the page holds it; only these fields are read.
+  // The project as the page holds it; only these fields are read (titles and
+  // texts by sceneLinks).
   export interface RawOutline {
     rootId: string;
     inboxId: string;
     trashId: string;
-    nodes: Readonly<Record<string, { kind: string; parent: string | null; children?: readonly string[] }>>;
+    nodes: Readonly<
+      Record<string, { kind: string; parent: string | null; children?: readonly string[]; title?: string; content?: string }>
+    >;
   }
   export interface RawScope {
     level: string;

@@ -220,3 +220,8 @@ export function narrowScope(scope: WriteScope, caretScene: string): string | nul
 export function steppedScene(project: RawOutline, scope: WriteScope, from: string, step: -1 | 1): string | null {
   return loaded().steppedScene(project, scope, from, step);
 }
+
+// A scene's tags (without "#") and the ids of the docs linking to it, in tree order.
+export function sceneLinks(project: RawOutline, doc: string): { tags: string[]; citedBy: string[] } {
+  return loaded().sceneLinks(project, doc);
+}

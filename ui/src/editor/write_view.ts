@@ -22,6 +22,7 @@ import {
   type WriteScope,
 } from "./rules";
 import { drawFlow } from "./flow";
+import { LinksBar } from "./links_bar";
 import { Surface, type Neighbour } from "./surface";
 import { typewriterActive, Typewriter } from "./typewriter";
 
@@ -63,6 +64,8 @@ export class WriteView {
   private holders = new Map<string, HTMLElement>();
   private observer: IntersectionObserver | null = null;
   private readonly typewriter: Typewriter;
+  private links: LinksBar | null = null;
+  private linksTimer: ReturnType<typeof setTimeout> | null = null;
   private stops: Array<() => void> = [];
 
   constructor(
@@ -104,7 +107,10 @@ export class WriteView {
     const selected = this.shell.selection.value;
     const unchanged = this.rendered && selected === this.rendered.selected && sameShape(this.rendered.project, project);
     this.rendered = { project, selected };
-    if (unchanged) return;
+    if (unchanged) {
+      this.followLinks();
+      return;
+    }
     const scope = selected && project.nodes[selected] ? writeScope(project, [selected]) : null;
     const rows = scope && scope.level !== "scene" ? flowRows(project, scope, metaOf(project, project.rootId).display ?? null) : [];
     const titles = (scope?.scenes ?? []).concat(rows.map((r) => r.id)).map((id) => project.nodes[id]?.title ?? "");
@@ -133,7 +139,9 @@ export class WriteView {
   private renderScene(id: string): void {
     const page = document.createElement("div");
     page.className = "page single";
-    this.element.replaceChildren(page);
+    this.links = new LinksBar(this.shell, id);
+    this.links.update(this.shell.project.peek());
+    this.element.replaceChildren(this.links.element, page);
     this.holders = new Map([[id, page]]);
     this.mount(id);
   }
@@ -164,7 +172,17 @@ export class WriteView {
     }
   }
 
+  // The links bar follows the texts shortly after they change.
+  private followLinks(): void {
+    if (!this.links || this.linksTimer !== null) return;
+    this.linksTimer = setTimeout(() => {
+      this.linksTimer = null;
+      this.links?.update(this.shell.project.peek());
+    }, 400);
+  }
+
   private clear(): void {
+    this.links = null;
     this.observer?.disconnect();
     this.observer = null;
     for (const s of this.surfaces.values()) s.destroy();

@@ -151,6 +151,10 @@ const cases = {
     await call(page, "cmd.newChapter");
     await openVersions(page);
     await page.click(`${row("one chapter")} [data-action="all"]`);
+    await page.waitForSelector(".version-confirm");
+    await page.keyboard.press("Escape"); // Escape cancels
+    await page.waitForSelector(".version-confirm", { state: "detached" });
+    await page.click(`${row("one chapter")} [data-action="all"]`);
     const asked = await page.textContent(".version-confirm p");
     expect(asked === en.cf_restore_all, `the confirmation: ${asked}`);
     await page.click('.version-confirm [data-action="confirm"]');

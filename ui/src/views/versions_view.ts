@@ -42,6 +42,11 @@ function confirmation(shell: Shell, everything: boolean): HTMLElement {
     h("div", { class: "version-confirm-actions" },
       cancel,
       button(shell.t("btn_restore_confirm"), { class: "primary", "data-action": "confirm", onclick: () => void shell.versions.confirm() })));
+  box.addEventListener("keydown", (e) => {
+    if (e.key !== "Escape") return;
+    e.stopPropagation(); // Escape answers "cancel" here
+    shell.versions.cancel();
+  });
   queueMicrotask(() => cancel.focus());
   return box;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <sstream>
 
@@ -105,19 +107,24 @@ TEST_F(VersionMethodsTest, APastVersionIsShownReadOnlyUntilThePresentReturns) {
   write("The morning was grey.");
   std::string version = mark("first light");
   write("The morning was bright.");
+  std::string later = call("cmd.newScene", {{"selection", scene_}})["select"];
   std::vector<Json> heard;  // core thread only, read after the calls returned
   onCore([&] {
     session_->peers().add(7,
                           [&](const std::string& event) { heard.push_back(Json::parse(event)); });
+    session_->dispatcher().handle(R"({"id":0,"m":"topic.subscribe","p":{"name":"versions"}})", 7);
   });
   EXPECT_EQ(call("versions.view", {{"id", version}}), (Json{{"viewing", version}}));
   EXPECT_EQ(text(), "The morning was grey.");
   EXPECT_EQ(call("project.full")["readOnly"], true);
-  bool splicesHeard = false;  // the pages receive the past text as splices
-  for (const Json& event : heard) {
-    if (event["ev"] == "text.splices" && event["p"]["doc"] == scene_) splicesHeard = true;
-  }
-  EXPECT_TRUE(splicesHeard);
+  // The pages receive the past text as splices and the past tree as a patch.
+  auto heardOf = [&](const char* name, const std::function<bool(const Json&)>& what) {
+    return std::any_of(heard.begin(), heard.end(),
+                       [&](const Json& e) { return e["ev"] == name && what(e["p"]); });
+  };
+  EXPECT_TRUE(heardOf("text.splices", [&](const Json& p) { return p["doc"] == scene_; }));
+  EXPECT_TRUE(heardOf("project.patch", [&](const Json& p) { return p["removed"] == Json{later}; }));
+  EXPECT_TRUE(heardOf("topic.versions", [&](const Json& p) { return p["viewing"] == version; }));
 
   std::string rev = std::to_string(call("text.get", {{"doc", scene_}})["rev"].get<int>());
   const std::pair<const char*, Json> changing[] = {
@@ -137,7 +144,11 @@ TEST_F(VersionMethodsTest, APastVersionIsShownReadOnlyUntilThePresentReturns) {
   }
   EXPECT_EQ(text(), "The morning was grey.");
 
+  heard.clear();
   EXPECT_EQ(call("versions.present"), Json::object());
+  EXPECT_TRUE(
+      heardOf("project.patch", [&](const Json& p) { return p["changed"].contains(later); }));
+  EXPECT_TRUE(heardOf("topic.versions", [&](const Json& p) { return p["viewing"].is_null(); }));
   EXPECT_EQ(call("project.full")["readOnly"], false);
   EXPECT_EQ(text(), "The morning was bright.");
   write("The morning was white.");

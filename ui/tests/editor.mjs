@@ -324,6 +324,22 @@ const cases = {
     expect(JSON.stringify(tags) === JSON.stringify(["#harbour", "#night"]), `tags: ${tags}`);
   },
 
+  // On a phone, the row above the keyboard toggles italics without taking
+  // the focus, and hides the keyboard.
+  async PhoneKeyboardRow(page, address) {
+    await page.setViewportSize({ width: 390, height: 760 });
+    const doc = await open(page, address);
+    await setText(page, doc, "A word");
+    const row = await page.waitForSelector(`.keyboard-row[aria-label="${en.aria_kbrow}"]`, { state: "visible" });
+    await select(page, doc, 2);
+    await page.click('.keyboard-row [data-key="italic"]');
+    await waitSaved(page, doc, "A **word");
+    expect((await caret(page))?.start === 3, "the caret between the markers, still in the text");
+    await page.click('.keyboard-row [data-key="hide"]');
+    expect((await caret(page)) === null, "the text no longer has the focus");
+    expect(await row.isVisible(), "the row stays");
+  },
+
   // 200 characters typed in one burst are all saved, in order.
   async BurstSurvivesReload(page, address) {
     const doc = await open(page, address);
@@ -380,6 +396,37 @@ const cases = {
     await waitSaved(page, doc, "One big day");
     await until(async () => (await shownText(page, doc)) === "One big day", "the word shown again");
     await until(async () => (await caret(page))?.start === 8, "the caret after the word");
+    // The platform's edit menu asks for its own undo: the model's runs instead.
+    await page.keyboard.type("!");
+    await waitSaved(page, doc, "One big !day");
+    const refused = await page.$eval(surface(doc), (el) =>
+      !el.dispatchEvent(new InputEvent("beforeinput", { inputType: "historyUndo", bubbles: true, cancelable: true })));
+    expect(refused, "the platform's undo is refused");
+    await waitSaved(page, doc, "One big day");
+  },
+
+  // While a past version is shown the surface takes no edit; copying works.
+  async ReadOnlyRefusesEdits(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "Then.");
+    const { id } = await call(page, "versions.mark", { label: "draft" });
+    await setText(page, doc, "Now.");
+    await call(page, "versions.view", { id });
+    await page.waitForSelector(`${surface(doc)}[aria-readonly="true"]`);
+    await until(async () => (await shownText(page, doc)) === "Then.", "the past text shown");
+    await select(page, doc, 0, 4);
+    await page.keyboard.type("x");
+    await page.keyboard.press("Enter");
+    const copied = await page.$eval(surface(doc), (el) => {
+      const data = new DataTransfer();
+      el.dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
+      return data.getData("text/plain");
+    });
+    expect(copied === "Then", `copied: ${copied}`);
+    expect((await shownText(page, doc)) === "Then.", `the past text is unchanged: ${await shownText(page, doc)}`);
+    await call(page, "versions.present");
+    await until(async () => (await shownText(page, doc)) === "Now.", "the present text again");
+    expect((await savedText(page, doc)) === "Now.", "nothing was written");
   },
 };
 

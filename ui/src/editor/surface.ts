@@ -258,7 +258,9 @@ export class Surface {
     this.redraw(after);
   }
 
-  private toggleItalic(): void {
+  // ⌘I: italics toggled at the selection (not while read-only).
+  toggleItalics(): void {
+    if (this.hooks.readOnly()) return;
     const s = this.readSelection() ?? this.lastSelection();
     const toggled = toggleItalic(this.shown, s);
     this.handOver(toggled.text);
@@ -338,7 +340,7 @@ export class Surface {
     const command = e.metaKey || e.ctrlKey;
     if (command && !e.altKey && !e.shiftKey && e.key.toLowerCase() === "i") {
       e.preventDefault();
-      if (!this.hooks.readOnly()) this.toggleItalic();
+      this.toggleItalics();
       return;
     }
     if (command && !e.altKey && (e.key.toLowerCase() === "z" || e.key.toLowerCase() === "y")) {

@@ -22,6 +22,7 @@ import {
   type WriteScope,
 } from "./rules";
 import { drawFlow } from "./flow";
+import { KeyboardRow } from "./keyboard_row";
 import { LinksBar } from "./links_bar";
 import { Surface, type Neighbour } from "./surface";
 import { typewriterActive, Typewriter } from "./typewriter";
@@ -64,6 +65,7 @@ export class WriteView {
   private holders = new Map<string, HTMLElement>();
   private observer: IntersectionObserver | null = null;
   private readonly typewriter: Typewriter;
+  private readonly keyboardRow: KeyboardRow;
   private links: LinksBar | null = null;
   private linksTimer: ReturnType<typeof setTimeout> | null = null;
   private stops: Array<() => void> = [];
@@ -76,11 +78,17 @@ export class WriteView {
     this.element = document.createElement("div");
     this.element.className = "write";
     this.typewriter = new Typewriter(scroller, this.element);
+    this.keyboardRow = new KeyboardRow(shell, {
+      italic: () => this.focusedSurface()?.toggleItalics(),
+      undo: () => void this.undo("undo"),
+    });
+    document.body.append(this.keyboardRow.element);
     this.stops.push(effect(() => this.render()));
     this.stops.push(effect(() => this.typewriter.setActive(typewriterActive(shell.typewriter.value, shell.focus.value))));
     this.stops.push(effect(() => {
       const readOnly = shell.readOnly.value;
       for (const s of this.surfaces.values()) s.setReadOnly(readOnly);
+      this.keyboardRow.setShown(!readOnly && this.holders.size > 0);
     }));
     this.stops.push(effect(() => {
       const on = shell.autocorrect.value;
@@ -99,6 +107,7 @@ export class WriteView {
     this.stops = [];
     this.clear();
     this.typewriter.stop();
+    this.keyboardRow.stop();
   }
 
   // ---- rendering
@@ -127,6 +136,7 @@ export class WriteView {
     else if (scope.scenes.length === 0) this.element.replaceChildren(this.emptyState("empty_continuous"));
     else this.renderFlow(rows, project);
     if (place) this.restorePlace(place);
+    this.keyboardRow.setShown(!this.shell.readOnly.peek() && this.holders.size > 0);
   }
 
   private emptyState(key: string): HTMLElement {

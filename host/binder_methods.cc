@@ -27,6 +27,14 @@ std::optional<binder::MultiSelection> multiOf(const Json& json) {
   return multi;
 }
 
+// The whole state with the collapsed folders, which draw their chevrons closed
+// (an empty folder's collapse changes no row).
+Json fullJson(const binder::BinderState& state, const binder::CollapsedSet& collapsed) {
+  Json json = binder::toJson(state);
+  json["collapsed"] = Json(std::vector<std::string>(collapsed.begin(), collapsed.end()));
+  return json;
+}
+
 Json multiJson(const binder::MultiSelection& multi) {
   return Json{{"primary", multi.primary}, {"ids", multi.ids}};
 }
@@ -113,7 +121,7 @@ Json BinderPublisher::follow(PeerId peer, const Json& view) {
   slot->take(view);
   binder::BinderUpdate update = slot->cache.update(inputFor(*slot));
   slot->dirty = false;
-  return binder::toJson(*update.state);
+  return fullJson(*update.state, collapsed());
 }
 
 void BinderPublisher::setView(PeerId peer, const Json& view) {
@@ -122,10 +130,11 @@ void BinderPublisher::setView(PeerId peer, const Json& view) {
 
 void BinderPublisher::forget(PeerId peer) { followers_.erase(peer); }
 
-Status BinderPublisher::toggleCollapsed(const std::string& id) {
+Result<Json> BinderPublisher::toggleCollapsed(const std::string& id) {
   binder::CollapsedSet set = collapsed();
   if (!set.erase(id)) set.insert(id);
-  return storeCollapsed(set);
+  VELISK_RETURN_IF_ERROR(storeCollapsed(set));
+  return Json{{"collapsed", std::vector<std::string>(set.begin(), set.end())}};
 }
 
 Json BinderPublisher::reveal(PeerId peer, const std::string& id, bool unfold) {
@@ -175,7 +184,8 @@ void BinderPublisher::publish() {
     binder::BinderUpdate update = follower->cache.update(inputFor(*follower));
     follower->dirty = false;
     if (update.layoutChanged || update.headChanged) {
-      peers_->send(peer, eventText("binder.rows", Json{{"full", binder::toJson(*update.state)}}));
+      peers_->send(peer,
+                   eventText("binder.rows", Json{{"full", fullJson(*update.state, collapsed())}}));
     } else if (!update.changedRows.empty()) {
       peers_->send(
           peer, eventText("binder.rows",
@@ -195,8 +205,7 @@ void addBinderMethods(Dispatcher& dispatcher, BinderPublisher* binder) {
   dispatcher.add("binder.toggle", [binder](const Json& params) -> Result<Json> {
     auto id = stringParam(params, "id");
     if (!id) return id.status();
-    VELISK_RETURN_IF_ERROR(binder->toggleCollapsed(*id));
-    return Json::object();
+    return binder->toggleCollapsed(*id);
   });
   dispatcher.addForPeer("binder.reveal", [binder](const Json& params, PeerId from) -> Result<Json> {
     auto id = stringParam(params, "id");

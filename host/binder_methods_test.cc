@@ -86,10 +86,12 @@ TEST_F(BinderMethodsTest, FollowingGivesRowsWithMarkersThenOnlyWhatChanges) {
 
   // Collapsing the chapter that holds the open scene: stored, laid out again,
   // and the chapter row says it contains what is open.
-  ASSERT_TRUE(call("binder.toggle", {{"id", chapter}}).contains("r"));
+  EXPECT_TRUE(first["collapsed"].empty());
+  EXPECT_EQ(call("binder.toggle", {{"id", chapter}})["r"]["collapsed"], Json::array({chapter}));
   events = rowsEvents();
   ASSERT_FALSE(events.empty());
   const Json& full = events.back()["full"];
+  EXPECT_EQ(full["collapsed"], Json::array({chapter}));
   ASSERT_EQ(full["manuscript"].size(), 1u) << events.back().dump();
   EXPECT_NE(full["manuscript"][0]["marks"].dump().find("contient-ouvert"), std::string::npos);
   EXPECT_EQ(call("kv.get", {{"key", "tavlo.collapsed"}})["r"]["value"],

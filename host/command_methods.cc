@@ -237,6 +237,11 @@ void addOffers(Dispatcher& dispatcher, OpenBox* open, const store::LocalStorage*
     model::BoxMode mode = model::boxMode(*box.lp().toProject(), titling.wording().storedCategory);
     model::CommandOffers offers = model::offersFor(box.lp(), id->value_or(""), mode);
     bool writable = !box.detached();
+    // A note can be slipped in where the caret was when that is a scene of the Manuscript.
+    auto caret = optionalString(params, "caret");
+    if (!caret) return caret.status();
+    bool caretInManuscript = *caret && model::offersFor(box.lp(), **caret, mode).manuscriptScene;
+    model::VocabularyKeys words = model::vocabularyKeys(mode);
     return Json{{"mergeNext", writable && offers.mergeNext},
                 {"cutChapter", writable && offers.cutChapter},
                 {"moveUp", writable && offers.moveUp},
@@ -245,7 +250,12 @@ void addOffers(Dispatcher& dispatcher, OpenBox* open, const store::LocalStorage*
                 {"trash", writable && offers.trash},
                 {"restore", writable && offers.restore},
                 {"noteActions", writable && offers.noteActions},
-                {"numberScenes", writable && offers.numberScenes}};
+                {"numberScenes", writable && offers.numberScenes},
+                {"insertAtCaret", writable && offers.noteActions && caretInManuscript},
+                {"vocabulary",
+                 {{"newScene", words.newUnit},
+                  {"newChapter", words.newGroup},
+                  {"nest", words.newGroupInside}}}};
   });
 }
 

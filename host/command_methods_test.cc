@@ -109,6 +109,21 @@ TEST_F(CommandMethodsTest, NewNodesAreTitledInTheInterfaceLanguageAndMode) {
   EXPECT_EQ(call("cmd.offers")["numberScenes"], true);
 }
 
+TEST_F(CommandMethodsTest, OffersNameTheVocabularyAndWhetherANoteCanGoWhereTheCaretWas) {
+  auto [chapter, scene] = seed();
+  std::string note = call("cmd.capture")["select"];
+  Json offers = call("cmd.offers", {{"id", note}, {"caret", scene}});
+  EXPECT_EQ(offers["insertAtCaret"], true);
+  EXPECT_EQ(offers["vocabulary"], (Json{{"newScene", "vocab_novel_new_unit"},
+                                        {"newChapter", "vocab_novel_new_group"},
+                                        {"nest", "vocab_novel_new_group_inside"}}));
+  EXPECT_EQ(call("cmd.offers", {{"id", note}, {"caret", chapter}})["insertAtCaret"], false);
+  EXPECT_EQ(call("cmd.offers", {{"id", note}, {"caret", note}})["insertAtCaret"], false);
+  EXPECT_EQ(call("cmd.offers", {{"id", scene}, {"caret", scene}})["insertAtCaret"], false);
+  call("kv.set", {{"key", std::string(kCategoryStorageKey)}, {"value", "daily"}});
+  EXPECT_EQ(call("cmd.offers")["vocabulary"]["newScene"], "vocab_daily_new_unit");
+}
+
 TEST_F(CommandMethodsTest, UndoAndRedoTellWhereTheCaretGoes) {
   auto [chapter, scene] = seed();
   call("project.setContent", {{"id", scene}, {"content", "hello world"}});

@@ -542,6 +542,7 @@ CommandOffers offersFor(ProjectModel& model, const std::string& id, BoxMode mode
   offers.trash = !inTrash;
   offers.restore = inTrash;
   offers.noteActions = node->isDoc() && *node->parent == view->inboxId;
+  offers.manuscriptScene = node->isDoc() && isInside(*view, id, view->rootId);
   return offers;
 }
 

@@ -364,8 +364,12 @@ TEST_F(Commands, OffersFollowThePlaceOfTheNode) {
   EXPECT_TRUE(first.trash);
   EXPECT_FALSE(first.restore);
   EXPECT_FALSE(first.noteActions);
+  EXPECT_TRUE(first.manuscriptScene);
   EXPECT_FALSE(offersFor(*model_, scene3_, BoxMode::kNovel).mergeNext);
-  EXPECT_TRUE(offersFor(*model_, note_, BoxMode::kNovel).noteActions);
+  CommandOffers note = offersFor(*model_, note_, BoxMode::kNovel);
+  EXPECT_TRUE(note.noteActions);
+  EXPECT_FALSE(note.manuscriptScene);
+  EXPECT_FALSE(offersFor(*model_, chapter1_, BoxMode::kNovel).manuscriptScene);
   EXPECT_FALSE(offersFor(*model_, root(), BoxMode::kNovel).trash);
   EXPECT_TRUE(offersFor(*model_, root(), BoxMode::kScript).numberScenes);
 }

@@ -32,8 +32,9 @@ class BinderPublisher {
   Json follow(PeerId peer, const Json& view);
   void setView(PeerId peer, const Json& view);
   void forget(PeerId peer);
-  // Collapses or opens a folder (stored), then publishes.
-  Status toggleCollapsed(const std::string& id);
+  // Collapses or opens a folder (stored); answers the collapsed folders.
+  // The layout reaches the pages with the next publish.
+  Result<Json> toggleCollapsed(const std::string& id);
   // Expands the collapsed ancestors of `id` when `unfold` (stored); answers
   // the row to scroll to.
   Json reveal(PeerId peer, const std::string& id, bool unfold);
@@ -58,9 +59,9 @@ class BinderPublisher {
 };
 
 // "binder.follow" {selected?, multi?, cursorScene?, foldersOnly?} -> the whole
-// state; "binder.view" (the same fields, when they change); "binder.toggle"
-// {id} (collapse); "binder.reveal" {id, unfold}; "binder.select" {clicked,
-// range?} -> {multi}; "binder.menu" {id} -> [{action, key, count?}].
+// state with "collapsed" (the collapsed folders); "binder.view" (the same
+// fields, when they change); "binder.toggle" {id} -> {collapsed}; "binder.reveal" {id, unfold};
+// "binder.select" {clicked, range?} -> {multi}; "binder.menu" {id} -> [{action, key, count?}].
 void addBinderMethods(Dispatcher& dispatcher, BinderPublisher* binder);
 
 }  // namespace velisk::host

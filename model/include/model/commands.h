@@ -164,15 +164,16 @@ Result<UndoOutcome> redoStep(ProjectModel& model, const std::vector<std::string>
 
 // Which commands apply to node `id` (all false for an unknown id).
 struct CommandOffers {
-  bool mergeNext = false;     // a doc with a next scene
-  bool cutChapter = false;    // a cut plan exists
-  bool moveUp = false;        // not the first of its siblings
-  bool moveDown = false;      // not the last of its siblings
-  bool duplicate = false;     // a doc with a parent
-  bool trash = false;         // neither a root nor in the Trash
-  bool restore = false;       // inside the Trash
-  bool noteActions = false;   // a doc directly in the Inbox
-  bool numberScenes = false;  // canNumberScenes
+  bool mergeNext = false;        // a doc with a next scene
+  bool cutChapter = false;       // a cut plan exists
+  bool moveUp = false;           // not the first of its siblings
+  bool moveDown = false;         // not the last of its siblings
+  bool duplicate = false;        // a doc with a parent
+  bool trash = false;            // neither a root nor in the Trash
+  bool restore = false;          // inside the Trash
+  bool noteActions = false;      // a doc directly in the Inbox
+  bool manuscriptScene = false;  // a doc inside the Manuscript (a caret there can take a note)
+  bool numberScenes = false;     // canNumberScenes
 };
 CommandOffers offersFor(ProjectModel& model, const std::string& id, BoxMode mode);
 

@@ -6,6 +6,7 @@ import { isSaveState, type SaveState } from "./logic/save_badge";
 import type { NodeId } from "./ids";
 import type { ProjectPatch, Revisions, TextEvent } from "./logic/patch";
 import type { Splice } from "./text/splices";
+import type { BinderLists, BinderRowsEvent, CommandOffers, MenuItem, MultiSelection } from "./logic/binder";
 import { readVersionsTopic, type Comparison, type VersionsPage, type VersionsTopic } from "./logic/versions";
 
 // The save status: its state, and when the last save succeeded (ms since the
@@ -67,6 +68,13 @@ export function readSaveStatus(json: { state?: unknown; at?: unknown }): SaveSta
   };
 }
 
+// What a page has open, as the binder follows it.
+export interface BinderViewState {
+  selected: NodeId | null;
+  multi: MultiSelection | null;
+  cursorScene: NodeId | null;
+}
+
 // What the state needs of the core (a test passes a stand-in).
 export type CoreCalls = Pick<
   Core,
@@ -89,6 +97,14 @@ export type CoreCalls = Pick<
   | "versionsRestore"
   | "versionsTrigger"
   | "onVersions"
+  | "binderFollow"
+  | "binderView"
+  | "binderToggle"
+  | "binderReveal"
+  | "binderSelect"
+  | "binderMenu"
+  | "onBinderRows"
+  | "offers"
   | "readingSummary"
   | "dismissRecurrence"
   | "restoreRecurrence"
@@ -166,6 +182,48 @@ export class Core {
 
   async restoreRecurrence(name: string): Promise<void> {
     await this.client.request("recurs.restore", { name });
+  }
+
+  // ---- the binder
+  // Follows the binder: the whole state now, then "binder.rows" on each change.
+  binderFollow(view: BinderViewState): Promise<BinderLists> {
+    return this.client.request<BinderLists>("binder.follow", { ...view });
+  }
+
+  // What the page has open changed (selection, multi-selection, cursor scene).
+  async binderView(view: Partial<BinderViewState>): Promise<void> {
+    await this.client.request("binder.view", { ...view });
+  }
+
+  // Collapses or expands a folder; the core stores the collapsed set and answers it.
+  async binderToggle(id: NodeId): Promise<NodeId[]> {
+    const { collapsed } = await this.client.request<{ collapsed: NodeId[] }>("binder.toggle", { id });
+    return collapsed ?? [];
+  }
+
+  // Unfolds the ancestors of `id` when asked; the row to scroll to.
+  async binderReveal(id: NodeId, unfold: boolean): Promise<NodeId | null> {
+    const { scrollTo } = await this.client.request<{ scrollTo: NodeId | null }>("binder.reveal", { id, unfold });
+    return scrollTo ?? null;
+  }
+
+  // ⌘-click (toggle) or Shift-click (range) on a row; null: a plain click.
+  async binderSelect(clicked: NodeId, range: boolean): Promise<MultiSelection | null> {
+    const { multi } = await this.client.request<{ multi: MultiSelection | null }>("binder.select", { clicked, range });
+    return multi ?? null;
+  }
+
+  binderMenu(id: NodeId): Promise<MenuItem[]> {
+    return this.client.request<MenuItem[]>("binder.menu", { id });
+  }
+
+  onBinderRows(listener: (event: BinderRowsEvent) => void): void {
+    this.client.on("binder.rows", (p) => listener(p as BinderRowsEvent));
+  }
+
+  // What the commands allow for `id`, with the remembered caret's doc.
+  offers(id: NodeId | null, caret: NodeId | null): Promise<CommandOffers> {
+    return this.client.request<CommandOffers>("cmd.offers", { id, caret });
   }
 
   // ---- the box's versions

@@ -48,8 +48,9 @@ const cases = {
     await ready(page);
     const chapter = page.locator('#binder li[data-kind="folder"] > .row').first();
     const scene = page.locator('#binder li[data-kind="doc"] > .row').first();
-    expect((await chapter.textContent()) === "Chapter 1", `chapter row: ${await chapter.textContent()}`);
-    expect((await scene.textContent()) === "Scene 1", `scene row: ${await scene.textContent()}`);
+    const titleOf = (row) => row.locator(".title").textContent();
+    expect((await titleOf(chapter)) === "Chapter 1", `chapter row: ${await titleOf(chapter)}`);
+    expect((await titleOf(scene)) === "Scene 1", `scene row: ${await titleOf(scene)}`);
     expect((await scene.getAttribute("aria-current")) === "true", "the first scene is selected at start");
     const verbs = await page.locator(".verbs button").allTextContents();
     expect(JSON.stringify(verbs) === JSON.stringify([en.btn_write, en.btn_shape, en.btn_read]), `verbs: ${verbs}`);

@@ -32,8 +32,8 @@ async function main() {
       return 1;
     }
     // The seeded box of a fresh data folder: one chapter holding one scene.
-    const chapter = await page.textContent('#binder li[data-kind="folder"]');
-    const scene = await page.textContent('#binder li[data-kind="doc"]');
+    const chapter = await page.textContent('#binder li[data-kind="folder"] .title');
+    const scene = await page.textContent('#binder li[data-kind="doc"] .title');
     if (!chapter?.startsWith("Chapter 1") || scene !== "Scene 1") {
       console.error(`ui smoke: the binder shows "${chapter}" / "${scene}"`);
       return 1;

@@ -27,12 +27,12 @@ test("the defaults of text size, typewriter and inspector remove their keys", ()
   assert.deepEqual(p.textSizePixels, { s: 16, m: 18, l: 21 });
 });
 
-test("collapsed folders read from a JSON array of ids, anything else is none", () => {
-  assert.deepEqual(p.readCollapsed('["a", 3, "b", "a"]'), ["a", "b"]);
-  assert.deepEqual(p.readCollapsed("{"), []);
-  assert.deepEqual(p.readCollapsed('{"a": 1}'), []);
-  assert.deepEqual(p.readCollapsed(null), []);
-  const ids = p.toggled(p.toggled([], "a" as never), "b" as never);
-  assert.equal(p.writeCollapsed(ids), '["a","b"]');
-  assert.equal(p.writeCollapsed(p.toggled(p.toggled(ids, "a" as never), "b" as never)), null);
+test("the multi-selection reads from an object with a string primary and string ids, anything else is none", () => {
+  assert.deepEqual(p.readMulti('{"primary": "a", "ids": ["a", "b"]}'), { primary: "a", ids: ["a", "b"] });
+  for (const bad of ["{", "[]", '{"primary": 1, "ids": []}', '{"primary": "a"}', '{"primary": "a", "ids": [2]}', "null"]) {
+    assert.equal(p.readMulti(bad), null, bad);
+  }
+  assert.equal(p.readMulti(null), null);
+  assert.equal(p.writeMulti({ primary: "a" as never, ids: ["a" as never] }), '{"primary":"a","ids":["a"]}');
+  assert.equal(p.writeMulti(null), null);
 });

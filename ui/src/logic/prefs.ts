@@ -1,4 +1,5 @@
 import { nodeId, type NodeId } from "../ids";
+import type { MultiSelection } from "./binder";
 
 // The interface preferences kept in the core's key-value store: their keys,
 // how a stored value reads (missing or unknown means the default) and what a
@@ -13,7 +14,7 @@ export const kPrefKeys = {
   typewriter: "tavlo.typewriter",
   autocorrect: "tavlo.autocorrect",
   inspector: "tavlo.inspector",
-  collapsed: "tavlo.collapsed",
+  multi: "tavlo.selx",
   welcomed: "tavlo.welcomed",
   caret: "tavlo.caret",
 } as const;
@@ -59,21 +60,19 @@ export function readCaret(v: string | null): CaretPosition | null {
 }
 export const writeCaret = (caret: CaretPosition): string => JSON.stringify(caret);
 
-// The folders collapsed in the binder: a JSON array of ids; anything else
-// reads as none. None removes the key.
-export function readCollapsed(v: string | null): NodeId[] {
-  if (v === null) return [];
+// The multi-selection: a JSON object with a string `primary` and an array
+// of string `ids`; anything else reads as none. None removes the key.
+export function readMulti(v: string | null): MultiSelection | null {
+  if (v === null) return null;
   try {
     const parsed: unknown = JSON.parse(v);
-    if (!Array.isArray(parsed)) return [];
-    return [...new Set(parsed.filter((id): id is string => typeof id === "string"))].map(nodeId);
+    if (typeof parsed !== "object" || parsed === null) return null;
+    const { primary, ids } = parsed as { primary?: unknown; ids?: unknown };
+    if (typeof primary !== "string" || !Array.isArray(ids) || !ids.every((id) => typeof id === "string")) return null;
+    return { primary: nodeId(primary), ids: ids.map(nodeId) };
   } catch {
-    return [];
+    return null;
   }
 }
-export const writeCollapsed = (ids: readonly NodeId[]): string | null =>
-  ids.length ? JSON.stringify(ids) : null;
-
-// The list with `id` added when absent, removed when present.
-export const toggled = (ids: readonly NodeId[], id: NodeId): NodeId[] =>
-  ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id];
+export const writeMulti = (multi: MultiSelection | null): string | null =>
+  multi ? JSON.stringify({ primary: multi.primary, ids: multi.ids }) : null;

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { nodeId } from "../ids";
-import { bookTitle, docCount, firstDoc, startupSelection, treeUnder, type Project, type ProjectNode } from "./tree";
+import { bookTitle, docCount, firstDoc, rowsOfKind, startupSelection, treeUnder, type Project, type ProjectNode } from "./tree";
 
 function node(id: string, kind: "folder" | "doc", title: string, children?: string[]): ProjectNode {
   return { id: nodeId(id), kind, title, parent: null, children: children?.map(nodeId) };
@@ -48,4 +48,11 @@ test("untitled nodes, the book title and the count of docs", () => {
   assert.equal(bookTitle(manuscript), "");
   assert.equal(docCount(project, project.rootId), 2);
   assert.equal(docCount(project, project.inboxId), 0);
+});
+
+test("the rows of one kind come depth first with their depth", () => {
+  const docs = rowsOfKind(project, project.rootId, "doc").map(({ row, depth }) => [row.id, depth]);
+  assert.deepEqual(docs, [["s1", 2], ["s2", 2]]);
+  const folders = rowsOfKind(project, project.rootId, "folder").map(({ row, depth }) => [row.id, depth]);
+  assert.deepEqual(folders, [["c1", 1], ["c1e", 2], ["c2", 1]]);
 });

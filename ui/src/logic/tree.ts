@@ -84,3 +84,17 @@ export function startupSelection(project: Project, stored: string | null): NodeI
   if (stored !== null && project.nodes[stored]) return project.nodes[stored].id;
   return firstDoc(project, project.rootId);
 }
+
+// The rows of `id` of one kind, depth first, each with its depth (1 for a
+// child of `id`): the choosers that list scenes or chapters of the book.
+export function rowsOfKind(project: Project, id: NodeId, kind: TreeRow["kind"]): Array<{ row: TreeRow; depth: number }> {
+  const out: Array<{ row: TreeRow; depth: number }> = [];
+  const walk = (rows: readonly TreeRow[], depth: number): void => {
+    for (const row of rows) {
+      if (row.kind === kind) out.push({ row, depth });
+      walk(row.children, depth + 1);
+    }
+  };
+  walk(treeUnder(project, id), 1);
+  return out;
+}

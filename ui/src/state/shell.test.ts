@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import type { CoreCalls, SaveStatus } from "../core";
 import { nodeId } from "../ids";
 import type { Project } from "../logic/tree";
+import { kNoOffers } from "../logic/binder";
 import { startShell } from "./shell";
 
 const project: Project = {
@@ -20,6 +21,7 @@ const project: Project = {
 function fakeCore(stored: Record<string, string>, unreadable = false) {
   const kv = new Map(Object.entries(stored));
   const writes: Array<[string, string | null]> = [];
+  const toggled: string[] = [];
   let save: SaveStatus = { state: "saved", at: 1 };
   const core: CoreCalls = {
     hello: async () => ({ name: "Velisk", version: "1.2.3" }),
@@ -48,11 +50,22 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     versionsRestore: async () => {},
     versionsTrigger: async () => {},
     onVersions: () => {},
+    binderFollow: async () => ({ head: { title: "Book" }, manuscript: [], inbox: [], trash: [] }),
+    binderView: async () => {},
+    binderToggle: async (id) => {
+      toggled.push(id);
+      return [id];
+    },
+    binderReveal: async () => null,
+    binderSelect: async () => null,
+    binderMenu: async () => [],
+    onBinderRows: () => {},
+    offers: async () => kNoOffers,
     readingSummary: async () => ({ length: { words: 0, minutes: 0, singleBlock: false }, contents: [], recurs: [], dismissed: [] }),
     dismissRecurrence: async () => {},
     restoreRecurrence: async () => {},
   };
-  return { core, kv, writes, setSave: (s: SaveStatus) => (save = s) };
+  return { core, kv, writes, toggled, setSave: (s: SaveStatus) => (save = s) };
 }
 const page = (search: string) => ({ search, reload: () => {} });
 
@@ -87,7 +100,7 @@ test("preferences read from the store and write their keys", async () => {
   assert.deepEqual(shell.message.peek(), { key: "st_inspector_in_write" });
   shell.chooseVerb("write");
   shell.toggleInspector();
-  shell.toggleCollapsed(nodeId("c1"));
+  await shell.binder.toggle(nodeId("c1")); // the core keeps the collapsed folders
   await Promise.resolve();
   assert.deepEqual(fake.writes, [
     ["tavlo.theme", "light"],
@@ -96,8 +109,8 @@ test("preferences read from the store and write their keys", async () => {
     ["tavlo.shape", "board"],
     ["tavlo.view", "write"],
     ["tavlo.inspector", "1"],
-    ["tavlo.collapsed", '["c1"]'],
   ]);
+  assert.deepEqual(fake.toggled, ["c1"]);
 });
 
 test("the save badge follows the save status, and hides while read-only", async () => {

@@ -16,6 +16,8 @@ import { rememberedView, startupView, verbOf, viewOfVerb, type Verb, type View }
 import { applyPatch, applyTextEvent, withText, type Revisions, type TextEvent } from "../logic/patch";
 import { TextSync } from "../text/text_sync";
 import type { SpliceAlgebra } from "../text/splices";
+import type { MultiSelection } from "../logic/binder";
+import { BinderState } from "./binder";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
 import { VersionsState } from "./versions";
@@ -46,7 +48,6 @@ export class Shell {
   readonly typewriter: Signal<prefs.Typewriter>;
   readonly autocorrect: Signal<boolean>;
   readonly inspectorOpen: Signal<boolean>;
-  readonly collapsed: Signal<readonly NodeId[]>;
   // The writer has passed the arrival (stored once, never reset).
   readonly welcomed: Signal<boolean>;
   // The last cursor position.
@@ -54,6 +55,8 @@ export class Shell {
   readonly project: Signal<Project>;
   readonly words: Signal<number>;
   readonly selection: Signal<NodeId | null>;
+  // Several scenes open together; its primary is the selected node.
+  readonly multi: Signal<MultiSelection | null>;
   readonly readOnly = signal(false);
   readonly saveOutcome = signal<SaveOutcome>("none");
   // When the last save succeeded, as the core said (ms since the epoch).
@@ -64,6 +67,8 @@ export class Shell {
   readonly versions: VersionsState;
   // The reading view's summary and dismissals.
   readonly reading: ReadingState;
+  // The binder's rows as the core computes them, and its commands.
+  readonly binder: BinderState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -98,16 +103,18 @@ export class Shell {
     this.typewriter = signal(prefs.readTypewriter(stored[prefs.kPrefKeys.typewriter]));
     this.autocorrect = signal(prefs.readAutocorrect(stored[prefs.kPrefKeys.autocorrect]));
     this.inspectorOpen = signal(prefs.readInspector(stored[prefs.kPrefKeys.inspector]));
-    this.collapsed = signal(prefs.readCollapsed(stored[prefs.kPrefKeys.collapsed]));
     this.welcomed = signal(prefs.readWelcomed(stored[prefs.kPrefKeys.welcomed]));
     this.caret = signal(prefs.readCaret(stored[prefs.kPrefKeys.caret]));
     this.project = signal(project);
     this.words = signal(words);
     const selected = startupSelection(project, stored[prefs.kPrefKeys.selection]);
     this.selection = signal(selected);
+    const multi = prefs.readMulti(stored[prefs.kPrefKeys.multi]);
+    this.multi = signal(multi && multi.primary === selected ? multi : null);
     this.history = signal(selected ? visit(emptyHistory, selected) : emptyHistory);
     this.versions = new VersionsState(core, this);
     this.reading = new ReadingState(core, this);
+    this.binder = new BinderState(core, this);
   }
 
   // ---- texts
@@ -157,8 +164,27 @@ export class Shell {
   }
 
   private setSelection(id: NodeId): void {
+    this.setMultiSelection(null);
     this.selection.value = id;
     void this.core.kvSet(prefs.kPrefKeys.selection, id);
+  }
+
+  rootId(): NodeId | null {
+    return this.project.peek().rootId ?? null;
+  }
+
+  // Several scenes chosen with ⌘ or Shift in the binder: its primary becomes
+  // the selected node, without a visit in the history.
+  setMulti(multi: MultiSelection): void {
+    this.setMultiSelection(multi);
+    this.selection.value = multi.primary;
+    void this.core.kvSet(prefs.kPrefKeys.selection, multi.primary);
+  }
+
+  private setMultiSelection(multi: MultiSelection | null): void {
+    if (multi === null && this.multi.peek() === null) return;
+    this.multi.value = multi;
+    void this.core.kvSet(prefs.kPrefKeys.multi, prefs.writeMulti(multi));
   }
 
   // ---- writing
@@ -236,7 +262,7 @@ export class Shell {
         void this.runCommand(command === "undo" ? "edit.undo" : "edit.redo");
         return true;
       case "capture":
-        void this.runCommand("cmd.capture", { text: "" });
+        void this.runCommand("cmd.capture"); // an empty note: a text, even blank, is a quick capture
         return true;
       case "duplicate":
         if (selected) void this.runCommand("cmd.duplicate", { id: selected });
@@ -282,6 +308,7 @@ export class Shell {
   }
 
   clearSelection(): void {
+    this.setMultiSelection(null);
     this.selection.value = null;
     void this.core.kvSet(prefs.kPrefKeys.selection, null);
   }
@@ -305,13 +332,6 @@ export class Shell {
   setAutocorrect(on: boolean): void {
     this.autocorrect.value = on;
     void this.core.kvSet(prefs.kPrefKeys.autocorrect, prefs.writeAutocorrect(on));
-  }
-
-  // Collapses or opens a folder of the binder, without selecting it.
-  toggleCollapsed(id: NodeId): void {
-    const ids = prefs.toggled(this.collapsed.peek(), id);
-    this.collapsed.value = ids;
-    void this.core.kvSet(prefs.kPrefKeys.collapsed, prefs.writeCollapsed(ids));
   }
 
   // Opens or closes the inspector; outside the write view it says where it opens.
@@ -461,6 +481,6 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
   made.adoptRevisions(full.revs ?? {}, full.readOnly === true);
   shell = made;
   for (const [name, payload] of early) made.takeEvent(name, payload as never);
-  await Promise.all([core.subscribe("save"), core.subscribe("words")]);
+  await Promise.all([core.subscribe("save"), core.subscribe("words"), made.binder.start()]);
   return made;
 }

@@ -1,134 +1,111 @@
-// The binder aside: the book title, the file menu, the Manuscript's tree, the
-// inbox row and the trash. Rows select their node; titles are the writer's.
-import type { NodeId } from "../ids";
-import { bookTitle, docCount, treeUnder, type TreeRow } from "../logic/tree";
+// The binder aside: the head (book title, file menu), the Manuscript's tree
+// with the "new" controls, the inbox and the trash. The rows are the core's
+// (`shell.binder`): laid out again when a list's layout changed, else only
+// the changed rows are redrawn.
+import type { BinderSection } from "../logic/binder";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { binderHead } from "./binder_head";
+import { inboxSection } from "./binder_inbox";
+import { trashSection } from "./binder_trash";
+import { TreeList } from "./binder_tree";
 import { historyBadgeButton } from "./versions_view";
 
-// The rows of `list`; the Manuscript's folders can be collapsed.
-function rows(shell: Shell, list: readonly TreeRow[], label?: string, collapsible = false): HTMLUListElement {
-  const ul = h("ul", { "aria-label": label });
-  const selected = shell.selection.value;
-  for (const row of list) {
-    const button = h(
-      "button",
-      {
-        class: "row",
-        type: "button",
-        "aria-current": row.id === selected ? "true" : undefined,
-        onclick: () => shell.select(row.id),
-      },
-      row.title || shell.t("untitled"),
-    );
-    const item = h("li", { "data-kind": row.kind, "data-id": row.id }, button);
-    if (row.kind === "folder" && collapsible) {
-      const open = !shell.collapsed.value.includes(row.id);
-      button.id = `row-${row.id}`;
-      item.prepend(h("button", {
-        class: "chevron",
-        type: "button",
-        "aria-expanded": String(open),
-        "aria-labelledby": button.id,
-        onclick: () => shell.toggleCollapsed(row.id),
-      }));
-      if (open) item.append(rows(shell, row.children, undefined, true));
-    } else if (row.kind === "folder") {
-      item.append(rows(shell, row.children));
-    }
-    ul.append(item);
-  }
-  return ul;
+type Lists = Record<BinderSection, TreeList>;
+
+function treeLists(shell: Shell): Lists {
+  return {
+    manuscript: new TreeList(shell, { label: shell.t("lbl_manuscript"), rename: true, drag: true, collapse: true, menu: true }),
+    inbox: new TreeList(shell, { label: shell.t("lbl_feuillets"), emptyKey: "empty_inbox", rename: true, drag: true, dates: true }),
+    trash: new TreeList(shell, { label: shell.t("lbl_trash") }),
+  };
+}
+
+// "+ new chapter" and "+ new scene", worded by the box's vocabulary.
+function newControls(shell: Shell): HTMLElement {
+  const control = (command: string, run: () => void): HTMLButtonElement =>
+    h("button", { class: "quiet new", type: "button", "data-command": command, onclick: run });
+  const chapter = control("new-chapter", () => void shell.binder.newChapter());
+  const scene = control("new-scene", () => void shell.binder.newScene());
+  const controls = h("div", { class: "binder-new" }, chapter, scene);
+  effect(() => {
+    const words = shell.binder.offers.value.vocabulary;
+    const plus = (): HTMLElement => h("span", { class: "plus", "aria-hidden": "true" }, "+");
+    chapter.replaceChildren(plus(), shell.t(words.newChapter));
+    scene.replaceChildren(plus(), shell.t(words.newScene));
+    controls.hidden = shell.readOnly.value;
+  });
+  return controls;
+}
+
+// Brings the revealed row into view: when it is not wholly visible, by the
+// distance between its centre and the visible area's; again when the binder
+// is resized, unless the writer scrolled since.
+function followReveal(shell: Shell, lists: Lists, scroller: HTMLElement): void {
+  let revealed: HTMLElement | null = null;
+  let ownScroll = false;
+  const centre = (row: HTMLElement, always: boolean): void => {
+    const area = scroller.getBoundingClientRect();
+    const box = row.getBoundingClientRect();
+    if (!always && box.top >= area.top && box.bottom <= area.bottom) return;
+    const distance = box.top + box.height / 2 - (area.top + area.height / 2);
+    if (Math.abs(distance) < 1) return;
+    ownScroll = true;
+    scroller.scrollTop += distance;
+  };
+  scroller.addEventListener("scroll", () => {
+    if (ownScroll) ownScroll = false;
+    else revealed = null;
+  });
+  new ResizeObserver(() => {
+    if (revealed?.isConnected) centre(revealed, true);
+  }).observe(scroller);
+  effect(() => {
+    const target = shell.binder.scrollTarget.value;
+    if (!target) return;
+    const row = lists.manuscript.rowElement(target.id) ?? lists.inbox.rowElement(target.id) ?? lists.trash.rowElement(target.id);
+    revealed = row;
+    if (row) centre(row, false);
+  });
+}
+
+function followRows(shell: Shell, lists: Lists): void {
+  const sections: BinderSection[] = ["manuscript", "inbox", "trash"];
+  effect(() => {
+    void shell.binder.lists.value;
+    void shell.readOnly.value;
+    const rows = shell.binder.rows();
+    if (rows) for (const section of sections) lists[section].render(rows[section]);
+  });
+  effect(() => {
+    for (const row of shell.binder.redrawn.value) lists[row.section ?? "manuscript"].redraw(row);
+  });
+  effect(() => {
+    void shell.selection.value;
+    lists.inbox.refreshSelection();
+    lists.trash.refreshSelection();
+  });
+  effect(() => {
+    void shell.binder.collapsed.value;
+    lists.manuscript.refreshChevrons();
+  });
 }
 
 export function binderView(shell: Shell): HTMLElement {
-  const title = h("button", { class: "book-title", type: "button" });
-  title.addEventListener("click", () => shell.select(shell.project.peek().rootId as NodeId));
-  const menu = h("div", { class: "menu", role: "menu", hidden: true });
-  const more = h("button", {
-    class: "quiet icon",
-    type: "button",
-    "aria-haspopup": "menu",
-    title: shell.t("menu_more"),
-    "aria-label": shell.t("menu_more"),
-  }, "⋯");
-  more.addEventListener("click", () => {
-    menu.hidden = !menu.hidden;
-  });
-  // A click elsewhere or Escape closes the menu.
-  document.addEventListener("click", (e) => {
-    if (!menu.hidden && !(e.target instanceof Node && more.parentElement?.contains(e.target))) menu.hidden = true;
-  });
-  document.addEventListener("keydown", (e) => {
-    if (e.key === "Escape") menu.hidden = true;
-  });
-  menu.append(
-    h("button", {
-      type: "button",
-      role: "menuitem",
-      "data-command": "settings",
-      onclick: () => {
-        menu.hidden = true;
-        shell.settingsOpen.value = true;
-      },
-    }, shell.t("menu_settings")),
-    h("button", {
-      type: "button",
-      role: "menuitem",
-      "data-command": "help",
-      onclick: () => {
-        menu.hidden = true;
-        shell.helpOpen.value = true;
-      },
-    }, shell.t("menu_help")),
-  );
-  const tree = h("nav", { id: "binder", "aria-label": shell.t("lbl_manuscript") });
-  const inbox = h("div", { class: "inbox" });
-  const trash = h("div", { class: "trash" });
-
-  effect(() => {
-    const project = shell.project.value;
-    title.textContent = bookTitle(project) || shell.t("untitled");
-    title.toggleAttribute("aria-current", shell.selection.value === project.rootId);
-    tree.replaceChildren(rows(shell, treeUnder(project, project.rootId), shell.t("lbl_manuscript"), true));
-
-    const notes = docCount(project, project.inboxId);
-    const open = shell.inboxOpen.value;
-    const toggle = h("button", {
-      class: "section-toggle",
-      type: "button",
-      "aria-expanded": open ? "true" : "false",
-      onclick: () => {
-        shell.inboxOpen.value = !shell.inboxOpen.peek();
-      },
-    }, h("span", { class: "glyph", "aria-hidden": "true" }, "▭"), shell.t("lbl_feuillets"),
-      notes > 0 ? h("span", { class: "count" }, String(notes)) : null);
-    const noteRows = treeUnder(project, project.inboxId);
-    inbox.replaceChildren(toggle);
-    if (open) {
-      inbox.append(
-        noteRows.length
-          ? rows(shell, noteRows, shell.t("lbl_feuillets"))
-          : h("p", { class: "empty" }, shell.t("empty_inbox")),
-      );
-    }
-    trash.replaceChildren(
-      h("button", {
-        class: "section-toggle",
-        type: "button",
-        title: shell.t("tt_trash"),
-        onclick: () => shell.select(project.trashId),
-        "aria-current": shell.selection.value === project.trashId ? "true" : undefined,
-      }, h("span", { class: "glyph", "aria-hidden": "true" }, "⌫"), shell.t("lbl_trash")),
-    );
-  });
-
+  const lists = treeLists(shell);
+  followRows(shell, lists);
+  const tree = h("nav", { id: "binder", "aria-label": shell.t("lbl_manuscript") }, lists.manuscript.element);
+  const body = h("div", { class: "binder-body" },
+    tree,
+    newControls(shell),
+    h("div", { class: "binder-sections" }, inboxSection(shell, lists.inbox), trashSection(shell, lists.trash)));
+  followReveal(shell, lists, body);
   return h(
     "aside",
     { class: "binder", "aria-label": shell.t("lbl_manuscript") },
-    h("header", { class: "binder-head" }, title, h("div", { class: "menu-anchor" }, more, menu)),
-    tree,
-    h("div", { class: "binder-foot" }, inbox, trash, historyBadgeButton(shell)),
+    binderHead(shell),
+    body,
+    h("div", { class: "binder-foot" }, historyBadgeButton(shell)),
   );
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <variant>
 
@@ -463,6 +464,18 @@ std::optional<SeqInsert> StateIndex::insertAt(std::uint32_t container, OpId id,
   return insert;
 }
 
+namespace {
+
+// Whether units [a, a + n) of `x` equal units [b, b + n) of `y`. Compared as
+// bytes: the character traits of char16_t compare unit by unit.
+bool sameUnits(const std::u16string& x, std::size_t a, const std::u16string& y, std::size_t b,
+               std::size_t n) {
+  return a <= x.size() && n <= x.size() - a && b <= y.size() && n <= y.size() - b &&
+         (n == 0 || std::memcmp(x.data() + a, y.data() + b, n * sizeof(char16_t)) == 0);
+}
+
+}  // namespace
+
 bool StateIndex::holds(std::uint32_t container, OpId id, const SeqInsert& insert) {
   const bool isText = insert.values.empty();
   const std::size_t units = isText ? insert.text.size() : insert.values.size();
@@ -472,8 +485,7 @@ bool StateIndex::holds(std::uint32_t container, OpId id, const SeqInsert& insert
                           [&](const SeqStateRecord& record, std::size_t from, std::size_t take) {
                             const bool same =
                                 isText ? record.container.kind == ContainerKind::kText &&
-                                             std::u16string_view(record.text).substr(from, take) ==
-                                                 std::u16string_view(insert.text).substr(done, take)
+                                             sameUnits(record.text, from, insert.text, done, take)
                                        : record.container.kind != ContainerKind::kText &&
                                              std::equal(record.values.begin() + from,
                                                         record.values.begin() + from + take,

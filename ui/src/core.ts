@@ -6,6 +6,7 @@ import { isSaveState, type SaveState } from "./logic/save_badge";
 import type { NodeId } from "./ids";
 import type { ProjectPatch, Revisions, TextEvent } from "./logic/patch";
 import type { Splice } from "./text/splices";
+import type { SceneOffers, SceneSnapshot } from "./state/inspector";
 import type { BinderLists, BinderRowsEvent, CommandOffers, MenuItem, MultiSelection } from "./logic/binder";
 import { readVersionsTopic, type Comparison, type VersionsPage, type VersionsTopic } from "./logic/versions";
 
@@ -105,6 +106,10 @@ export type CoreCalls = Pick<
   | "binderMenu"
   | "onBinderRows"
   | "offers"
+  | "sceneOffers"
+  | "sceneSnapshots"
+  | "freezeScene"
+  | "restoreSnapshot"
   | "readingSummary"
   | "dismissRecurrence"
   | "restoreRecurrence"
@@ -260,6 +265,27 @@ export class Core {
 
   onVersions(listener: (topic: VersionsTopic) => void): void {
     this.client.on("topic.versions", (p) => listener(readVersionsTopic(p as { count?: unknown; viewing?: unknown })));
+  }
+
+  // ---- the inspector
+  // What the commands allow for a scene: merging with the next, moving.
+  async sceneOffers(id: NodeId): Promise<SceneOffers> {
+    const offers = await this.client.request<Partial<SceneOffers>>("cmd.offers", { id });
+    return { mergeNext: offers.mergeNext === true, moveUp: offers.moveUp === true, moveDown: offers.moveDown === true };
+  }
+
+  // The scene's frozen states, newest first.
+  async sceneSnapshots(doc: NodeId): Promise<SceneSnapshot[]> {
+    const { snapshots } = await this.client.request<{ snapshots: SceneSnapshot[] }>("snapshots.list", { doc });
+    return snapshots;
+  }
+
+  async freezeScene(doc: NodeId, label: string): Promise<void> {
+    await this.client.request("snapshots.freeze", { doc, label });
+  }
+
+  async restoreSnapshot(id: string): Promise<void> {
+    await this.client.request("snapshots.restore", { id });
   }
 
   async saveStatus(): Promise<SaveStatus> {

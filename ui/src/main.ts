@@ -3,7 +3,7 @@
 // then follows the save status.
 import { Core } from "./core";
 import { loadEditorRules } from "./editor/rules";
-import { withoutLanguageParam } from "./logic/language";
+import { withoutAddressParams } from "./logic/address";
 import { CoreClient } from "./protocol";
 import { startShell } from "./state/shell";
 import { mountApp } from "./views/app";
@@ -15,7 +15,7 @@ async function start(): Promise<void> {
     search: window.location.search,
     reload: () => window.location.reload(),
   });
-  const search = withoutLanguageParam(window.location.search);
+  const search = withoutAddressParams(window.location.search);
   if (search !== window.location.search) {
     history.replaceState(history.state, "", `${window.location.pathname}${search}${window.location.hash}`);
   }

@@ -36,6 +36,28 @@ export function serve(executable, dataDir) {
   });
 }
 
+// Marks the writer of a fresh data folder as welcomed, as a writer past the
+// arrival card is: the page is opened once and the flag stored through the
+// core. Cases that start from the arrival skip it.
+export async function welcome(page, address) {
+  await page.goto(address);
+  await page.waitForSelector('#status[data-state="ready"]', { timeout: 30000 });
+  await page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const socket = new WebSocket(`ws://${location.host}/ws`);
+        socket.onerror = () => reject(new Error("no socket"));
+        socket.onopen = () =>
+          socket.send(JSON.stringify({ id: 1, m: "kv.set", p: { key: "tavlo.welcomed", value: "1" } }));
+        socket.onmessage = (e) => {
+          if (JSON.parse(e.data).id !== 1) return;
+          socket.close();
+          resolve();
+        };
+      }),
+  );
+}
+
 // Sends SIGTERM and resolves with the exit code.
 export function stop(server) {
   if (server.exitCode !== null) return Promise.resolve(server.exitCode);

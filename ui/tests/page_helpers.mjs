@@ -5,7 +5,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { findChromium, kSkipped, launch, serve, stop } from "./harness.mjs";
+import { findChromium, kSkipped, launch, serve, stop, welcome } from "./harness.mjs";
 
 const catalogue = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "i18n", "data");
 export const messages = (code) => JSON.parse(readFileSync(join(catalogue, `${code}.json`), "utf8"));
@@ -41,8 +41,9 @@ export function call(page, m, p = {}) {
 }
 
 // Runs the case named on the command line (after the executable) and exits
-// 0, 1, or 77 when chromium is not installed. `suite` names the output.
-export function runCase(suite, cases) {
+// 0, 1, or 77 when chromium is not installed. `suite` names the output. The
+// writer is welcomed first, except in the cases named in `firstLaunch`.
+export function runCase(suite, cases, { firstLaunch = [] } = {}) {
   const [executable, name] = process.argv.slice(2);
   const main = async () => {
     const run = cases[name];
@@ -62,6 +63,7 @@ export function runCase(suite, cases) {
       const page = await browser.newPage();
       const errors = [];
       page.on("pageerror", (error) => errors.push(error.message));
+      if (!firstLaunch.includes(name)) await welcome(page, started.address);
       await run(page, started.address);
       expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
       return 0;

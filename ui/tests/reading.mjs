@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { findChromium, kSkipped, launch, serve, stop } from "./harness.mjs";
+import { findChromium, kSkipped, launch, serve, stop, welcome } from "./harness.mjs";
 
 const catalogue = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "i18n", "data");
 const en = JSON.parse(readFileSync(join(catalogue, "en.json"), "utf8"));
@@ -143,6 +143,7 @@ async function main() {
     const page = await browser.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
+    await welcome(page, started.address);
     await run(page, started.address);
     expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
     return 0;

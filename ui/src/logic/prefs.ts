@@ -17,6 +17,9 @@ export const kPrefKeys = {
   multi: "tavlo.selx",
   welcomed: "tavlo.welcomed",
   caret: "tavlo.caret",
+  writingFont: "zv:velisk:writing-font",
+  // The writer's answer to "what are you writing?" (the book's mode wins).
+  category: "zv:velisk:category",
 } as const;
 
 export type Theme = "light" | "dark";

@@ -18,6 +18,9 @@ import { TextSync } from "../text/text_sync";
 import type { SpliceAlgebra } from "../text/splices";
 import type { MultiSelection } from "../logic/binder";
 import { BinderState } from "./binder";
+import { ArrivalState } from "./arrival";
+import { BookSettings } from "./book_settings";
+import { InspectorState } from "./inspector";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
 import { VersionsState } from "./versions";
@@ -67,6 +70,12 @@ export class Shell {
   readonly versions: VersionsState;
   // The reading view's summary and dismissals.
   readonly reading: ReadingState;
+  // The inspector's subject, offers, frozen states and edits.
+  readonly inspector: InspectorState;
+  // The book's display settings and mode, and the writing font.
+  readonly bookSettings: BookSettings;
+  // The arrival, the quick capture card and the address's requests.
+  readonly arrival: ArrivalState;
   // The binder's rows as the core computes them, and its commands.
   readonly binder: BinderState;
   // Focus mode: one column, nothing around the text.
@@ -114,6 +123,9 @@ export class Shell {
     this.history = signal(selected ? visit(emptyHistory, selected) : emptyHistory);
     this.versions = new VersionsState(core, this);
     this.reading = new ReadingState(core, this);
+    this.inspector = new InspectorState(core, this);
+    this.bookSettings = new BookSettings(core, this, stored);
+    this.arrival = new ArrivalState(core, this, page.search);
     this.binder = new BinderState(core, this);
   }
 

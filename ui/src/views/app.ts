@@ -1,15 +1,18 @@
 // The window's frame: binder | main area (banners, views bar, view, status
 // line) | inspector; the document's theme, text size and language; the
 // shell's keyboard shortcuts.
+import { fontStack } from "../logic/book_settings";
 import { textSizePixels } from "../logic/prefs";
 import { effect, signal } from "../state/signal";
 import type { Shell } from "../state/shell";
+import { arrivalCard } from "./arrival";
 import { binderView } from "./binder";
 import { shortcutOf } from "../logic/shortcuts";
 import { h } from "./dom";
 import { helpPanel } from "./help";
 import { inspectorView } from "./inspector";
 import { mainView } from "./main_view";
+import { quickCaptureCard } from "./quick_capture";
 import { settingsPanel } from "./settings";
 import { statusLine } from "./status_line";
 import { viewsBar } from "./views_bar";
@@ -36,6 +39,11 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   effect(() => {
     html.dataset.textsize = shell.textSize.value;
     html.style.setProperty("--writing-size", `${textSizePixels[shell.textSize.value]}px`);
+  });
+  effect(() => {
+    const stack = fontStack(shell.bookSettings.font());
+    if (stack) html.style.setProperty("--writing-font", stack);
+    else html.style.removeProperty("--writing-font");
   });
 
   // The phone layout's drawer (the binder, opened by the menu button).
@@ -65,7 +73,8 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
     onclick: () => (shell.focus.value = false),
   }, shell.t("btn_leave_focus"));
   root.className = "shell";
-  root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell), helpPanel(shell));
+  root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell), helpPanel(shell),
+    quickCaptureCard(shell), arrivalCard(shell));
   effect(() => {
     root.dataset.view = shell.view.value;
   });

@@ -340,6 +340,38 @@ const cases = {
     expect(await row.isVisible(), "the row stays");
   },
 
+  // An input method's composition is left alone while it runs, even when a
+  // change from elsewhere arrives meanwhile; both end in the text.
+  async CompositionWithRemoteChange(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "Tokyo");
+    await select(page, doc, 5);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Input.imeSetComposition", { text: " to", selectionStart: 3, selectionEnd: 3 });
+    await cdp.send("Input.imeSetComposition", { text: " tou", selectionStart: 4, selectionEnd: 4 });
+    await call(page, "text.splice", { doc, rev: (await call(page, "text.get", { doc })).rev, client: "other", splices: [{ at: 0, del: 0, ins: "In " }] });
+    await cdp.send("Input.imeSetComposition", { text: " touk", selectionStart: 5, selectionEnd: 5 });
+    await cdp.send("Input.insertText", { text: " 東京" });
+    await waitSaved(page, doc, "In Tokyo 東京");
+    await until(async () => (await shownText(page, doc)) === "In Tokyo 東京", "the page shows both");
+    await page.keyboard.type("!");
+    await waitSaved(page, doc, "In Tokyo 東京!");
+  },
+
+  // Scenes chosen with ⌘ in the binder open as one flow, each under its chapter.
+  async SelectedScenesFlow(page, address) {
+    const first = await open(page, address);
+    const chapter = await call(page, "cmd.newChapter");
+    const { project } = await call(page, "project.full");
+    const third = project.nodes[chapter.select].children[0];
+    await page.click(`#binder li[data-id="${first}"] > .row`);
+    await page.click(`#binder li[data-id="${third}"] > .row`, { modifiers: ["Control"] });
+    await page.waitForSelector(`.flow ${surface(third)}`);
+    const headings = await page.$$eval(".flow .chapter-title", (els) => els.map((e) => e.textContent));
+    expect(JSON.stringify(headings) === JSON.stringify(["Chapter 1", "Chapter 2"]), `chapter rows: ${headings}`);
+    expect((await page.$$(".flow .surface")).length === 2, "two scenes in the flow");
+  },
+
   // 200 characters typed in one burst are all saved, in order.
   async BurstSurvivesReload(page, address) {
     const doc = await open(page, address);

@@ -59,7 +59,7 @@ export class WriteView {
   private scope: WriteScope | null = null;
   private shapeKey = "";
   // What the last render was made from.
-  private rendered: { project: Project; selected: string | null } | null = null;
+  private rendered: { project: Project; selected: readonly string[] } | null = null;
   private language = "en";
   private readonly surfaces = new Map<string, Surface>();
   private holders = new Map<string, HTMLElement>();
@@ -113,14 +113,17 @@ export class WriteView {
   // ---- rendering
   private render(): void {
     const project = this.shell.project.value;
-    const selected = this.shell.selection.value;
-    const unchanged = this.rendered && selected === this.rendered.selected && sameShape(this.rendered.project, project);
+    const multi = this.shell.multi.value;
+    const single = this.shell.selection.value;
+    const selected = multi ? multi.ids.filter((id) => project.nodes[id]) : single && project.nodes[single] ? [single] : [];
+    const unchanged =
+      this.rendered && selected.join(" ") === this.rendered.selected.join(" ") && sameShape(this.rendered.project, project);
     this.rendered = { project, selected };
     if (unchanged) {
       this.followLinks();
       return;
     }
-    const scope = selected && project.nodes[selected] ? writeScope(project, [selected]) : null;
+    const scope = selected.length > 0 ? writeScope(project, selected) : null;
     const rows = scope && scope.level !== "scene" ? flowRows(project, scope, metaOf(project, project.rootId).display ?? null) : [];
     const titles = (scope?.scenes ?? []).concat(rows.map((r) => r.id)).map((id) => project.nodes[id]?.title ?? "");
     const key = JSON.stringify([scope, rows, titles, metaOf(project, project.rootId).language]);

@@ -372,6 +372,21 @@ const cases = {
     expect((await page.$$(".flow .surface")).length === 2, "two scenes in the flow");
   },
 
+  // The first chapter opened says how to open more or less, once.
+  async ScopeHintOnce(page, address) {
+    await open(page, address);
+    await page.click('#binder li[data-kind="folder"] > .row');
+    const hint = await page.waitForSelector(".scope-hint:not([hidden])");
+    const text = await hint.$eval("p", (p) => p.textContent);
+    expect(text === en.scope_hint.replace("{name}", "Chapter 1"), `the hint: ${text}`);
+    await page.click(`.scope-hint button[aria-label="${en.help_close}"]`);
+    await page.waitForSelector(".scope-hint", { state: "hidden" });
+    await page.reload();
+    await ready(page);
+    await page.waitForSelector(".flow .surface");
+    expect(await page.$eval(".scope-hint", (e) => e.hidden), "never shown again");
+  },
+
   // 200 characters typed in one burst are all saved, in order.
   async BurstSurvivesReload(page, address) {
     const doc = await open(page, address);

@@ -56,6 +56,9 @@ interface CaretPlace {
 
 export class WriteView {
   readonly element: HTMLElement;
+  // The text's column (padded for typewriter scrolling) and the scope hint above it.
+  private readonly content: HTMLElement;
+  private readonly hint: HTMLElement;
   private scope: WriteScope | null = null;
   private shapeKey = "";
   // What the last render was made from.
@@ -76,8 +79,15 @@ export class WriteView {
     private readonly scroller: HTMLElement,
   ) {
     this.element = document.createElement("div");
-    this.element.className = "write";
-    this.typewriter = new Typewriter(scroller, this.element);
+    this.element.className = "write-view";
+    this.hint = document.createElement("div");
+    this.hint.className = "scope-hint";
+    this.hint.setAttribute("role", "status");
+    this.hint.hidden = true;
+    this.content = document.createElement("div");
+    this.content.className = "write";
+    this.element.append(this.hint, this.content);
+    this.typewriter = new Typewriter(scroller, this.content);
     this.keyboardRow = new KeyboardRow(shell, {
       italic: () => this.focusedSurface()?.toggleItalics(),
       undo: () => void this.undo("undo"),
@@ -132,14 +142,35 @@ export class WriteView {
     this.shapeKey = key;
     this.scope = scope;
     this.language = this.bookLanguageOf(project);
-    this.element.lang = this.language; // the platform's spelling and hyphenation follow the book
+    this.content.lang = this.language; // the platform's spelling and hyphenation follow the book
     this.clear();
-    if (!scope) this.element.replaceChildren(this.emptyState("empty_editor"));
+    if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"));
     else if (scope.level === "scene") this.renderScene(scope.anchor);
-    else if (scope.scenes.length === 0) this.element.replaceChildren(this.emptyState("empty_continuous"));
+    else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
     else this.renderFlow(rows, project);
+    this.showScopeHint(scope, project);
     if (place) this.restorePlace(place);
     this.keyboardRow.setShown(!this.shell.readOnly.peek() && this.holders.size > 0);
+  }
+
+  // The first flow the writer opens says how to open more or less; once.
+  private showScopeHint(scope: WriteScope | null, project: Project): void {
+    if (!scope || scope.level === "scene" || scope.scenes.length === 0 || this.shell.scopeHintShown.peek()) return;
+    this.shell.markScopeHintShown();
+    const anchor = project.nodes[scope.anchor];
+    const text = document.createElement("p");
+    text.textContent =
+      scope.level === "book"
+        ? this.shell.t("scope_hint_book")
+        : this.shell.t("scope_hint", { name: (anchor && displayTitle(anchor)) || this.shell.t("untitled") });
+    const close = document.createElement("button");
+    close.type = "button";
+    close.className = "quiet";
+    close.textContent = "✕";
+    close.setAttribute("aria-label", this.shell.t("help_close"));
+    close.addEventListener("click", () => (this.hint.hidden = true));
+    this.hint.replaceChildren(text, close);
+    this.hint.hidden = false;
   }
 
   private emptyState(key: string): HTMLElement {
@@ -154,7 +185,7 @@ export class WriteView {
     page.className = "page single";
     this.links = new LinksBar(this.shell, id);
     this.links.update(this.shell.project.peek());
-    this.element.replaceChildren(this.links.element, page);
+    this.content.replaceChildren(this.links.element, page);
     this.holders = new Map([[id, page]]);
     this.mount(id);
   }
@@ -165,7 +196,7 @@ export class WriteView {
       untitled: this.shell.t("untitled"),
     });
     flow.element.classList.add("page");
-    this.element.replaceChildren(flow.element);
+    this.content.replaceChildren(flow.element);
     this.holders = flow.holders;
     this.observer = new IntersectionObserver((entries) => this.nearViewport(entries), {
       root: this.scroller,

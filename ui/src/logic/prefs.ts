@@ -17,6 +17,7 @@ export const kPrefKeys = {
   multi: "tavlo.selx",
   welcomed: "tavlo.welcomed",
   caret: "tavlo.caret",
+  scopeHint: "tavlo.scopehint",
   writingFont: "zv:velisk:writing-font",
   // The writer's answer to "what are you writing?" (the book's mode wins).
   category: "zv:velisk:category",
@@ -45,6 +46,8 @@ export const readInspector = (v: string | null): boolean => v === "1";
 export const writeInspector = (open: boolean): string | null => (open ? "1" : null);
 
 export const readWelcomed = (v: string | null): boolean => v === "1";
+// The hint on opening more than one scene was shown once.
+export const readScopeHintShown = (v: string | null): boolean => v === "1";
 
 // The last cursor position {id, offset}; anything malformed reads as none.
 export interface CaretPosition {

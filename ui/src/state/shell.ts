@@ -55,6 +55,8 @@ export class Shell {
   readonly welcomed: Signal<boolean>;
   // The last cursor position.
   readonly caret: Signal<prefs.CaretPosition | null>;
+  // The hint shown the first time a folder or several scenes open in the write view.
+  readonly scopeHintShown: Signal<boolean>;
   readonly project: Signal<Project>;
   readonly words: Signal<number>;
   readonly selection: Signal<NodeId | null>;
@@ -114,6 +116,7 @@ export class Shell {
     this.inspectorOpen = signal(prefs.readInspector(stored[prefs.kPrefKeys.inspector]));
     this.welcomed = signal(prefs.readWelcomed(stored[prefs.kPrefKeys.welcomed]));
     this.caret = signal(prefs.readCaret(stored[prefs.kPrefKeys.caret]));
+    this.scopeHintShown = signal(prefs.readScopeHintShown(stored[prefs.kPrefKeys.scopeHint]));
     this.project = signal(project);
     this.words = signal(words);
     const selected = startupSelection(project, stored[prefs.kPrefKeys.selection]);
@@ -200,6 +203,13 @@ export class Shell {
   }
 
   // ---- writing
+  // The scope hint was shown: never again.
+  markScopeHintShown(): void {
+    if (this.scopeHintShown.peek()) return;
+    this.scopeHintShown.value = true;
+    void this.core.kvSet(prefs.kPrefKeys.scopeHint, "1");
+  }
+
   markWelcomed(): void {
     if (this.welcomed.peek()) return;
     this.welcomed.value = true;

@@ -306,6 +306,12 @@ const cases = {
       const at = await caret(page);
       return at?.doc === second && at.start === 1;
     }, `the caret kept in the second scene: ${JSON.stringify(await caret(page))}`);
+    // One scene open: ⌥⌘↑ opens the previous one, still writing.
+    await page.click(`#binder li[data-id="${second}"] > .row`);
+    await select(page, second, 2);
+    await page.keyboard.press("Control+Alt+ArrowUp");
+    await page.waitForSelector(`#binder li[data-id="${first}"] > .row[aria-current="true"]`);
+    await until(async () => (await caret(page))?.doc === first, "writing in the previous scene");
   },
 
   // Above a single scene: its tags, and the scenes citing it (choosing one

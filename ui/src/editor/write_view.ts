@@ -373,8 +373,9 @@ export class WriteView {
     const from = scope.scenes.includes(caretScene) || scope.level === "scene" ? caretScene || scope.anchor : scope.scenes[0];
     const next = steppedScene(project, scope, from, command === "previousScene" ? -1 : 1);
     if (!next) return;
+    const writing = this.focusedSurface() !== null;
     if (scope.level === "scene") this.shell.select(nodeId(next));
-    else this.placeCaret({ id: next, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: true });
+    this.placeCaret({ id: next, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: writing || scope.level !== "scene" });
   }
 
   // A writer not yet welcomed who types a letter outside any field starts

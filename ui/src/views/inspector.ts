@@ -146,12 +146,35 @@ function snapshotEntry(shell: Shell, snapshot: SceneSnapshot): HTMLOptionElement
   return h("option", { value: snapshot.id }, snapshot.label ? `${when} — ${snapshot.label}` : when);
 }
 
+// The freeze button opens a field for the snapshot's label (optional):
+// Enter or the button again freezes, Escape or leaving it cancels.
 function freezeControls(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
+  const label = h("input", { type: "text", class: "snapshot-label", placeholder: shell.t("prompt_snapshot_label"),
+    "aria-label": shell.t("prompt_snapshot_label"), hidden: true });
+  const close = () => {
+    label.hidden = true;
+    label.value = "";
+  };
   const freeze = h("button", { type: "button", title: shell.t("tt_freeze"), "data-command": "freeze",
     onclick: () => {
-      const label = window.prompt(shell.t("prompt_snapshot_label"), "");
-      if (label !== null) void shell.inspector.freeze(id, label);
+      if (label.hidden) {
+        label.hidden = false;
+        label.focus();
+        return;
+      }
+      void shell.inspector.freeze(id, label.value);
+      close();
     } }, shell.t("btn_snapshot"));
+  label.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") freeze.click();
+    if (e.key === "Escape") {
+      e.stopPropagation();
+      close();
+    }
+  });
+  label.addEventListener("blur", (e) => {
+    if ((e as FocusEvent).relatedTarget !== freeze) close();
+  });
   const chooser = h("select", { title: shell.t("tt_unfreeze"), "aria-label": shell.t("tt_unfreeze"), "data-command": "unfreeze" });
   chooser.addEventListener("change", () => {
     if (chooser.value) void shell.inspector.restore(chooser.value);
@@ -163,9 +186,9 @@ function freezeControls(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
     chooser.hidden = n === 0;
     chooser.replaceChildren(h("option", { value: "" }, shell.t(n === 1 ? "lbl_frozen_one" : "lbl_frozen_many", { n })),
       ...list.map((s) => snapshotEntry(shell, s)));
-    freeze.disabled = chooser.disabled = shell.readOnly.value;
+    freeze.disabled = chooser.disabled = label.disabled = shell.readOnly.value;
   }));
-  return h("div", { class: "inspector-freeze" }, freeze, chooser);
+  return h("div", { class: "inspector-freeze" }, label, freeze, chooser);
 }
 
 function sceneBody(shell: Shell, stops: Stops, id: NodeId): HTMLElement[] {

@@ -216,13 +216,16 @@ export class Shell {
     void this.core.kvSet(prefs.kPrefKeys.welcomed, "1");
   }
 
-  // The caret moved in an editor; stored once it rests for a moment.
+  // The caret moved in an editor. Moving to another scene is said at once;
+  // a move inside the scene once the caret rests for a moment (what follows
+  // the caret is not redone at every keystroke), and then it is stored.
   noteCaret(id: NodeId, offset: number): void {
     const caret = { id, offset };
-    this.caret.value = caret;
+    if (this.caret.peek()?.id !== id) this.caret.value = caret;
     if (this.caretTimer !== null) clearTimeout(this.caretTimer);
     this.caretTimer = setTimeout(() => {
       this.caretTimer = null;
+      this.caret.value = caret;
       void this.core.kvSet(prefs.kPrefKeys.caret, prefs.writeCaret(caret));
     }, 500);
   }

@@ -7,7 +7,7 @@ import { effect, signal } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { arrivalCard } from "./arrival";
 import { binderView } from "./binder";
-import { shortcutOf } from "../logic/shortcuts";
+import { shortcutOf, type ShortcutCommand } from "../logic/shortcuts";
 import { h } from "./dom";
 import { helpPanel } from "./help";
 import { inspectorView } from "./inspector";
@@ -18,6 +18,12 @@ import { statusLine } from "./status_line";
 import { viewsBar } from "./views_bar";
 import { pastVersionBanner } from "./versions_view";
 
+// In a form field (the inspector's, a panel's) these keys edit the field's
+// text: undo and redo its typing, ⌘⌫ and ⇧⌘↑ / ⇧⌘↓ delete or select to an end.
+const kFieldKeys: ReadonlySet<ShortcutCommand> = new Set<ShortcutCommand>(["undo", "redo", "trash", "moveUp", "moveDown"]);
+const inFormField = (event: KeyboardEvent): boolean =>
+  event.target instanceof HTMLElement && event.target.closest("input, textarea, select") !== null;
+
 // The shell's keys: Escape runs the escape chain (its default action is
 // kept); a shortcut of the table runs its command and suppresses the default.
 function onKey(shell: Shell, event: KeyboardEvent): void {
@@ -27,6 +33,7 @@ function onKey(shell: Shell, event: KeyboardEvent): void {
     return;
   }
   const command = shortcutOf(event);
+  if (command && kFieldKeys.has(command) && inFormField(event)) return;
   if (command && shell.runShortcut(command)) event.preventDefault();
 }
 

@@ -172,6 +172,38 @@ const cases = {
     expect(at?.start === 9 && at.end === 9, `caret after the split: ${JSON.stringify(at)}`);
   },
 
+  // A surface says what it is to assistive technology, shows the placeholder
+  // when empty, and follows the autocorrect preference.
+  async SurfaceAttributes(page, address) {
+    const doc = await open(page, address);
+    const attrs = await page.$eval(surface(doc), (el) => ({
+      role: el.getAttribute("role"),
+      multiline: el.getAttribute("aria-multiline"),
+      readonly: el.getAttribute("aria-readonly"),
+      label: el.getAttribute("aria-label"),
+      placeholder: el.getAttribute("aria-placeholder"),
+      shown: getComputedStyle(el, "::before").content,
+      editable: el.contentEditable,
+      spellcheck: el.spellcheck,
+    }));
+    const expected = {
+      role: "textbox",
+      multiline: "true",
+      readonly: "false",
+      label: "Scene 1",
+      placeholder: en.editor_placeholder,
+      shown: JSON.stringify(en.editor_placeholder),
+      editable: "plaintext-only",
+      spellcheck: true,
+    };
+    expect(JSON.stringify(attrs) === JSON.stringify(expected), `attributes: ${JSON.stringify(attrs)}`);
+    await call(page, "kv.set", { key: "tavlo.autocorrect", value: "0" });
+    await page.reload();
+    await ready(page);
+    const off = await page.$eval(surface(doc), (el) => [el.spellcheck, el.getAttribute("autocorrect"), el.getAttribute("autocapitalize")]);
+    expect(JSON.stringify(off) === JSON.stringify([false, "off", "off"]), `autocorrect off: ${off}`);
+  },
+
   // Two paragraphs pasted from a word processor: their plain text with one
   // line feed between them, no formatting.
   async PasteTwoParagraphs(page, address) {

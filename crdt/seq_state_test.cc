@@ -89,8 +89,9 @@ TEST(SeqStateTest, LoadJoinsARunToTheOneItContinues) {
 
 TEST(SeqStateTest, TinyChunksHoldWhatOneChunkHoldsForManyPeers) {
   // The same inserts and deletes of four peers, typed in runs at random
-  // places, into chunks of 2 or 3 runs (every split and index move runs) and
-  // into one large chunk: the same document, ids and places.
+  // places or made concurrently at one place, into chunks of 2 or 3 runs
+  // (every split and index move runs) and into one large chunk: the same
+  // document, ids and places.
   for (std::size_t capacity : {2u, 3u}) {
     SeqState small(true, capacity);
     SeqState large(true, 4096);
@@ -98,7 +99,18 @@ TEST(SeqStateTest, TinyChunksHoldWhatOneChunkHoldsForManyPeers) {
     std::vector<Counter> next(4, 0);
     for (int step = 0; step < 1500; ++step) {
       const PeerId peer = 1 + rng() % 4;
-      if (large.empty() || rng() % 3 != 0) {
+      if (rng() % 5 == 0) {
+        // Every peer inserts at one place without seeing the others.
+        const auto pos = static_cast<std::uint32_t>(rng() % (large.length() + 1));
+        const SeqInsert at = large.originsAt(pos);
+        for (PeerId other = 1; other <= 4; ++other) {
+          SeqInsert ins = at;
+          ins.text = std::u16string(1 + rng() % 2, static_cast<char16_t>(u'a' + other));
+          const OpId id{other, next[other - 1]};
+          next[other - 1] += static_cast<Counter>(ins.text.size());
+          ASSERT_EQ(small.integrate(id, ins), large.integrate(id, ins));
+        }
+      } else if (large.empty() || rng() % 3 != 0) {
         const auto pos = static_cast<std::uint32_t>(rng() % (large.length() + 1));
         for (std::uint32_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
           SeqInsert ins = large.originsAt(pos + i);

@@ -223,8 +223,8 @@ class SeqState {
   PeerId lastRangesPeer_ = 0;
   mutable Loc hint_;  // the run found or made last (checked before use)
   // The run located or typed into last and its position (7): typing and
-  // backspacing at one place find their run without a lookup. Every change
-  // that moves runs or live units drops it.
+  // backspacing at one place find their run without a lookup. A split moves
+  // it along; a change of the runs or live units before it drops it.
   struct Caret {
     Loc loc;
     std::uint32_t start = 0;

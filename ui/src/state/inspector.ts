@@ -59,6 +59,26 @@ export function inspectorSubject(project: Project, selected: NodeId | null, scop
   return { kind: "book", id: project.rootId };
 }
 
+// The subject, computed again only when the selection or a folder changed
+// (a keystroke changes one scene's text, never the scope's shape).
+function sameFoldersMemo(scopeOf: ScopeOf): (project: Project, selected: NodeId | null) => InspectorSubject | null {
+  let folders: unknown[] = [];
+  let lastSelected: NodeId | null = null;
+  let lastSubject: InspectorSubject | null = null;
+  let computed = false;
+  return (project, selected) => {
+    const now = Object.values(project.nodes).filter((node) => node.kind === "folder");
+    const same = computed && selected === lastSelected && now.length === folders.length && now.every((node, i) => node === folders[i]);
+    if (!same || (selected && !project.nodes[selected])) {
+      lastSubject = inspectorSubject(project, selected, scopeOf);
+      computed = true;
+    }
+    folders = now;
+    lastSelected = selected;
+    return lastSubject;
+  };
+}
+
 export class InspectorState {
   readonly subject = signal<InspectorSubject | null>(null);
   readonly offers = signal<SceneOffers>(kNoSceneOffers);
@@ -75,9 +95,10 @@ export class InspectorState {
   // Follows the selection while the inspector is shown; returns the stop.
   follow(scopeOf: ScopeOf): () => void {
     let offersKey = "";
+    const subjectOf = sameFoldersMemo(scopeOf);
     const stop = effect(() => {
       const project = this.host.project.value;
-      const subject = inspectorSubject(project, this.host.selection.value, scopeOf);
+      const subject = subjectOf(project, this.host.selection.value);
       const previous = this.subject.peek();
       if (previous?.id !== subject?.id || previous?.kind !== subject?.kind) {
         this.flush();
@@ -123,10 +144,6 @@ export class InspectorState {
     clearTimeout(waiting.timer);
     this.pending.delete(key);
     void this.host.runCommand("node.setMeta", { id: waiting.id, meta: waiting.meta });
-  }
-
-  rename(id: NodeId, title: string): void {
-    void this.host.runCommand("cmd.rename", { id, title });
   }
 
   // Freezes the scene under `label` (trimmed by the core) and says so.

@@ -5,7 +5,7 @@
 import type { NodeId } from "../ids";
 import { metaOf, type NodeMetaView } from "../logic/book_settings";
 import { synopsisWords } from "../logic/synopsis";
-import { displayTitle, treeUnder, type Project, type TreeRow } from "../logic/tree";
+import { bookTitle, displayTitle, treeUnder, type Project, type TreeRow } from "../logic/tree";
 import { bookLanguage, writeScope } from "../editor/rules";
 import { effect } from "../state/signal";
 import type { InspectorSubject, SceneSnapshot } from "../state/inspector";
@@ -65,12 +65,11 @@ function statusField(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
 }
 
 // A title edited in place: sent when the field is left or Enter pressed,
-// Escape puts the stored one back.
-function titleField(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
+// Escape puts the stored one back. `stored` reads it, `rename` sends it.
+function titleField(shell: Shell, stops: Stops, stored: () => string, rename: (title: string) => void): HTMLElement {
   const input = h("input", { type: "text", class: "title-field", "aria-label": shell.t("prompt_title") });
-  const stored = () => shell.project.value.nodes[id]?.title ?? "";
   const send = () => {
-    if (input.value !== stored()) shell.inspector.rename(id, input.value);
+    if (input.value !== stored()) rename(input.value);
   };
   input.addEventListener("blur", send);
   input.addEventListener("keydown", (e) => {
@@ -126,10 +125,10 @@ function sceneActions(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
     if (moveTo.value) run("cmd.moveTo", { folder: moveTo.value });
     moveTo.value = "";
   });
-  stops.push(effect(() => {
-    const project = shell.project.value;
-    moveTo.replaceChildren(h("option", { value: "" }, shell.t("move_to")), ...folderOptions(shell, project));
-  }));
+  // The folders are listed when the chooser is about to open, not on each keystroke.
+  const list = () => moveTo.replaceChildren(h("option", { value: "" }, shell.t("move_to")), ...folderOptions(shell, shell.project.peek()));
+  list();
+  for (const name of ["pointerdown", "focus"]) moveTo.addEventListener(name, list);
   stops.push(effect(() => {
     const offers = shell.inspector.offers.value;
     const readOnly = shell.readOnly.value;
@@ -210,7 +209,8 @@ function chapterBody(shell: Shell, stops: Stops, id: NodeId): HTMLElement[] {
   const project = shell.project.peek();
   const fixed = id === project.inboxId ? "lbl_feuillets" : id === project.trashId ? "lbl_trash" : null;
   return [
-    fixed ? heading(shell.t(fixed)) : titleField(shell, stops, id),
+    fixed ? heading(shell.t(fixed))
+      : titleField(shell, stops, () => shell.project.value.nodes[id]?.title ?? "", (title) => void shell.binder.rename(id, title)),
     synopsisField(shell, stops, id, "fld_synopsis", "synopsis_placeholder"),
     statusField(shell, stops, id),
   ];
@@ -225,13 +225,18 @@ function languageField(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
     shell.inspector.edit(id, "language", select.value || null);
     shell.inspector.flush();
   });
-  stops.push(effect(() => {
-    const project = shell.project.value;
+  // The detected language is worded when the field shows and is about to open.
+  const detect = () => {
+    const project = shell.project.peek();
     const contents = writeScope(project, []).scenes.map((scene) => project.nodes[scene]?.content ?? "");
     const detected = bookLanguage(null, contents, shell.language);
     const name = shell.languages.find((l) => l.code === detected)?.name ?? detected;
     auto.textContent = shell.t("book_language_auto", { lang: name });
-    select.value = metaOf(project.nodes[id]).language ?? "";
+  };
+  detect();
+  for (const name of ["pointerdown", "focus"]) select.addEventListener(name, detect);
+  stops.push(effect(() => {
+    select.value = metaOf(shell.project.value.nodes[id]).language ?? "";
     select.disabled = shell.readOnly.value;
   }));
   const domId = `insp-language-${++fieldCount}`;
@@ -241,7 +246,8 @@ function languageField(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
 
 function bookBody(shell: Shell, stops: Stops, id: NodeId): HTMLElement[] {
   return [
-    titleField(shell, stops, id),
+    // The book's title as the binder's head shows and renames it.
+    titleField(shell, stops, () => bookTitle(shell.project.value), (title) => void shell.binder.renameBook(title.trim())),
     metaField(shell, stops, id, "author", "export_author_label", h("input", { type: "text" })),
     languageField(shell, stops, id),
     synopsisField(shell, stops, id, "book_synopsis_label", "book_synopsis_prompt"),

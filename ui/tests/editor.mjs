@@ -318,6 +318,19 @@ const cases = {
     await until(async () => (await shownText(page, second)) === "Vraiment ? Oui.", "the raw text once focused");
   },
 
+  // A new scene made from the binder opens with the caret in it, ready to type.
+  async NewSceneTakesTheCaret(page, address) {
+    const first = await open(page, address);
+    await page.click('[data-command="new-scene"]');
+    await until(async () => {
+      const at = await caret(page);
+      return at !== null && at.doc !== first && at.start === 0;
+    }, "the caret in the new scene");
+    const doc = (await caret(page)).doc;
+    await page.keyboard.type("It rained.");
+    await waitSaved(page, doc, "It rained.");
+  },
+
   // ⌥⌘↓ moves to the next scene of the flow; ⌥⇧⌘↓ opens the caret's scene
   // alone; ⌥⇧⌘↑ opens its chapter again, the caret kept.
   async ScopeKeys(page, address) {

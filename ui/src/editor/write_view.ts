@@ -90,7 +90,7 @@ export class WriteView {
     this.typewriter = new Typewriter(scroller, this.content);
     this.keyboardRow = new KeyboardRow(shell, {
       italic: () => this.focusedSurface()?.toggleItalics(),
-      undo: () => void this.undo("undo"),
+      undo: () => this.shell.undoRedo("undo"),
     });
     document.body.append(this.keyboardRow.element);
     this.stops.push(effect(() => this.render()));
@@ -104,6 +104,9 @@ export class WriteView {
       const on = shell.autocorrect.value;
       for (const s of this.surfaces.values()) s.setAutocorrect(on);
     }));
+    shell.openScenes = () => (this.scope?.scenes ?? []).map(nodeId);
+    this.stops.push(() => (shell.openScenes = () => []));
+    this.stops.push(this.followCaretRequests());
     const onKey = (e: KeyboardEvent) => {
       this.firstLetter(e);
       this.scopeKey(e);
@@ -256,7 +259,7 @@ export class WriteView {
       readOnly: () => this.shell.readOnly.peek(),
       language: () => this.language,
       frenchSpacing: () => this.scope?.level !== "scene" && this.language === "fr",
-      undo: (which) => void this.undo(which),
+      undo: (which) => this.shell.undoRedo(which),
       leave: (to) => this.leave(id, to),
       selected: (s) => this.caretMoved(id, s),
       edited: (text) => this.shell.noteText(nodeId(id), text),
@@ -293,6 +296,17 @@ export class WriteView {
   }
 
   // ---- the caret
+  // A command's answer (undo, a new scene, a split) says where the caret goes.
+  private followCaretRequests(): () => void {
+    const before = this.shell.caretRequest.peek();
+    return effect(() => {
+      const request = this.shell.caretRequest.value;
+      if (!request || request === before || !this.holders.has(request.doc)) return;
+      const at = utf16Offset(request.offset);
+      this.placeCaret({ id: request.doc, selection: { start: at, end: at }, top: null, focus: true });
+    });
+  }
+
   private caretMoved(id: string, s: TextSelection): void {
     this.shell.noteCaret(nodeId(id), s.end);
     if (this.scope && this.scope.level !== "scene") this.typewriter.follow(this.focusedCaretTop());
@@ -342,17 +356,6 @@ export class WriteView {
     surface.element.scrollIntoView({ block: "nearest" });
     this.typewriter.follow(surface.caretTop(at));
     return true;
-  }
-
-  // The model's undo or redo; the caret goes where the text changed.
-  private async undo(which: "undo" | "redo"): Promise<void> {
-    const open = [...this.surfaces.keys()];
-    const result = await this.shell.runCommand(which === "undo" ? "edit.undo" : "edit.redo", { open });
-    const cursor = result?.cursor;
-    if (cursor && this.holders.has(cursor.doc)) {
-      const at = utf16Offset(cursor.offset);
-      this.placeCaret({ id: cursor.doc, selection: { start: at, end: at }, top: null, focus: true });
-    }
   }
 
   // ---- scope commands

@@ -55,6 +55,10 @@ export class Shell {
   readonly welcomed: Signal<boolean>;
   // The last cursor position.
   readonly caret: Signal<prefs.CaretPosition | null>;
+  // Where the caret goes next, as a command's answer said (the write view follows it).
+  readonly caretRequest = signal<{ doc: NodeId; offset: number } | null>(null);
+  // The scenes open in the write view, in order (the write view tells).
+  openScenes: () => readonly NodeId[] = () => [];
   // The hint shown the first time a folder or several scenes open in the write view.
   readonly scopeHintShown: Signal<boolean>;
   readonly project: Signal<Project>;
@@ -284,7 +288,7 @@ export class Shell {
         return true;
       case "undo":
       case "redo":
-        void this.runCommand(command === "undo" ? "edit.undo" : "edit.redo");
+        this.undoRedo(command);
         return true;
       case "capture":
         void this.runCommand("cmd.capture"); // an empty note: a text, even blank, is a quick capture
@@ -322,11 +326,18 @@ export class Shell {
     }
   }
 
-  // What a command's answer asks of the shell: the selection, the inbox,
-  // the status message. (Its changes arrived before it as events.)
+  // The model's undo or redo: the caret goes to the change, in the first
+  // scene open in the write view that it touched.
+  undoRedo(which: "undo" | "redo"): void {
+    void this.runCommand(which === "undo" ? "edit.undo" : "edit.redo", { open: this.openScenes() });
+  }
+
+  // What a command's answer asks of the shell: the selection, the caret, the
+  // inbox, the status message. (Its changes arrived before it as events.)
   takeOutcome(result: CommandResult): void {
     if (result.select === null) this.clearSelection();
     else if (result.select && this.project.peek().nodes[result.select]) this.select(result.select);
+    if (result.cursor) this.caretRequest.value = { ...result.cursor };
     if (result.revealInbox) this.inboxOpen.value = true;
     if (result.message === null) this.message.value = null;
     else if (result.message) this.message.value = result.message;

@@ -262,6 +262,8 @@ const kLabels: Record<InspectorSubject["kind"], string> = {
 
 export function inspectorView(shell: Shell): HTMLElement {
   const aside = h("aside", { class: "inspector", "aria-label": shell.t("aria_inspector") });
+  // What is typed just before the page goes is sent, not kept for the pause.
+  window.addEventListener("pagehide", () => shell.inspector.flush());
   let stopFollowing: (() => void) | null = null;
   let stops: Stops = [];
   const clear = () => {

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { nodeId } from "../ids";
-import { boxMode, displayValue, fontStack, kDisplayChoices, writingFont } from "./book_settings";
+import { boxMode, chapterFont, displayValue, fontStack, kDisplayChoices, writingFont } from "./book_settings";
 import type { Project } from "./tree";
 
 const root = nodeId("0@1");
@@ -31,4 +31,9 @@ test("the book's font wins over the device's; unknown ids read as the system fon
   assert.equal(writingFont(book(undefined), "fs:unknown").id, "system");
   assert.equal(fontStack(writingFont(book(undefined), null)), null);
   assert.match(fontStack(writingFont(book(undefined), "literata")) ?? "", /^"Literata", ui-serif/);
+});
+
+test("chapter titles take the book's chapter font, else the text's", () => {
+  assert.equal(chapterFont(book({ display: { chapterFont: "literata" } }))?.id, "literata");
+  assert.equal(chapterFont(book({ display: { font: "literata" } })), null);
 });

@@ -101,6 +101,11 @@ export function writingFont(project: Project, stored: string | null): WritingFon
   return fontById(metaOf(project.nodes[project.rootId]).display?.font) ?? fontById(stored) ?? kWritingFonts[0];
 }
 
+// The font of the chapter titles when the book names one; null: the text's.
+export function chapterFont(project: Project): WritingFont | null {
+  return fontById(metaOf(project.nodes[project.rootId]).display?.chapterFont) ?? null;
+}
+
 // The CSS font stack of a font; null for the system font (the page's own serif).
 export function fontStack(font: WritingFont): string | null {
   return font.family ? `"${font.family}", ${kFallbacks[font.category]}` : null;

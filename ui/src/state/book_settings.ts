@@ -2,7 +2,7 @@
 // settings, mode, the book's font) and the device's writing font.
 import type { CommandResult } from "../core";
 import type { NodeId } from "../ids";
-import { boxMode, kSystemFont, writingFont, type BoxMode, type DisplayChoice, type WritingFont } from "../logic/book_settings";
+import { boxMode, chapterFont, kSystemFont, writingFont, type BoxMode, type DisplayChoice, type WritingFont } from "../logic/book_settings";
 import type { Project } from "../logic/tree";
 import { signal, type Signal } from "./signal";
 
@@ -33,6 +33,15 @@ export class BookSettings {
 
   font(): WritingFont {
     return writingFont(this.host.project.value, this.storedFont.value);
+  }
+
+  // The chapter titles' own font, or null for the text's.
+  chapterFont(): WritingFont | null {
+    return chapterFont(this.host.project.value);
+  }
+
+  setChapterFont(id: string | null): void {
+    this.setRootMeta({ display: { chapterFont: id } });
   }
 
   mode(): BoxMode {

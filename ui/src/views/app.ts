@@ -51,6 +51,10 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
     const stack = fontStack(shell.bookSettings.font());
     if (stack) html.style.setProperty("--writing-font", stack);
     else html.style.removeProperty("--writing-font");
+    const chapter = shell.bookSettings.chapterFont();
+    const chapterStack = chapter && (fontStack(chapter) ?? "var(--serif)");
+    if (chapterStack) html.style.setProperty("--chapter-font", chapterStack);
+    else html.style.removeProperty("--chapter-font");
   });
 
   // The phone layout's drawer (the binder, opened by the menu button).

@@ -46,8 +46,12 @@ function manuscriptDisplay(shell: Shell): HTMLElement {
   const rows = kDisplayChoices.map((c) =>
     choice<string>(shell, c.name, c.labelKey, c.options, derived(() => displayValue(shell.project.value, c)),
       (v) => shell.bookSettings.setDisplay(c, v), { changesBox: true }));
+  const fonts: Array<[string, string]> = [["", shell.t("ms_opt_same_font")], ...kWritingFonts.map((f): [string, string] => [f.id, fontName(shell, f)])];
+  const titleFont = choice<string>(shell, "chapterFont", "ms_chapter_font", fonts, derived(() => shell.bookSettings.chapterFont()?.id ?? ""),
+    (v) => shell.bookSettings.setChapterFont(v || null), { literal: true, changesBox: true });
+  titleFont.classList.add("stacked");
   return h("section", { class: "setting-group", "data-setting": "display" },
-    h("h3", {}, shell.t("ms_heading")), ...rows);
+    h("h3", {}, shell.t("ms_heading")), ...rows, titleFont);
 }
 
 function fontName(shell: Shell, font: WritingFont): string {

@@ -375,6 +375,17 @@ const cases = {
     expect(JSON.stringify(tags) === JSON.stringify(["#harbour", "#night"]), `tags: ${tags}`);
   },
 
+  // With nothing selected, a narrow window offers to open the manuscript.
+  async NothingSelectedOnPhone(page, address) {
+    await page.setViewportSize({ width: 390, height: 760 });
+    await open(page, address);
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press("Control+Backspace"); // the selected scene goes to the trash
+    await page.waitForSelector(`.write .empty-state:text-is("${en.empty_editor}")`);
+    await page.click(`.write .empty-open:text-is("${en.empty_editor_open}")`);
+    await page.waitForSelector(".shell.drawer-open");
+  },
+
   // On a phone, the row above the keyboard toggles italics without taking
   // the focus, and hides the keyboard.
   async PhoneKeyboardRow(page, address) {

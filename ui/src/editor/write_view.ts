@@ -147,7 +147,7 @@ export class WriteView {
     this.language = this.bookLanguageOf(project);
     this.content.lang = this.language; // the platform's spelling and hyphenation follow the book
     this.clear();
-    if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"));
+    if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"), this.openManuscript());
     else if (scope.level === "scene") this.renderScene(scope.anchor);
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
     else this.renderFlow(rows, project);
@@ -174,6 +174,16 @@ export class WriteView {
     close.addEventListener("click", () => (this.hint.hidden = true));
     this.hint.replaceChildren(text, close);
     this.hint.hidden = false;
+  }
+
+  // On a narrow screen, the empty write view offers to open the binder.
+  private openManuscript(): HTMLElement {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = "empty-open";
+    button.textContent = this.shell.t("empty_editor_open");
+    button.addEventListener("click", () => (this.shell.drawerOpen.value = true));
+    return button;
   }
 
   private emptyState(key: string): HTMLElement {

@@ -71,6 +71,8 @@ export class Shell {
   // When the last save succeeded, as the core said (ms since the epoch).
   readonly savedAt = signal<number | null>(null);
   readonly inboxOpen = signal(false);
+  // The phone layout's binder drawer is open.
+  readonly drawerOpen = signal(false);
   readonly history: Signal<NavHistory>;
   // The box's versions: the list, the one shown, the comparison.
   readonly versions: VersionsState;
@@ -297,7 +299,7 @@ export class Shell {
         if (selected) void this.runCommand("cmd.duplicate", { id: selected });
         return true;
       case "trash":
-        if (selected) void this.runCommand("cmd.trash", { id: selected });
+        if (selected) void this.runCommand("cmd.trash", { id: selected, selection: selected });
         return true;
       case "moveUp":
       case "moveDown":

@@ -3,7 +3,7 @@
 // shell's keyboard shortcuts.
 import { fontStack } from "../logic/book_settings";
 import { textSizePixels } from "../logic/prefs";
-import { effect, signal } from "../state/signal";
+import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { arrivalCard } from "./arrival";
 import { binderView } from "./binder";
@@ -58,7 +58,7 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   });
 
   // The phone layout's drawer (the binder, opened by the menu button).
-  const drawer = signal(false);
+  const drawer = shell.drawerOpen;
   const binder = binderView(shell);
   const done = h("button", { class: "quiet drawer-done", type: "button", onclick: () => (drawer.value = false) }, shell.t("phone_done"));
   binder.prepend(done);

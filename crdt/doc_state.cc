@@ -83,7 +83,7 @@ const DocState::Slot* DocState::findSlot(std::uint32_t index) const {
   return index < slots_.size() ? &slots_[index] : nullptr;
 }
 
-SeqState& DocState::seq(std::uint32_t index) {
+SeqState& DocState::makeSeq(std::uint32_t index) {
   auto& s = slot(index);
   if (!s.seq) {
     s.seq = std::make_unique<SeqState>(registry_->id(index).kind == ContainerKind::kText,

@@ -83,7 +83,12 @@ class DocState {
   DocState(const DocState&) = delete;
   DocState& operator=(const DocState&) = delete;
 
-  SeqState& seq(std::uint32_t index);
+  // The state of the container at `index`, made (empty) on first use. A
+  // Text or List is looked up on every edit: inline.
+  SeqState& seq(std::uint32_t index) {
+    if (index < slots_.size() && slots_[index].seq) return *slots_[index].seq;
+    return makeSeq(index);
+  }
   MapState& map(std::uint32_t index);
   TreeState& tree(std::uint32_t index);
   const SeqState* findSeq(std::uint32_t index) const;
@@ -117,6 +122,7 @@ class DocState {
   };
   Slot& slot(std::uint32_t index);
   const Slot* findSlot(std::uint32_t index) const;
+  SeqState& makeSeq(std::uint32_t index);
 
   ContainerRegistry* registry_;
   std::size_t seqChunkCapacity_;

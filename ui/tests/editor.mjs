@@ -204,6 +204,24 @@ const cases = {
     expect(JSON.stringify(off) === JSON.stringify([false, "off", "off"]), `autocorrect off: ${off}`);
   },
 
+  // Typing in one paragraph leaves the others' elements untouched; a remote
+  // change to another paragraph redraws only that one.
+  async TypingRedrawsOneParagraph(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "One.\nTwo.\nThree.");
+    await page.$$eval(`${surface(doc)} p`, (ps) => ps.forEach((p, i) => (p.dataset.mark = String(i))));
+    await select(page, doc, "One.\nTwo".length);
+    await page.keyboard.type(" more");
+    await waitSaved(page, doc, "One.\nTwo more.\nThree.");
+    const marks = () => page.$$eval(`${surface(doc)} p`, (ps) => ps.map((p) => p.dataset.mark ?? "new"));
+    let kept = await marks();
+    expect(kept[0] === "0" && kept[2] === "2", `paragraphs kept while typing: ${kept}`);
+    await call(page, "text.splice", { doc, rev: (await call(page, "text.get", { doc })).rev, client: "other", splices: [{ at: 0, del: 4, ins: "First." }] });
+    await until(async () => (await shownText(page, doc)) === "First.\nTwo more.\nThree.", "the remote change shown");
+    kept = await marks();
+    expect(kept[1] === "1" && kept[2] === "2", `paragraphs kept on a remote change: ${kept}`);
+  },
+
   // Two paragraphs pasted from a word processor: their plain text with one
   // line feed between them, no formatting.
   async PasteTwoParagraphs(page, address) {

@@ -39,18 +39,18 @@ Status DocImpl::checkEditable() const {
 }
 
 Counter DocImpl::nextCounter() {
-  if (!open_) {
+  if (!isOpen_) {
     // The buffers of the change committed last are reused.
-    open_.emplace(std::move(spare_));
-    open_->ops.clear();
-    open_->peer = peer_;
-    open_->start = log().version().get(peer_);
-    open_->lamport = log().nextLamport();
-    open_->timestamp = 0;  // set at commit unless the change joins the previous one
-    open_->deps = log().frontiers();
-    return open_->start;
+    isOpen_ = true;
+    open_.ops.clear();
+    open_.peer = peer_;
+    open_.start = log().version().get(peer_);
+    open_.lamport = log().nextLamport();
+    open_.timestamp = 0;  // set at commit unless the change joins the previous one
+    open_.deps = log().frontiers();
+    return open_.start;
   }
-  return changeEnd(*open_);
+  return changeEnd(open_);
 }
 
 template <typename Content>
@@ -58,10 +58,9 @@ void DocImpl::addLocalOp(std::uint32_t container, Content&& content) {
   const Counter counter = nextCounter();
   // Built in place from its fields: a value-initialised op would be zeroed
   // first, and an OpContent argument moved once more.
-  Op& op =
-      open_->ops.emplace_back(registry_.id(container), counter, std::forward<Content>(content));
+  Op& op = open_.ops.emplace_back(registry_.id(container), counter, std::forward<Content>(content));
   // Diffs and undo facts are gathered only for someone who listens.
-  state_->applyOp(container, *open_, op, subscribers_.empty() ? nullptr : &openDiffs_,
+  state_->applyOp(container, open_, op, subscribers_.empty() ? nullptr : &openDiffs_,
                   observers_.empty() ? nullptr : &openRecord_.items);
 }
 
@@ -124,7 +123,7 @@ Status DocImpl::insertAfter(std::uint32_t container, const OpId& left, std::u16s
   const auto length = static_cast<Counter>(ins.text.empty() ? ins.values.size() : ins.text.size());
   if (length == 0) return Status::ok();
   addLocalOp(container, std::move(ins));
-  if (inserted) *inserted = IdSpan{peer_, open_->ops.back().counter, length};
+  if (inserted) *inserted = IdSpan{peer_, open_.ops.back().counter, length};
   return Status::ok();
 }
 
@@ -230,11 +229,12 @@ Status DocImpl::treePlace(std::uint32_t container, TreeId node,
 }
 
 void DocImpl::commit(std::string_view origin) {
-  if (!open_) return;
-  Change& change = *open_;
-  if (!log().joinsLast(change)) change.timestamp = nowSeconds();
-  if (log().add(std::move(change))) spare_ = std::move(change);
-  open_.reset();
+  if (!isOpen_) return;
+  isOpen_ = false;
+  if (!log().joinsLast(open_)) open_.timestamp = nowSeconds();
+  // A change that joins the previous one is left whole; the next change
+  // reuses its buffers either way.
+  (void)log().add(std::move(open_));
   if (!openDiffs_.empty()) deliver(EventCause::kLocal, std::string(origin), openDiffs_);
   if (observers_.empty()) return;
   CommitRecord record = std::move(openRecord_);
@@ -261,7 +261,7 @@ std::unique_ptr<DocState> DocImpl::replay(const VersionVector& version) {
   // pass over its runs, the deletions within the version marked), and only
   // the other containers replay their ops.
   const DocState* latest = detached_ ? latest_.get() : state_.get();
-  if (!latest || open_) {
+  if (!latest || isOpen_) {
     for (const OpLog::ChangeRange& r : ranges) {
       state->applyRange(*r.change, r.first, r.end, nullptr);
     }
@@ -350,7 +350,7 @@ std::vector<SeqStateRecord> DocImpl::seqRecords() const {
   // The shown state holds uncommitted ops when a change is open; a detached
   // document may have dropped its latest state. The history alone then serves.
   const DocState* latest = detached_ ? latest_.get() : state_.get();
-  if (!latest || open_) return out;
+  if (!latest || isOpen_) return out;
   for (std::uint32_t i = 0; i < registry_.size(); ++i) {
     const SeqState* seq = latest->findSeq(i);
     if (!seq || seq->runCount() == 0) continue;
@@ -411,8 +411,8 @@ void DocImpl::readHistory() const {
 }
 
 bool DocImpl::loadSnapshotState(const Bytes& bytes, ImportResult& result) {
-  if (detached_ || open_ || !waiting_.empty() || !subscribers_.empty() || !unreadHistory_.empty() ||
-      !oplog_.version().entries().empty()) {
+  if (detached_ || isOpen_ || !waiting_.empty() || !subscribers_.empty() ||
+      !unreadHistory_.empty() || !oplog_.version().entries().empty()) {
     return false;
   }
   for (std::uint32_t i = 0; i < registry_.size(); ++i) {

@@ -67,7 +67,7 @@ class DocImpl {
   Status treePlace(std::uint32_t container, TreeId node, const std::optional<TreeLocation>& at);
 
   void commit(std::string_view origin);
-  bool hasPending() const { return open_.has_value(); }
+  bool hasPending() const { return isOpen_; }
 
   // ---- Versions ----
   VersionVector version() const { return detached_ ? shownVersion_ : log().version(); }
@@ -144,8 +144,10 @@ class DocImpl {
   std::unique_ptr<DocState> latest_;  // while detached; rebuilt when null
   bool detached_ = false;
   VersionVector shownVersion_;
-  std::optional<Change> open_;
-  Change spare_;  // a committed change whose buffers the next one reuses
+  // The open local change while isOpen_; otherwise the change committed
+  // last (or what is left of it), whose buffers the next one reuses.
+  Change open_;
+  bool isOpen_ = false;
   CommitRecord openRecord_;
   DiffSink openDiffs_;
   std::vector<Change> waiting_;

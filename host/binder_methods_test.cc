@@ -1,68 +1,31 @@
 #include "host/binder_methods.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <future>
-#include <sstream>
-
-#include "host/core_session.h"
+#include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
 
 constexpr PeerId kPage = 11;
 
-class BinderMethodsTest : public ::testing::Test {
+class BinderMethodsTest : public SessionTest {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velisk-binder-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    std::ostringstream warnings;
-    auto session = CoreSession::open(folder_, warnings);
-    ASSERT_TRUE(session.isOk()) << session.status().toString();
-    session_ = std::move(*session);
-    onCore([&] {
-      session_->peers().add(
-          kPage, [this](const std::string& text) { heard_.push_back(Json::parse(text)); });
-    });
+    SessionTest::SetUp();
+    listen(kPage);
   }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(folder_);
-  }
-
-  void onCore(std::function<void()> task) {
-    std::promise<void> done;
-    session_->core().post([&] {
-      task();
-      done.set_value();
-    });
-    done.get_future().get();
-  }
-  Json call(const std::string& m, const Json& p = Json::object()) {
-    std::string answer;
-    onCore([&] {
-      answer = session_->dispatcher().handle(Json{{"id", 1}, {"m", m}, {"p", p}}.dump(), kPage);
-    });
-    return Json::parse(answer);
-  }
+  // The whole answer to a request from the page.
+  Json call(const std::string& m, const Json& p = Json::object()) { return answer(m, p, kPage); }
   // The binder.rows events heard since the last call.
   std::vector<Json> rowsEvents() {
     std::vector<Json> rows;
-    for (const Json& e : heard_) {
+    for (const Json& e : heard_[kPage]) {
       if (e["ev"] == "binder.rows") rows.push_back(e["p"]);
     }
-    heard_.clear();
+    heard_[kPage].clear();
     return rows;
   }
-
-  std::string folder_;
-  std::unique_ptr<CoreSession> session_;
-  std::vector<Json> heard_;  // core thread only, read between calls
 };
 
 TEST_F(BinderMethodsTest, FollowingGivesRowsWithMarkersThenOnlyWhatChanges) {

@@ -1,46 +1,16 @@
 #include "host/command_methods.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
-#include <filesystem>
-#include <future>
-#include <sstream>
+#include <utility>
 
-#include "host/core_session.h"
-#include "store/data_folder.h"
+#include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
 
-class CommandMethodsTest : public ::testing::Test {
+class CommandMethodsTest : public SessionTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-cmd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    std::ostringstream warnings;
-    auto session = CoreSession::open(folder_, warnings);
-    ASSERT_TRUE(session.isOk()) << session.status().toString();
-    session_ = std::move(*session);
-  }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(folder_);
-  }
-
-  // One request through the core loop, as a transport sends it; the answer's
-  // "r", or its "e" under "error".
-  Json call(const std::string& method, const Json& params = Json::object()) {
-    Json request{{"id", ++lastId_}, {"m", method}, {"p", params}};
-    std::promise<std::string> answer;
-    session_->core().post(
-        [&] { answer.set_value(session_->dispatcher().handle(request.dump(), kNoPeer)); });
-    Json reply = Json::parse(answer.get_future().get());
-    return reply.contains("r") ? reply["r"] : Json{{"error", reply["e"]}};
-  }
-
   Json project() { return call("project.full")["project"]; }
   static const Json& node(const Json& project, const std::string& id) {
     return project["nodes"][id];
@@ -51,10 +21,6 @@ class CommandMethodsTest : public ::testing::Test {
     std::string chapter = node(p, p["rootId"])["children"][0];
     return {chapter, node(p, chapter)["children"][0]};
   }
-
-  std::string folder_;
-  std::unique_ptr<CoreSession> session_;
-  int lastId_ = 0;
 };
 
 TEST_F(CommandMethodsTest, ANewSceneLandsAfterTheSelectedOneWithTheCaretAtItsStart) {
@@ -70,11 +36,8 @@ TEST_F(CommandMethodsTest, ANewSceneLandsAfterTheSelectedOneWithTheCaretAtItsSta
 
 TEST_F(CommandMethodsTest, RenameTrashAndRestore) {
   auto [chapter, scene] = seed();
-  std::vector<Json> heard;  // core thread only, read after the calls returned
-  session_->core().post([&] {
-    session_->peers().add(
-        7, [&heard](const std::string& text) { heard.push_back(Json::parse(text)); });
-  });
+  listen(7);
+  const std::vector<Json>& heard = heard_[7];
   EXPECT_EQ(call("cmd.rename", {{"id", scene}, {"title", "Arrival"}}), Json::object());
   EXPECT_EQ(node(project(), scene)["title"], "Arrival");
   ASSERT_EQ(heard.size(), 1u);  // the page hears the change before the answer
@@ -150,47 +113,17 @@ TEST_F(CommandMethodsTest, FilingInAnotherBoxIsForTheWebRoad) {
   EXPECT_EQ(filed["error"]["code"], "InvalidArgument");
 }
 
-// The Busy answer needs a past version shown: built here on a loop of its own.
-TEST(CommandMethodsDetached, ChangingMethodsAreBusyWhileAPastVersionIsShown) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velisk-cmd-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  std::string folder = pattern;
-  std::vector<Json> answers;
-  {
-    EventLoop loop;
-    std::promise<void> done;
-    auto run = [&] {
-      auto fs = store::newPosixFileSystem();
-      auto storage = store::FileLocalStorage::open(fs.get(), store::localStoragePath(folder),
-                                                   std::chrono::system_clock::now());
-      auto open = OpenBox::open(fs.get(), storage.get(), folder, &loop);
-      ASSERT_TRUE(open.isOk()) << open.status().toString();
-      Dispatcher dispatcher;
-      addCommandMethods(dispatcher, open->get(), storage.get());
-      model::ProjectModel& model = (*open)->box().lp();
-      crdt::Frontiers past = model.version();
-      answers.push_back(Json::parse(dispatcher.handle(R"({"id": 1, "m": "cmd.newChapter"})")));
-      ASSERT_TRUE(model.checkout(past).isOk());
-      for (const char* request :
-           {R"({"id": 2, "m": "cmd.newChapter"})", R"({"id": 3, "m": "edit.undo"})",
-            R"({"id": 4, "m": "cmd.capture", "p": {"text": "x"}})"}) {
-        answers.push_back(Json::parse(dispatcher.handle(request)));
-      }
-      model.checkoutToLatest();
-      open->reset();
-    };
-    loop.post([&] {
-      run();  // an assertion that fails returns from here, and the test still ends
-      done.set_value();
-    });
-    done.get_future().wait();
+TEST_F(CommandMethodsTest, ChangingMethodsAreBusyWhileAPastVersionIsShown) {
+  std::string version = call("versions.mark", {{"label", "before"}})["id"];
+  ASSERT_FALSE(call("cmd.newChapter").contains("error"));
+  ASSERT_FALSE(call("versions.view", {{"id", version}}).contains("error"));
+  for (const auto& [method, params] :
+       {std::pair<const char*, Json>{"cmd.newChapter", Json::object()},
+        {"edit.undo", Json::object()},
+        {"cmd.capture", {{"text", "x"}}}}) {
+    EXPECT_EQ(call(method, params)["error"]["code"], "Busy") << method;
   }
-  std::filesystem::remove_all(folder);
-  ASSERT_EQ(answers.size(), 4u);
-  EXPECT_TRUE(answers[0].contains("r")) << answers[0].dump();
-  for (std::size_t i = 1; i < answers.size(); ++i) {
-    EXPECT_EQ(answers[i]["e"]["code"], "Busy") << answers[i].dump();
-  }
+  ASSERT_FALSE(call("versions.present").contains("error"));
 }
 
 }  // namespace

@@ -1,48 +1,24 @@
 #include "host/meta_methods.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <future>
-#include <sstream>
-
-#include "host/core_session.h"
 #include "model/markup.h"
 #include "model/synopsis.h"
+#include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
 
-class MetaMethodsTest : public ::testing::Test {
+class MetaMethodsTest : public SessionTest {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-meta-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    std::ostringstream warnings;
-    auto session = CoreSession::open(folder_, warnings);
-    ASSERT_TRUE(session.isOk()) << session.status().toString();
-    session_ = std::move(*session);
+    SessionTest::SetUp();
     Json p = project();
     root_ = p["rootId"];
     std::string chapter = p["nodes"][root_]["children"][0];
     scene_ = p["nodes"][chapter]["children"][0];
   }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(folder_);
-  }
 
-  // One request through the core loop; the answer's "r", or its "e" under "error".
-  Json call(const std::string& method, const Json& params = Json::object()) {
-    Json request{{"id", ++lastId_}, {"m", method}, {"p", params}};
-    std::promise<std::string> answer;
-    session_->core().post(
-        [&] { answer.set_value(session_->dispatcher().handle(request.dump(), kNoPeer)); });
-    Json reply = Json::parse(answer.get_future().get());
-    return reply.contains("r") ? reply["r"] : Json{{"error", reply["e"]}};
-  }
   Json project() { return call("project.full")["project"]; }
   Json meta(const std::string& id) {
     Json node = project()["nodes"][id];
@@ -52,9 +28,7 @@ class MetaMethodsTest : public ::testing::Test {
     return call("node.setMeta", {{"id", id}, {"meta", meta}});
   }
 
-  std::string folder_, root_, scene_;
-  std::unique_ptr<CoreSession> session_;
-  int lastId_ = 0;
+  std::string root_, scene_;
 };
 
 TEST_F(MetaMethodsTest, FieldsAreSetLeftAloneAndDeleted) {

@@ -1,54 +1,14 @@
 #include "host/reading_methods.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
-#include <filesystem>
-#include <future>
-#include <sstream>
-
-#include "host/core_session.h"
-#include "store/data_folder.h"
+#include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
 
-std::string newFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velisk-read-XXXXXX").string();
-  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-  return pattern;
-}
-
-class ReadingMethodsTest : public ::testing::Test {
+class ReadingMethodsTest : public SessionTest {
  protected:
-  void SetUp() override {
-    folder_ = newFolder();
-    open();
-  }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(folder_);
-  }
-
-  void open() {
-    session_.reset();
-    std::ostringstream warnings;
-    auto session = CoreSession::open(folder_, warnings);
-    ASSERT_TRUE(session.isOk()) << session.status().toString();
-    session_ = std::move(*session);
-  }
-
-  // One request through the core loop; the answer's "r", or its "e" under "error".
-  Json call(const std::string& method, const Json& params = Json::object()) {
-    Json request{{"id", ++lastId_}, {"m", method}, {"p", params}};
-    std::promise<std::string> answer;
-    session_->core().post(
-        [&] { answer.set_value(session_->dispatcher().handle(request.dump(), kNoPeer)); });
-    Json reply = Json::parse(answer.get_future().get());
-    return reply.contains("r") ? reply["r"] : Json{{"error", reply["e"]}};
-  }
-
   // The seeded scene and a note of the Inbox, both mentioning Anna mid-sentence.
   void writeAnnaTwice() {
     Json project = call("project.full")["project"];
@@ -62,11 +22,8 @@ class ReadingMethodsTest : public ::testing::Test {
             .get<std::string>();
   }
 
-  std::string folder_;
-  std::unique_ptr<CoreSession> session_;
   std::string scene_;
   std::string note_;
-  int lastId_ = 0;
 };
 
 TEST_F(ReadingMethodsTest, TheSummaryListsLengthContentsAndWhatRecurs) {
@@ -89,7 +46,7 @@ TEST_F(ReadingMethodsTest, TheSummaryListsLengthContentsAndWhatRecurs) {
 TEST_F(ReadingMethodsTest, ADismissedNameStaysDismissedUntilRestored) {
   writeAnnaTwice();
   EXPECT_EQ(call("recurs.dismiss", {{"name", "Anna"}}), Json::object());
-  open();  // the box is saved with it
+  reopen();  // the box is saved with it
   Json summary = call("reading.summary");
   EXPECT_EQ(summary["recurs"], Json::array());
   EXPECT_EQ(summary["dismissed"], Json::array({"Anna"}));
@@ -106,43 +63,13 @@ TEST_F(ReadingMethodsTest, ANameMustBeGiven) {
   }
 }
 
-// The Busy answer needs a past version shown: built here on a loop of its own.
-TEST(ReadingMethodsDetached, DismissAndRestoreAreBusyWhileAPastVersionIsShown) {
-  std::string folder = newFolder();
-  std::vector<Json> answers;
-  {
-    EventLoop loop;
-    std::promise<void> done;
-    auto run = [&] {
-      auto fs = store::newPosixFileSystem();
-      auto storage = store::FileLocalStorage::open(fs.get(), store::localStoragePath(folder),
-                                                   std::chrono::system_clock::now());
-      auto open = OpenBox::open(fs.get(), storage.get(), folder, &loop);
-      ASSERT_TRUE(open.isOk()) << open.status().toString();
-      Dispatcher dispatcher;
-      addReadingMethods(dispatcher, open->get());
-      model::ProjectModel& model = (*open)->box().lp();
-      ASSERT_TRUE(model.checkout(model.version()).isOk());
-      (*open)->box().bump();
-      for (const char* request : {R"({"id": 1, "m": "recurs.dismiss", "p": {"name": "Anna"}})",
-                                  R"({"id": 2, "m": "recurs.restore", "p": {"name": "Anna"}})",
-                                  R"({"id": 3, "m": "reading.summary"})"}) {
-        answers.push_back(Json::parse(dispatcher.handle(request)));
-      }
-      model.checkoutToLatest();
-      open->reset();
-    };
-    loop.post([&] {
-      run();  // an assertion that fails returns from here, and the test still ends
-      done.set_value();
-    });
-    done.get_future().wait();
-  }
-  std::filesystem::remove_all(folder);
-  ASSERT_EQ(answers.size(), 3u);
-  EXPECT_EQ(answers[0]["e"]["code"], "Busy") << answers[0].dump();
-  EXPECT_EQ(answers[1]["e"]["code"], "Busy") << answers[1].dump();
-  EXPECT_TRUE(answers[2].contains("r")) << answers[2].dump();  // reading is still allowed
+TEST_F(ReadingMethodsTest, DismissAndRestoreAreBusyWhileAPastVersionIsShown) {
+  std::string version = call("versions.mark", {{"label", "before"}})["id"];
+  ASSERT_FALSE(call("versions.view", {{"id", version}}).contains("error"));
+  EXPECT_EQ(call("recurs.dismiss", {{"name", "Anna"}})["error"]["code"], "Busy");
+  EXPECT_EQ(call("recurs.restore", {{"name", "Anna"}})["error"]["code"], "Busy");
+  EXPECT_FALSE(call("reading.summary").contains("error"));  // reading is still allowed
+  ASSERT_FALSE(call("versions.present").contains("error"));
 }
 
 }  // namespace

@@ -1,58 +1,23 @@
 #include "host/version_methods.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <functional>
-#include <future>
-#include <sstream>
 
-#include "host/core_session.h"
+#include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
 
-class VersionMethodsTest : public ::testing::Test {
+class VersionMethodsTest : public SessionTest {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-ver-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    std::ostringstream warnings;
-    auto session = CoreSession::open(folder_, warnings);
-    ASSERT_TRUE(session.isOk()) << session.status().toString();
-    session_ = std::move(*session);
+    SessionTest::SetUp();
     scene_ = seededScene();
   }
   void TearDown() override {
     onCore([this] { clocked_.reset(); });
-    session_.reset();
-    std::filesystem::remove_all(folder_);
-  }
-
-  void onCore(const std::function<void()>& task) {
-    std::promise<void> done;
-    session_->core().post([&] {
-      task();
-      done.set_value();
-    });
-    done.get_future().get();
-  }
-
-  // One request through the core loop, as a transport sends it; the answer's
-  // "r", or its "e" under "error". `dispatcher` is the session's by default.
-  Json call(const std::string& method, const Json& params = Json::object(),
-            const Dispatcher* dispatcher = nullptr) {
-    Json request{{"id", ++lastId_}, {"m", method}, {"p", params}};
-    std::string answer;
-    onCore([&] {
-      const Dispatcher& d = dispatcher ? *dispatcher : session_->dispatcher();
-      answer = d.handle(request.dump(), kNoPeer);
-    });
-    Json reply = Json::parse(answer);
-    return reply.contains("r") ? reply["r"] : Json{{"error", reply["e"]}};
+    SessionTest::TearDown();
   }
 
   std::string seededScene() {
@@ -71,19 +36,18 @@ class VersionMethodsTest : public ::testing::Test {
   // The version methods again on a dispatcher of their own, on a clock the
   // test moves.
   const Dispatcher& clocked() {
-    onCore([this] {
-      clocked_ = std::make_unique<Dispatcher>();
-      addVersionMethods(*clocked_, session_->openBox(), nullptr, [this] { return nowMs_; });
-    });
+    if (!clocked_) {
+      onCore([this] {
+        clocked_ = std::make_unique<Dispatcher>();
+        addVersionMethods(*clocked_, session_->openBox(), nullptr, [this] { return nowMs_; });
+      });
+    }
     return *clocked_;
   }
 
-  std::string folder_;
-  std::unique_ptr<CoreSession> session_;
   std::unique_ptr<Dispatcher> clocked_;  // core thread only
   double nowMs_ = 1'700'000'000'000;
   std::string scene_;
-  int lastId_ = 0;
 };
 
 TEST_F(VersionMethodsTest, MarkedVersionsAreListedNewestFirstFiftyAtATime) {
@@ -233,7 +197,9 @@ TEST_F(VersionMethodsTest, AFrozenSceneComesBack) {
 
 TEST_F(VersionMethodsTest, SwitchingScenesTakesACheckpointAMinuteAfterAChange) {
   const Dispatcher& versions = clocked();
-  auto switched = [&] { return call("versions.selectionChanged", Json::object(), &versions); };
+  auto switched = [&] {
+    return call("versions.selectionChanged", Json::object(), kNoPeer, &versions);
+  };
   EXPECT_EQ(switched()["checkpoint"], nullptr);  // the first trigger records the baseline
   write("a few words");
   nowMs_ += 30'000;
@@ -245,11 +211,11 @@ TEST_F(VersionMethodsTest, SwitchingScenesTakesACheckpointAMinuteAfterAChange) {
   EXPECT_EQ(newest["id"], taken["checkpoint"]);
   EXPECT_EQ(newest["automatic"], true);
   nowMs_ += 120'000;  // nothing changed since, but for a named version
-  EXPECT_TRUE(call("versions.mark", {{"label", "named"}}, &versions)["id"].is_string());
+  EXPECT_TRUE(call("versions.mark", {{"label", "named"}}, kNoPeer, &versions)["id"].is_string());
   EXPECT_EQ(switched()["checkpoint"], nullptr);
   write("a few more words");
   nowMs_ += 61'000;
-  EXPECT_TRUE(call("versions.save", Json::object(), &versions)["checkpoint"].is_string());
+  EXPECT_TRUE(call("versions.save", Json::object(), kNoPeer, &versions)["checkpoint"].is_string());
 }
 
 }  // namespace

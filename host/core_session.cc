@@ -10,6 +10,7 @@
 #include "host/dialogs.h"
 #include "host/fs_methods.h"
 #include "host/meta_methods.h"
+#include "host/passage_methods.h"
 #include "host/reading_methods.h"
 #include "host/version_methods.h"
 #include "store/data_folder.h"
@@ -65,6 +66,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     addReadingMethods(s->dispatcher_, s->box_.get());
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
     addMetaMethods(s->dispatcher_, s->box_.get());
+    addPassageMethods(s->dispatcher_, s->box_.get());
   });
   return session;
 }

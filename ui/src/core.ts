@@ -111,6 +111,7 @@ export type CoreCalls = Pick<
   | "freezeScene"
   | "restoreSnapshot"
   | "readingSummary"
+  | "passageNames"
   | "dismissRecurrence"
   | "restoreRecurrence"
 >;
@@ -174,6 +175,12 @@ export class Core {
   // One of the box's commands ("cmd.newScene", "edit.undo", ...).
   command(name: string, params: Record<string, unknown> = {}): Promise<CommandResult> {
     return this.client.request<CommandResult>(name, params);
+  }
+
+  // The passage label names already in use.
+  async passageNames(): Promise<string[]> {
+    const { names } = await this.client.request<{ names: string[] }>("passage.names");
+    return names;
   }
 
   readingSummary(): Promise<ReadingSummary> {

@@ -404,6 +404,19 @@ const cases = {
     await page.waitForSelector(".shell.drawer-open");
   },
 
+  // A passage selected in a single scene is labelled from the status line.
+  async LabelPassage(page, address) {
+    const doc = await open(page, address);
+    await setText(page, doc, "The rain fell. Anna came home.");
+    await select(page, doc, 15, 29);
+    await page.click('[data-command="label-passage"]');
+    await page.fill(`.passage-field[aria-label="${en.aria_passage_label}"]`, "return");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(`.status-line .message:text-is("${en.st_passage_labeled.replace("{name}", "return")}")`);
+    expect(JSON.stringify((await call(page, "passage.names")).names) === '["return"]', "the label is in the box");
+    expect((await savedText(page, doc)) === "The rain fell. Anna came home.", "the text is unchanged");
+  },
+
   // On a phone, the row above the keyboard toggles italics without taking
   // the focus, and hides the keyboard.
   async PhoneKeyboardRow(page, address) {

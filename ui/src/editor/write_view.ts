@@ -147,6 +147,7 @@ export class WriteView {
     this.language = this.bookLanguageOf(project);
     this.content.lang = this.language; // the platform's spelling and hyphenation follow the book
     this.clear();
+    this.shell.passage.value = null;
     if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"), this.openManuscript());
     else if (scope.level === "scene") this.renderScene(scope.anchor);
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
@@ -319,6 +320,8 @@ export class WriteView {
 
   private caretMoved(id: string, s: TextSelection): void {
     this.shell.noteCaret(nodeId(id), s.end);
+    const passage = this.scope?.level === "scene" && s.start !== s.end ? { doc: nodeId(id), start: s.start, end: s.end } : null;
+    if (JSON.stringify(passage) !== JSON.stringify(this.shell.passage.peek())) this.shell.passage.value = passage;
     if (this.scope && this.scope.level !== "scene") this.typewriter.follow(this.focusedCaretTop());
   }
 

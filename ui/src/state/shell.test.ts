@@ -61,6 +61,7 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     binderMenu: async () => [],
     onBinderRows: () => {},
     offers: async () => kNoOffers,
+    passageNames: async () => [],
     readingSummary: async () => ({ length: { words: 0, minutes: 0, singleBlock: false }, contents: [], recurs: [], dismissed: [] }),
     dismissRecurrence: async () => {},
     restoreRecurrence: async () => {},

@@ -71,6 +71,9 @@ export class Shell {
   // When the last save succeeded, as the core said (ms since the epoch).
   readonly savedAt = signal<number | null>(null);
   readonly inboxOpen = signal(false);
+  // The selection in a single open scene when it holds text (what a passage
+  // label would name).
+  readonly passage = signal<{ doc: NodeId; start: number; end: number } | null>(null);
   // The phone layout's binder drawer is open.
   readonly drawerOpen = signal(false);
   readonly history: Signal<NavHistory>;
@@ -325,6 +328,23 @@ export class Shell {
       return result;
     } catch {
       return null;
+    }
+  }
+
+  // Labels the selected passage; the status line says so.
+  async labelPassage(name: string): Promise<void> {
+    const passage = this.passage.peek();
+    if (!passage || name.trim() === "") return;
+    const done = await this.runCommand("passage.label", { ...passage, name });
+    if (done) this.message.value = { key: "st_passage_labeled", values: { name: name.trim() } };
+  }
+
+  // The label names already in use (none when the core cannot say).
+  async passageNames(): Promise<string[]> {
+    try {
+      return await this.core.passageNames();
+    } catch {
+      return [];
     }
   }
 

@@ -3,6 +3,7 @@
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { passageLabel } from "./passage_label";
 
 export function statusLine(shell: Shell): HTMLElement {
   const badge = h("span", { id: "save-badge", class: "badge", role: "status" });
@@ -26,5 +27,5 @@ export function statusLine(shell: Shell): HTMLElement {
     const shown = shell.message.value;
     message.textContent = shown ? shell.t(shown.key, shown.values) : "";
   });
-  return h("footer", { class: "status-line" }, badge, message, h("span", { class: "spacer" }), status);
+  return h("footer", { class: "status-line" }, badge, message, passageLabel(shell), h("span", { class: "spacer" }), status);
 }

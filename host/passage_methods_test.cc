@@ -1,56 +1,24 @@
 #include "host/passage_methods.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <future>
-#include <sstream>
-
-#include "host/core_session.h"
+#include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
 
-std::string newFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velisk-passage-XXXXXX").string();
-  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-  return pattern;
-}
-
-class PassageMethodsTest : public ::testing::Test {
+class PassageMethodsTest : public SessionTest {
  protected:
   void SetUp() override {
-    folder_ = newFolder();
-    std::ostringstream warnings;
-    auto session = CoreSession::open(folder_, warnings);
-    ASSERT_TRUE(session.isOk()) << session.status().toString();
-    session_ = std::move(*session);
+    SessionTest::SetUp();
     Json project = call("project.full")["project"];
     const Json& root = project["nodes"][project["rootId"].get<std::string>()];
     const Json& chapter = project["nodes"][root["children"][0].get<std::string>()];
     scene_ = chapter["children"][0].get<std::string>();
     call("project.setContent", {{"id", scene_}, {"content", "The rain fell. Anna came home."}});
   }
-  void TearDown() override {
-    session_.reset();
-    std::filesystem::remove_all(folder_);
-  }
 
-  // One request through the core loop; the answer's "r", or its "e" under "error".
-  Json call(const std::string& method, const Json& params = Json::object()) {
-    Json request{{"id", ++lastId_}, {"m", method}, {"p", params}};
-    std::promise<std::string> answer;
-    session_->core().post(
-        [&] { answer.set_value(session_->dispatcher().handle(request.dump(), kNoPeer)); });
-    Json reply = Json::parse(answer.get_future().get());
-    return reply.contains("r") ? reply["r"] : Json{{"error", reply["e"]}};
-  }
-
-  std::string folder_;
-  std::unique_ptr<CoreSession> session_;
   std::string scene_;
-  int lastId_ = 0;
 };
 
 TEST_F(PassageMethodsTest, ALabelledPassageNamesItsLabel) {

@@ -14,6 +14,7 @@ async function start(): Promise<void> {
   const shell = await startShell(core, {
     search: window.location.search,
     reload: () => window.location.reload(),
+    isPhone: () => window.matchMedia("(max-width: 700px)").matches,
   });
   const search = withoutAddressParams(window.location.search);
   if (search !== window.location.search) {

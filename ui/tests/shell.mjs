@@ -153,6 +153,22 @@ const cases = {
     await page.waitForSelector(".binder", { state: "visible" });
   },
 
+  // On a window as narrow as a phone ⌘3 opens write, and the stored view stays.
+  async PhoneKeepsToWrite(page, address) {
+    await page.setViewportSize({ width: 650, height: 800 });
+    await page.goto(address);
+    await ready(page);
+    await call(page, "kv.set", { key: "tavlo.view", value: "outline" });
+    await page.keyboard.press("Control+3");
+    // The help opening after it shows the page has handled ⌘3.
+    await page.keyboard.press("Control+/");
+    await page.waitForSelector("#help:not([hidden])");
+    expect((await page.getAttribute(".view", "data-view")) === "write", "the read verb opens write");
+    const stored = await call(page, "kv.get", { key: "tavlo.view" });
+    expect(stored.value === "outline", `the stored view is kept: ${stored.value}`);
+    expect(!(await page.isVisible(`button[aria-label="${en.tt_nav_back}"]`)), "no navigation arrows");
+  },
+
   // ?lang=FR! gives French and stores "fr"; the address loses lang; a later
   // address asking for German still gives French.
   async LanguageFromAddress(page, address) {

@@ -55,3 +55,9 @@ export function rememberedView(view: View): string | undefined {
     ? view
     : undefined;
 }
+
+// On the phone layout the board and the read views are not offered: entering
+// one opens "write" instead (and nothing is remembered).
+export function viewOnPhone(view: View): View {
+  return verbOf(view) === "shape" || verbOf(view) === "read" ? "write" : view;
+}

@@ -12,7 +12,7 @@ import * as prefs from "../logic/prefs";
 import { nextOutcome, saveBadge, type SaveBadge, type SaveOutcome } from "../logic/save_badge";
 import { startupSelection, type Project } from "../logic/tree";
 import { current, emptyHistory, step, visit, type NavHistory } from "../logic/history";
-import { rememberedView, startupView, verbOf, viewOfVerb, type Verb, type View } from "../logic/views";
+import { rememberedView, startupView, verbOf, viewOfVerb, viewOnPhone, type Verb, type View } from "../logic/views";
 import { applyPatch, applyTextEvent, withText, type Revisions, type TextEvent } from "../logic/patch";
 import { TextSync } from "../text/text_sync";
 import type { SpliceAlgebra } from "../text/splices";
@@ -42,6 +42,8 @@ export interface StatusMessage {
 export interface Page {
   search: string;
   reload(): void;
+  // Whether the window is as narrow as a phone (at most 700 px wide).
+  isPhone?(): boolean;
 }
 
 export class Shell {
@@ -117,7 +119,8 @@ export class Shell {
     project: Project,
     words: number,
   ) {
-    this.view = signal(startupView(stored[prefs.kPrefKeys.view], this.mapOffered));
+    const view = startupView(stored[prefs.kPrefKeys.view], this.mapOffered);
+    this.view = signal(page.isPhone?.() ? viewOnPhone(view) : view);
     this.theme = signal(prefs.readTheme(stored[prefs.kPrefKeys.theme]));
     this.textSize = signal(prefs.readTextSize(stored[prefs.kPrefKeys.textSize]));
     this.typewriter = signal(prefs.readTypewriter(stored[prefs.kPrefKeys.typewriter]));
@@ -156,8 +159,10 @@ export class Shell {
     return verbOf(this.view.value);
   }
 
-  setView(view: View): void {
+  setView(wanted: View): void {
+    const view = this.page.isPhone?.() ? viewOnPhone(wanted) : wanted;
     this.view.value = view;
+    if (view !== wanted) return; // a fallback is not remembered
     const remembered = rememberedView(view);
     if (remembered !== undefined) void this.core.kvSet(prefs.kPrefKeys.view, remembered);
     if (view === "board") void this.core.kvSet(prefs.kPrefKeys.shape, "board");

@@ -34,14 +34,14 @@ export function viewsBar(shell: Shell, openDrawer: () => void): HTMLElement {
     onclick: openDrawer,
   }, "☰");
   const back = h("button", {
-    class: "quiet icon",
+    class: "quiet icon nav-button",
     type: "button",
     title: shell.t("tt_nav_back"),
     "aria-label": shell.t("tt_nav_back"),
     onclick: () => shell.navigate(-1),
   }, "←");
   const forward = h("button", {
-    class: "quiet icon",
+    class: "quiet icon nav-button",
     type: "button",
     title: shell.t("tt_nav_forward"),
     "aria-label": shell.t("tt_nav_forward"),

@@ -248,8 +248,9 @@ export class Surface {
     const caret = read.offsets[0] ?? read.text.length;
     let text = read.text;
     let after = selection(caret);
-    if (!this.composing && inputType === "insertText" && data && caret >= data.length) {
-      const typed = applyTypography(text, utf16Offset(caret - data.length), utf16Offset(caret), this.hooks.language());
+    const typedLast = data ? ([...data].pop() ?? "") : ""; // the character just typed: the last inserted
+    if (!this.composing && inputType === "insertText" && typedLast !== "" && caret >= typedLast.length) {
+      const typed = applyTypography(text, utf16Offset(caret - typedLast.length), utf16Offset(caret), this.hooks.language());
       text = typed.text;
       after = typed.selection;
     }

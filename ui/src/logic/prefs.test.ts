@@ -36,3 +36,14 @@ test("the multi-selection reads from an object with a string primary and string 
   assert.equal(p.writeMulti({ primary: "a" as never, ids: ["a" as never] }), '{"primary":"a","ids":["a"]}');
   assert.equal(p.writeMulti(null), null);
 });
+
+test("the caret reads from an object with a string id and a number offset, anything else is none", () => {
+  assert.deepEqual(p.readCaret('{"id": "s1", "offset": 4}'), { id: "s1", offset: 4 });
+  for (const bad of ["{", "[]", '{"id": 1, "offset": 4}', '{"id": "s1"}', '{"id": "s1", "offset": "4"}', "null"]) {
+    assert.equal(p.readCaret(bad), null, bad);
+  }
+  assert.equal(p.readCaret(null), null);
+  assert.equal(p.readCaret(p.writeCaret({ id: "s1" as never, offset: 7 }))?.offset, 7);
+  assert.equal(p.readWelcomed("1") && p.readScopeHintShown("1"), true);
+  assert.equal(p.readWelcomed(null) || p.readScopeHintShown("yes"), false);
+});

@@ -79,11 +79,26 @@ struct BinderPublisher::Follower {
 };
 
 BinderPublisher::BinderPublisher(OpenBox* open, Peers* peers, store::LocalStorage* preferences)
-    : open_(open), peers_(peers), preferences_(preferences) {
+    : open_(open),
+      peers_(peers),
+      preferences_(preferences),
+      project_(open->box().project()),
+      figures_(open->box().derived()) {
   peers_->addOnRemove([this](PeerId peer) { forget(peer); });
+  // A text edit changes the box's Project at once and its figures at the
+  // next flush: the binder shows published views only, so that words and
+  // titles of a scene change together.
+  viewListener_ = open_->box().subscribeViews(
+      [this](const model::ProjectPtr& project, const store::DerivedViewPtr& figures) {
+        project_ = project;
+        figures_ = figures;
+        publish();
+      });
 }
 
-BinderPublisher::~BinderPublisher() = default;
+BinderPublisher::~BinderPublisher() {
+  if (open_->hasBox()) open_->box().unsubscribeViews(viewListener_);
+}
 
 binder::CollapsedSet BinderPublisher::collapsed() const {
   std::optional<std::string> stored = preferences_->get(kCollapsedKey);
@@ -98,8 +113,8 @@ Status BinderPublisher::storeCollapsed(const binder::CollapsedSet& set) {
 binder::BinderInput BinderPublisher::inputFor(const Follower& follower) const {
   store::ActiveBox& box = open_->box();
   binder::BinderInput input;
-  input.project = box.project();
-  input.figures = box.derived();
+  input.project = project_;
+  input.figures = figures_;
   input.collapsed = collapsed();
   input.foldersOnly = follower.foldersOnly;
   input.open = binder::openNodes(follower.selected, follower.multi);
@@ -141,7 +156,7 @@ Json BinderPublisher::reveal(PeerId peer, const std::string& id, bool unfold) {
   Follower* f = follower(peer);
   bool foldersOnly = f && f->foldersOnly;
   binder::CollapsedSet before = collapsed();
-  binder::Reveal shown = binder::reveal(*open_->box().project(), before, id, unfold, foldersOnly);
+  binder::Reveal shown = binder::reveal(*project_, before, id, unfold, foldersOnly);
   if (shown.collapsed != before) (void)storeCollapsed(shown.collapsed);
   return Json{{"scrollTo", shown.scrollTo ? Json(*shown.scrollTo) : Json(nullptr)}};
 }

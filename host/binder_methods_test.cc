@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "session_test_util.h"
 
 namespace velisk::host {
@@ -63,6 +66,30 @@ TEST_F(BinderMethodsTest, FollowingGivesRowsWithMarkersThenOnlyWhatChanges) {
   // Revealing the scene unfolds the chapter again and scrolls to the scene.
   EXPECT_EQ(call("binder.reveal", {{"id", scene}, {"unfold", true}})["r"]["scrollTo"], scene);
   EXPECT_TRUE(call("kv.get", {{"key", "tavlo.collapsed"}})["r"]["value"].is_null());
+}
+
+// A text edit reaches the pages at the flush that counts its words: the
+// scene's row then comes with the new words and the title from its first line.
+TEST_F(BinderMethodsTest, ATextEditSendsTheScenesRowWithItsNewWords) {
+  Json first = call("binder.follow")["r"];
+  std::string scene = first["manuscript"][1]["id"];
+  call("cmd.rename", {{"id", scene}, {"title", ""}});
+  rowsEvents();
+  call("project.setContent", {{"id", scene}, {"content", "Rain at dawn\nand more rain"}});
+  Json row;
+  for (int tries = 0; tries < 100 && row.is_null(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    onCore([] {});
+    for (const Json& event : rowsEvents()) {
+      for (const Json& changed : event.value("changed", Json::array())) {
+        if (changed["id"] == scene && changed.value("words", 0) > 0) row = changed;
+      }
+    }
+  }
+  ASSERT_FALSE(row.is_null()) << "no row with the new words";
+  EXPECT_EQ(row["words"], 6);
+  EXPECT_EQ(row["title"], "Rain at dawn");
+  EXPECT_EQ(row["section"], "manuscript");
 }
 
 TEST_F(BinderMethodsTest, RowMenuAndSelectionFollowTheBox) {

@@ -55,6 +55,10 @@ class BinderPublisher {
   OpenBox* open_;
   Peers* peers_;
   store::LocalStorage* preferences_;
+  // The last published view of the box and its figures (words, titles).
+  model::ProjectPtr project_;
+  store::DerivedViewPtr figures_;
+  std::uint64_t viewListener_ = 0;
   std::map<PeerId, std::unique_ptr<Follower>> followers_;
 };
 

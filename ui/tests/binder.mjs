@@ -2,7 +2,7 @@
 // in Debian's chromium: creating, renaming, dragging, collapsing, selecting
 // several scenes, trashing and restoring, each checked again after a reload.
 // usage: node binder.mjs VELISK_EXECUTABLE CASE
-import { call, en, expect, ready, runCase } from "./page_helpers.mjs";
+import { call, en, expect, fill, ready, runCase } from "./page_helpers.mjs";
 
 const tree = "#binder .tree";
 
@@ -77,6 +77,7 @@ const cases = {
     await page.fill(field, "");
     await page.keyboard.press("Enter");
     await until(page, (s) => document.querySelector(s)?.textContent === "It began at dawn.", `${rowOf(scene)} .title`);
+    expect((await page.textContent(`${rowOf(scene)} .words`)) === "6", "the row shows the scene's words");
     expect(await page.$eval(rowOf(scene), (row) => row === document.activeElement), "the focus is back on the row");
     await page.dblclick(rowOf(scene));
     await page.fill(field, "Never kept");
@@ -192,6 +193,33 @@ const cases = {
     expect(inbox[inbox.length - 1] === scene, `restored to the end of the inbox: ${inbox}`);
     await reload(page);
     expect(await page.isHidden("section.trash"), "the empty trash stays hidden after a reload");
+  },
+
+  // On the phone, "File…" files a note at the end of a chapter; Escape
+  // closes its dialog back to the button; undo puts the note back.
+  async FileANoteOnThePhone(page, address) {
+    await page.setViewportSize({ width: 390, height: 800 });
+    await page.goto(address);
+    await ready(page);
+    const { project, chapter } = await seed(page);
+    const note = (await call(page, "cmd.capture", { text: "the lighthouse keeper" })).select;
+    const file = `button[aria-label="${fill(en.phone_file_named, { name: "the lighthouse keeper" })}"]`;
+    await page.click(`button[aria-label="${en.tt_menu}"]`);
+    await page.click('[data-section="inbox"]');
+    await page.click(file);
+    await page.waitForSelector(`.file-dialog:has-text("${en.phone_file_where}")`);
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".file-dialog", { state: "detached" });
+    expect(await page.$eval(file, (b) => b === document.activeElement), "the focus is back on File…");
+    await page.click(file);
+    await page.click('.file-dialog button:has-text("Chapter 1")');
+    await page.waitForSelector(`.filed:has-text("${fill(en.phone_filed, { place: "Chapter 1" })}")`);
+    const inChapter = await childrenOf(page, chapter);
+    expect(inChapter[inChapter.length - 1] === note, `filed at the end of the chapter: ${inChapter}`);
+    await page.click(`.filed button:has-text("${en.tt_undo}")`);
+    await page.waitForSelector(`.inbox li[data-id="${note}"]`);
+    await reload(page);
+    expect((await childrenOf(page, project.inboxId)).includes(note), "back in the inbox after a reload");
   },
 };
 

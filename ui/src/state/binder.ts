@@ -43,6 +43,14 @@ export interface BinderHost {
   runCommand(name: string, params?: Record<string, unknown>): Promise<CommandResult | null>;
 }
 
+// A note filed at the end of a chapter: where it goes back on undo (before
+// `before` in the inbox, else at its end).
+export interface FiledNote {
+  note: NodeId;
+  place: string;
+  before: NodeId | null;
+}
+
 // How a row was clicked: plainly, with ⌘/Ctrl, or with Shift.
 export type ClickKind = "plain" | "toggle" | "range";
 
@@ -55,6 +63,8 @@ export class BinderState {
   readonly collapsed = signal<ReadonlySet<NodeId>>(new Set());
   // The row to bring into view (a new object each time it is asked).
   readonly scrollTarget = signal<{ id: NodeId } | null>(null);
+  // The note last filed from the phone's "File…", which can be undone.
+  readonly filed = signal<FiledNote | null>(null);
   private sentView = "";
   private askedOffers = "";
 
@@ -181,6 +191,20 @@ export class BinderState {
 
   mergeInto(into: NodeId, note: NodeId): Promise<CommandResult | null> {
     return this.host.runCommand("cmd.mergeInto", { into, from: note });
+  }
+
+  // Files an inbox note at the end of `folder` (named `place` for the message).
+  async fileNote(note: NodeId, folder: NodeId, place: string, before: NodeId | null): Promise<void> {
+    const result = await this.host.runCommand("cmd.dropOnto", { id: note, target: folder });
+    this.filed.value = result && !result.message ? { note, place, before } : null;
+  }
+
+  // Puts the last filed note back into the inbox where it was.
+  async undoFiling(inbox: NodeId): Promise<void> {
+    const filed = this.filed.peek();
+    if (!filed) return;
+    this.filed.value = null;
+    await this.host.runCommand("cmd.dropOnto", { id: filed.note, target: filed.before ?? inbox });
   }
 
   // Slips the note in where the writer left the caret.

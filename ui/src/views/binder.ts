@@ -17,7 +17,7 @@ type Lists = Record<BinderSection, TreeList>;
 function treeLists(shell: Shell): Lists {
   return {
     manuscript: new TreeList(shell, { label: shell.t("lbl_manuscript"), rename: true, drag: true, collapse: true, menu: true }),
-    inbox: new TreeList(shell, { label: shell.t("lbl_feuillets"), emptyKey: "empty_inbox", rename: true, drag: true, dates: true }),
+    inbox: new TreeList(shell, { label: shell.t("lbl_feuillets"), emptyKey: "empty_inbox", rename: true, drag: true, dates: true, fileNotes: true }),
     trash: new TreeList(shell, { label: shell.t("lbl_trash") }),
   };
 }

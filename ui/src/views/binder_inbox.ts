@@ -5,7 +5,8 @@ import { displayTitle, rowsOfKind } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
-import { TreeList } from "./binder_tree";
+import { filedLine } from "./binder_file_note";
+import type { TreeList } from "./binder_tree";
 
 // "merge into…": the Manuscript's scenes, indented by two spaces per level.
 function mergeChooser(shell: Shell, note: NodeId): HTMLSelectElement {
@@ -76,5 +77,6 @@ export function inboxSection(shell: Shell, list: TreeList): HTMLElement {
   return h("section", { class: "inbox", "aria-label": shell.t("lbl_feuillets") },
     h("div", { class: "section-head" }, toggle, capture),
     noteActions(shell),
-    list.element);
+    list.element,
+    filedLine(shell));
 }

@@ -7,6 +7,7 @@ import { accessibleName, captureDate, drawnSelected, indentPixels, kIndentScale,
 import type { ClickKind } from "../state/binder";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { fileButton } from "./binder_file_note";
 import { openRowMenu } from "./binder_menu";
 import { renameField, swapIn } from "./rename_field";
 
@@ -19,6 +20,8 @@ export interface TreeOptions {
   collapse?: boolean;
   menu?: boolean;
   dates?: boolean;
+  // The phone's "File…" button on each note.
+  fileNotes?: boolean;
 }
 
 const clickKind = (event: MouseEvent): ClickKind =>
@@ -118,6 +121,7 @@ export class TreeList {
     if (row.kind === "folder" && options.collapse) item.append(this.chevron(row, button.id));
     item.append(button);
     if (options.menu) item.append(this.menuButton(row, title));
+    if (options.fileNotes && row.kind === "doc" && !shell.readOnly.peek()) item.append(fileButton(shell, row.id, title));
     if (options.drag) this.acceptDrops(item, row.id);
     button.addEventListener("dragstart", (event) => {
       event.dataTransfer?.setData("text/plain", row.id);

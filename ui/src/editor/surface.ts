@@ -178,10 +178,12 @@ export class Surface {
 
   // ---- drawing
   // Draws `shown`, raw when focused, with French spacing otherwise when asked.
-  private draw(): void {
+  // Returns whether any node changed.
+  private draw(): boolean {
     this.spaced = !this.focused && this.hooks.frenchSpacing();
-    drawSurface(this.element, this.spaced ? frenchDisplaySpacing(this.shown) : this.shown);
+    const changed = drawSurface(this.element, this.spaced ? frenchDisplaySpacing(this.shown) : this.shown);
     this.element.classList.toggle("empty", this.shown === "");
+    return changed;
   }
 
   private showRaw(): void {
@@ -192,14 +194,21 @@ export class Surface {
   }
 
   // The sync's text drawn, the selection set (mapped over any change from
-  // elsewhere that waited).
-  private redraw(wanted: TextSelection): void {
+  // elsewhere that waited). `domHas` is the selection the platform shows
+  // now, when known: if nothing was redrawn and it is the one wanted, it is
+  // left as it is (setting it again costs a layout on every keystroke).
+  private redraw(wanted: TextSelection, domHas?: TextSelection): void {
     const before = this.shown;
     const waited = this.pendingRemote !== null;
     this.pendingRemote = null;
     this.shown = this.sync.text;
-    this.draw();
-    this.setSelection(waited ? selectionAfterChange(before, this.shown, wanted, true) : wanted);
+    const changed = this.draw();
+    const place = waited ? selectionAfterChange(before, this.shown, wanted, true) : wanted;
+    if (!changed && domHas && domHas.start === place.start && domHas.end === place.end) {
+      this.remembered = place;
+      return;
+    }
+    this.setSelection(place);
   }
 
   // ---- the text
@@ -256,7 +265,7 @@ export class Surface {
     }
     this.handOver(text);
     if (this.composing) return; // nothing is redrawn while composing
-    this.redraw(after);
+    this.redraw(after, selection(caret));
   }
 
   // ⌘I: italics toggled at the selection (not while read-only).

@@ -142,12 +142,30 @@ export function readSurface(root: HTMLElement, points: readonly DomPoint[] = [])
 
 type DrawnParagraph = HTMLParagraphElement & { drawnLine?: string };
 
-// A paragraph's runs: plain text, italic text and dimmed markers.
-function fillParagraph(p: DrawnParagraph, line: string): void {
+// Whether `p`'s nodes already are `line`'s runs, as the platform leaves a
+// paragraph after typing inside one run: then nothing needs drawing.
+function showsRuns(p: DrawnParagraph, line: string): boolean {
+  if (line === "") return false;
+  const runs = editorRuns(line);
+  const nodes = p.childNodes;
+  if (nodes.length !== runs.length) return false;
+  return runs.every((run, i) => {
+    const node = nodes[i];
+    const text = line.slice(run.start, run.end);
+    if (run.kind === "plain") return node.nodeType === Node.TEXT_NODE && node.nodeValue === text;
+    const tag = run.kind === "italic" ? "EM" : "SPAN";
+    return node.nodeName === tag && node.childNodes.length === 1 && node.textContent === text;
+  });
+}
+
+// A paragraph's runs: plain text, italic text and dimmed markers. False when
+// its nodes already showed them.
+function fillParagraph(p: DrawnParagraph, line: string): boolean {
   p.drawnLine = line;
+  if (showsRuns(p, line)) return false;
   if (line === "") {
     p.replaceChildren(document.createElement("br"));
-    return;
+    return true;
   }
   const nodes = editorRuns(line).map((run) => {
     const text = line.slice(run.start, run.end);
@@ -158,6 +176,7 @@ function fillParagraph(p: DrawnParagraph, line: string): void {
     return el;
   });
   p.replaceChildren(...nodes);
+  return true;
 }
 
 function paragraph(line: string): DrawnParagraph {
@@ -170,7 +189,9 @@ function paragraph(line: string): DrawnParagraph {
 // still hold their drawn line are kept; in between, paragraphs are reused in
 // order (their runs rebuilt only when they differ) and the rest removed or
 // created.
-export function drawSurface(root: HTMLElement, text: string): void {
+// Returns whether any node changed (when none did, the platform's caret is
+// still where it was).
+export function drawSurface(root: HTMLElement, text: string): boolean {
   const lines = text.split("\n");
   const read = readSurface(root);
   const children = Array.from(root.childNodes);
@@ -192,16 +213,27 @@ export function drawSurface(root: HTMLElement, text: string): void {
   const middle = children.slice(lead, children.length - trail);
   const reusable = middle.filter((c): c is DrawnParagraph => c.nodeName === "P");
   const before = children[children.length - trail] ?? null;
-  for (const child of middle) if (!reusable.includes(child as DrawnParagraph)) root.removeChild(child);
+  let changed = false;
+  for (const child of middle) {
+    if (!reusable.includes(child as DrawnParagraph)) {
+      root.removeChild(child);
+      changed = true;
+    }
+  }
   lines.slice(lead, lines.length - trail).forEach((line, k) => {
     const reused = reusable[k];
     if (!reused) {
       root.insertBefore(paragraph(line), before);
+      changed = true;
       return;
     }
-    if (!holds(children.indexOf(reused), line)) fillParagraph(reused, line);
+    if (!holds(children.indexOf(reused), line) && fillParagraph(reused, line)) changed = true;
   });
-  for (const extra of reusable.slice(lines.length - lead - trail)) root.removeChild(extra);
+  for (const extra of reusable.slice(lines.length - lead - trail)) {
+    root.removeChild(extra);
+    changed = true;
+  }
+  return changed;
 }
 
 // The DOM point of a text offset in a clean surface (clamped to the text).

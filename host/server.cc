@@ -339,10 +339,11 @@ class Server::Impl {
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
         // Scripts only from the page's own files; 'wasm-unsafe-eval' lets
-        // them compile the editor rules' WebAssembly (still no eval).
+        // them compile the editor rules' WebAssembly (still no eval), which
+        // the module reads from a data: address inlined in the script.
         {"Content-Security-Policy",
          "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-         "connect-src 'self' ws://127.0.0.1:" +
+         "connect-src 'self' data: ws://127.0.0.1:" +
              std::to_string(port_) + "; frame-ancestors 'none'"},
         {"Connection", "close"},
     };

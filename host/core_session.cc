@@ -12,6 +12,7 @@
 #include "host/meta_methods.h"
 #include "host/passage_methods.h"
 #include "host/reading_methods.h"
+#include "host/strip_topic.h"
 #include "host/version_methods.h"
 #include "store/data_folder.h"
 
@@ -67,6 +68,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
     addMetaMethods(s->dispatcher_, s->box_.get());
     addPassageMethods(s->dispatcher_, s->box_.get());
+    defineStripTopic(&s->topics_, s->box_.get());
   });
   return session;
 }

@@ -1,0 +1,19 @@
+// The "strip" topic: the Manuscript's docs in reading order, as the manuscript
+// strip beside the editor draws them.
+#pragma once
+
+#include "host/open_box.h"
+#include "host/peers.h"
+#include "host/protocol.h"
+
+namespace velisk::host {
+
+// [{id, words, chapter, tone: {key, light, dark}, label?, frozen?}]: `chapter`
+// is the doc's parent; `tone` its label's tone, else the eight tones in turn by
+// position; `frozen` true when the doc has a frozen snapshot.
+Json stripJson(store::ActiveBox& box);
+
+// Defines "strip" on `topics` for the box of `open` (both outlive the topic).
+void defineStripTopic(Topics* topics, OpenBox* open);
+
+}  // namespace velisk::host

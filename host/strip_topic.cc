@@ -1,0 +1,58 @@
+// The "strip" topic: one entry per Manuscript doc, from the derived view.
+#include "host/strip_topic.h"
+
+#include <set>
+#include <string>
+
+#include "model/tones.h"
+
+namespace velisk::host {
+namespace {
+
+const model::Tone& toneOf(const model::Node& doc, std::size_t position) {
+  if (doc.meta && doc.meta->label) {
+    if (const model::Tone* tone = model::findTone(*doc.meta->label)) return *tone;
+  }
+  return model::kTones[position % model::kTones.size()];
+}
+
+Json barJson(const model::Node& doc, std::int64_t words, std::size_t position, bool frozen) {
+  const model::Tone& tone = toneOf(doc, position);
+  Json bar{{"id", doc.id},
+           {"words", words},
+           {"chapter", doc.parent ? *doc.parent : std::string()},
+           {"tone",
+            {{"key", std::string(tone.key)},
+             {"light", std::string(tone.light)},
+             {"dark", std::string(tone.dark)}}}};
+  if (doc.meta && doc.meta->label) bar["label"] = *doc.meta->label;
+  if (frozen) bar["frozen"] = true;
+  return bar;
+}
+
+}  // namespace
+
+Json stripJson(store::ActiveBox& box) {
+  Json bars = Json::array();
+  const store::DerivedViewPtr& view = box.derived();
+  const model::ProjectPtr project = box.project();
+  if (!view || !view->docOrder || !project) return bars;
+  const std::set<std::string> frozen = box.lp().frozenDocIds();
+  for (const std::string& id : *view->docOrder) {
+    auto figures = view->docs.find(id);
+    if (figures == view->docs.end() || figures->second.section != store::Section::kManuscript) {
+      continue;
+    }
+    const model::Node* doc = project->node(id);
+    if (!doc) continue;
+    bars.push_back(barJson(*doc, figures->second.words, bars.size(), frozen.count(id) != 0));
+  }
+  return bars;
+}
+
+void defineStripTopic(Topics* topics, OpenBox* open) {
+  topics->define("strip",
+                 [open] { return open->hasBox() ? stripJson(open->box()) : Json::array(); });
+}
+
+}  // namespace velisk::host

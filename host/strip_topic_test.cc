@@ -1,0 +1,65 @@
+#include "host/strip_topic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session_test_util.h"
+
+namespace velisk::host {
+namespace {
+
+using StripTopicTest = SessionTest;
+
+TEST_F(StripTopicTest, TheManuscriptsDocsComeInReadingOrderWithWordsChapterToneAndFrozen) {
+  std::string first, chapter, second, third, note;
+  onCore([&] {
+    store::ActiveBox& box = session_->openBox()->box();
+    model::ProjectModel& lp = box.lp();
+    const model::Project& project = *box.project();
+    first = project.node(project.rootId)->children[0];
+    first = project.node(first)->children[0];
+    chapter = *lp.addFolder(project.rootId, "Chapter 2");
+    second = *lp.addDoc(chapter, "Two", u"one two three");
+    third = *lp.addDoc(chapter, "Three", u"four");
+    note = *lp.addDoc(project.inboxId, "Note", u"not in the book");
+    model::MetaPatch label;
+    label.label = std::optional<std::string>("prune");
+    ASSERT_TRUE(lp.setMeta(third, label).isOk());
+    ASSERT_TRUE(lp.snapshotDoc(second, "kept", 1000).isOk());
+    box.bump();
+  });
+  listen(4);
+  call("topic.subscribe", {{"name", "strip"}}, 4);
+  ASSERT_EQ(heard_[4].size(), 1u);
+  ASSERT_EQ(heard_[4][0]["ev"], "topic.strip");
+  const Json& bars = heard_[4][0]["p"];
+  ASSERT_EQ(bars.size(), 3u) << bars.dump();
+  EXPECT_EQ(bars[0]["id"], first);
+  EXPECT_EQ(bars[0]["tone"]["key"], "ocre");
+  EXPECT_FALSE(bars[0].contains("frozen"));
+  EXPECT_EQ(bars[1]["id"], second);
+  EXPECT_EQ(bars[1]["words"], 3);
+  EXPECT_EQ(bars[1]["chapter"], chapter);
+  EXPECT_EQ(bars[1]["tone"]["key"], "brique");  // no label: the second tone
+  EXPECT_EQ(bars[1]["frozen"], true);
+  EXPECT_EQ(bars[2]["id"], third);
+  EXPECT_EQ(bars[2]["label"], "prune");
+  EXPECT_EQ(bars[2]["tone"]["key"], "prune");
+  EXPECT_EQ(bars[2]["tone"]["light"], "#7a5670");
+
+  // A text edit sends the new words to the follower.
+  heard_[4].clear();
+  onCore([&] {
+    store::ActiveBox& box = session_->openBox()->box();
+    ASSERT_TRUE(box.lp().setContent(third, u"four five").isOk());
+    box.bump();
+  });
+  ASSERT_FALSE(heard_[4].empty());
+  EXPECT_EQ(heard_[4].back()["ev"], "topic.strip");
+  EXPECT_EQ(heard_[4].back()["p"][2]["words"], 2);
+}
+
+}  // namespace
+}  // namespace velisk::host

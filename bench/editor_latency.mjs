@@ -14,6 +14,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { execFileSync } from "node:child_process";
 import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { call } from "../ui/tests/page_helpers.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -36,26 +37,6 @@ function summary(name, samples) {
   console.log(
     `${name}: median ${median.toFixed(1)} ms, p99 ${percentile(sorted, 99).toFixed(1)} ms, ` +
       `max ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} samples)`,
-  );
-}
-
-// A request on a socket of its own, from the page.
-function call(page, m, p = {}) {
-  return page.evaluate(
-    ({ m, p }) =>
-      new Promise((resolve, reject) => {
-        const socket = new WebSocket(`ws://${location.host}/ws`);
-        socket.onerror = () => reject(new Error("no socket"));
-        socket.onopen = () => socket.send(JSON.stringify({ id: 1, m, p }));
-        socket.onmessage = (e) => {
-          const answer = JSON.parse(e.data);
-          if (answer.id !== 1) return;
-          socket.close();
-          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
-          else resolve(answer.r);
-        };
-      }),
-    { m, p },
   );
 }
 

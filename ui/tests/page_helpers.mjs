@@ -42,7 +42,8 @@ export function call(page, m, p = {}) {
 
 // Runs the case named on the command line (after the executable) and exits
 // 0, 1, or 77 when chromium is not installed. `suite` names the output. The
-// writer is welcomed first, except in the cases named in `firstLaunch`.
+// writer is welcomed first, except in the cases named in `firstLaunch` (all
+// of them when it is true). A case gets the page, the address and the browser.
 export function runCase(suite, cases, { firstLaunch = [] } = {}) {
   const [executable, name] = process.argv.slice(2);
   const main = async () => {
@@ -63,8 +64,8 @@ export function runCase(suite, cases, { firstLaunch = [] } = {}) {
       const page = await browser.newPage();
       const errors = [];
       page.on("pageerror", (error) => errors.push(error.message));
-      if (!firstLaunch.includes(name)) await welcome(page, started.address);
-      await run(page, started.address);
+      if (firstLaunch !== true && !firstLaunch.includes(name)) await welcome(page, started.address);
+      await run(page, started.address, browser);
       expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
       return 0;
     } catch (error) {

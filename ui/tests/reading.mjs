@@ -4,43 +4,8 @@
 // VELISK_ARTIFACTS set, the first case saves the view in its light and dark
 // themes, the second with a name dismissed.
 // usage: node reading.mjs VELISK_EXECUTABLE CASE
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { findChromium, kSkipped, launch, serve, stop, welcome } from "./harness.mjs";
-
-const catalogue = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "i18n", "data");
-const en = JSON.parse(readFileSync(join(catalogue, "en.json"), "utf8"));
-const fill = (text, values) => text.replace(/\{([a-z_]+)\}/g, (whole, name) => String(values[name] ?? whole));
-
-class Failure extends Error {}
-function expect(ok, what) {
-  if (!ok) throw new Failure(what);
-}
-
-const ready = (page) => page.waitForSelector('#status[data-state="ready"]', { timeout: 30000 });
-
-// A request through the protocol on a connection of its own, as another
-// client of the core would make it; resolves with the answer's result.
-function call(page, m, p = {}) {
-  return page.evaluate(
-    ({ m, p }) =>
-      new Promise((resolve, reject) => {
-        const socket = new WebSocket(`ws://${location.host}/ws`);
-        socket.onerror = () => reject(new Error("no socket"));
-        socket.onopen = () => socket.send(JSON.stringify({ id: 1, m, p }));
-        socket.onmessage = (e) => {
-          const answer = JSON.parse(e.data);
-          if (answer.id !== 1) return;
-          socket.close();
-          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
-          else resolve(answer.r);
-        };
-      }),
-    { m, p },
-  );
-}
+import { join } from "node:path";
+import { call, en, expect, fill, ready, runCase } from "./page_helpers.mjs";
 
 const kTexts = [
   "The rain had not stopped for three days when Anna finally came down to the river.",
@@ -124,44 +89,4 @@ const cases = {
   },
 };
 
-async function main() {
-  const [executable, name] = process.argv.slice(2);
-  const run = cases[name];
-  if (!run) throw new Error(`unknown case: ${name}`);
-  const browserPath = findChromium();
-  if (!browserPath) {
-    console.log("ui reading: skipped, chromium is not installed (or set VELISK_CHROMIUM)");
-    return kSkipped;
-  }
-  const dataDir = mkdtempSync(join(tmpdir(), "velisk-reading-"));
-  let server;
-  let browser;
-  try {
-    const started = await serve(executable, dataDir);
-    server = started.server;
-    browser = await launch(browserPath);
-    const page = await browser.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await welcome(page, started.address);
-    await run(page, started.address);
-    expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
-    return 0;
-  } catch (error) {
-    if (!(error instanceof Failure)) throw error;
-    console.error(`ui reading ${name}: ${error.message}`);
-    return 1;
-  } finally {
-    if (browser) await browser.close();
-    if (server) await stop(server);
-    rmSync(dataDir, { recursive: true, force: true });
-  }
-}
-
-main().then(
-  (code) => process.exit(code),
-  (error) => {
-    console.error(`ui reading: ${error.message}`);
-    process.exit(1);
-  },
-);
+runCase("ui reading", cases);

@@ -3,43 +3,8 @@
 // Exits 77 (skipped) when chromium is not installed. With VELISK_ARTIFACTS
 // set, the preferences case saves the window in its light and dark themes.
 // usage: node shell.mjs VELISK_EXECUTABLE CASE
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { findChromium, kSkipped, launch, serve, stop, welcome } from "./harness.mjs";
-
-const catalogue = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "i18n", "data");
-const messages = (code) => JSON.parse(readFileSync(join(catalogue, `${code}.json`), "utf8"));
-const en = messages("en");
-
-class Failure extends Error {}
-function expect(ok, what) {
-  if (!ok) throw new Failure(what);
-}
-
-const ready = (page) => page.waitForSelector('#status[data-state="ready"]', { timeout: 30000 });
-
-// A request through the protocol on a connection of its own, as another
-// client of the core would make it; resolves with the answer's result.
-function call(page, m, p = {}) {
-  return page.evaluate(
-    ({ m, p }) =>
-      new Promise((resolve, reject) => {
-        const socket = new WebSocket(`ws://${location.host}/ws`);
-        socket.onerror = () => reject(new Error("no socket"));
-        socket.onopen = () => socket.send(JSON.stringify({ id: 1, m, p }));
-        socket.onmessage = (e) => {
-          const answer = JSON.parse(e.data);
-          if (answer.id !== 1) return;
-          socket.close();
-          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
-          else resolve(answer.r);
-        };
-      }),
-    { m, p },
-  );
-}
+import { join } from "node:path";
+import { call, en, expect, messages, ready, runCase } from "./page_helpers.mjs";
 
 const cases = {
   // The binder lists the seeded box; the verbs switch the view.
@@ -189,44 +154,4 @@ const cases = {
   },
 };
 
-async function main() {
-  const [executable, name] = process.argv.slice(2);
-  const run = cases[name];
-  if (!run) throw new Error(`unknown case: ${name}`);
-  const browserPath = findChromium();
-  if (!browserPath) {
-    console.log("ui shell: skipped, chromium is not installed (or set VELISK_CHROMIUM)");
-    return kSkipped;
-  }
-  const dataDir = mkdtempSync(join(tmpdir(), "velisk-shell-"));
-  let server;
-  let browser;
-  try {
-    const started = await serve(executable, dataDir);
-    server = started.server;
-    browser = await launch(browserPath);
-    const page = await browser.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error.message));
-    await welcome(page, started.address);
-    await run(page, started.address);
-    expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
-    return 0;
-  } catch (error) {
-    if (!(error instanceof Failure)) throw error;
-    console.error(`ui shell ${name}: ${error.message}`);
-    return 1;
-  } finally {
-    if (browser) await browser.close();
-    if (server) await stop(server);
-    rmSync(dataDir, { recursive: true, force: true });
-  }
-}
-
-main().then(
-  (code) => process.exit(code),
-  (error) => {
-    console.error(`ui shell: ${error.message}`);
-    process.exit(1);
-  },
-);
+runCase("ui shell", cases);

@@ -5,6 +5,7 @@ import { kNoOffers, type MultiSelection } from "../logic/binder";
 import type { CaretPosition } from "../logic/prefs";
 import type { View } from "../logic/views";
 import { BinderState, type BinderCalls, type BinderHost } from "./binder";
+import type { StatusMessage } from "./shell";
 import { signal } from "./signal";
 
 // A binder over a stand-in core that answers ⌘/Shift-clicks with `multi`.
@@ -30,6 +31,7 @@ function binder(view: View, multi: MultiSelection | null) {
     caret: signal<CaretPosition | null>({ id: nodeId("s1"), offset: 4 }),
     readOnly: signal(false),
     view: signal<View>(view),
+    message: signal<StatusMessage | null>(null),
     select(id) {
       this.selection.value = id;
     },
@@ -40,7 +42,9 @@ function binder(view: View, multi: MultiSelection | null) {
     },
     runCommand: async (name, params = {}) => {
       commands.push([name, params]);
-      return {};
+      if (name !== "cmd.cutChapter") return {};
+      host.message.value = { key: "st_chapter_cut" }; // as the shell takes the outcome
+      return { created: nodeId("c9"), message: { key: "st_chapter_cut" } };
     },
   };
   return { state: new BinderState(core, host), host, asked, commands };
@@ -79,4 +83,12 @@ test("the binder's commands name their nodes; a drop on itself and the book's re
     ["cmd.insertAtCaret", { into: "s1", from: "n1", at: 4 }],
     ["cmd.trash", { id: "s1", selection: "s1" }],
   ]);
+});
+
+test("a chapter cut offers its undo beside the message, which joins the new chapter back", async () => {
+  const { state, host, commands } = binder("write", null);
+  await state.choose("cutChapter", nodeId("s2"));
+  assert.equal(host.message.peek()?.key, "st_chapter_cut");
+  host.message.peek()?.undo?.();
+  assert.deepEqual(commands.at(-1), ["cmd.joinChapter", { id: "c9" }]);
 });

@@ -16,6 +16,7 @@ import {
 } from "../logic/binder";
 import type { CaretPosition } from "../logic/prefs";
 import type { View } from "../logic/views";
+import type { StatusMessage } from "./shell";
 import { effect, signal, type Signal } from "./signal";
 
 // The core's binder methods.
@@ -37,6 +38,7 @@ export interface BinderHost {
   readonly caret: Signal<CaretPosition | null>;
   readonly readOnly: Signal<boolean>;
   readonly view: Signal<View>;
+  readonly message: Signal<StatusMessage | null>;
   select(id: NodeId): void;
   rootId(): NodeId | null;
   setMulti(multi: MultiSelection): void;
@@ -170,11 +172,18 @@ export class BinderState {
     return this.host.runCommand("cmd.newChapter");
   }
 
-  // A row menu's item (versions is the view's, not a command).
-  choose(action: Exclude<MenuItem["action"], "versions">, id: NodeId): Promise<CommandResult | null> {
+  // A row menu's item (versions is the view's, not a command). A chapter
+  // cut offers its undo beside its message: joining the new chapter back.
+  async choose(action: Exclude<MenuItem["action"], "versions">, id: NodeId): Promise<CommandResult | null> {
     const names = { nest: "cmd.nest", duplicate: "cmd.duplicate", cutChapter: "cmd.cutChapter", trash: "cmd.trash" } as const;
     const selection = this.host.selection.peek();
-    return this.host.runCommand(names[action], action === "trash" && selection ? { id, selection } : { id });
+    const result = await this.host.runCommand(names[action], action === "trash" && selection ? { id, selection } : { id });
+    const created = result?.created;
+    const message = this.host.message.peek();
+    if (action === "cutChapter" && created && message) {
+      this.host.message.value = { ...message, undo: () => void this.host.runCommand("cmd.joinChapter", { id: created }) };
+    }
+    return result;
   }
 
   restore(id: NodeId): Promise<CommandResult | null> {

@@ -26,6 +26,8 @@ export function statusLine(shell: Shell): HTMLElement {
   effect(() => {
     const shown = shell.message.value;
     message.textContent = shown ? shell.t(shown.key, shown.values) : "";
+    const undo = shown?.undo;
+    if (undo) message.append(" ", h("button", { type: "button", class: "quiet undo", onclick: undo }, shell.t("tt_undo")));
   });
   return h("footer", { class: "status-line" }, badge, message, passageLabel(shell), h("span", { class: "spacer" }), status);
 }

@@ -37,6 +37,8 @@ function newClientId(): string {
 export interface StatusMessage {
   key: string;
   values?: Record<string, string | number>;
+  // Shown as an undo button beside the message (a chapter cut).
+  undo?: () => void;
 }
 
 // What the page's surroundings offer the shell: the address and a reload.

@@ -23,7 +23,6 @@ import { BookSettings } from "./book_settings";
 import { InspectorState } from "./inspector";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
-import { StripState } from "./strip";
 import { VersionsState } from "./versions";
 
 // This page's name in the text protocol, so it knows the echoes of its own edits.

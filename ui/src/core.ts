@@ -60,6 +60,7 @@ export interface CoreEvents {
   "text.splices": TextEvent;
   "topic.save": { state?: unknown; at?: unknown };
   "topic.words": { words: number; session?: number };
+  "topic.strip": unknown;
 }
 
 export function readSaveStatus(json: { state?: unknown; at?: unknown }): SaveStatus {

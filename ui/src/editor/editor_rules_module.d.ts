@@ -52,6 +52,20 @@ declare module "velisk:editor-rules" {
     narrowScope(scope: RawScope, caretScene: string): string | null;
     steppedScene(project: RawOutline, scope: RawScope, from: string, step: number): string | null;
     sceneLinks(project: RawOutline, doc: string): { tags: string[]; citedBy: string[] };
+    layoutStrip(bars: readonly { words: number; chapter: string }[], stripHeight: number): RawStripLayout;
+    bandDragSelection(
+      bars: readonly { scene: string; folders: readonly string[] }[],
+      first: number,
+      last: number,
+      topEdge: boolean,
+      to: number,
+      caret: number,
+    ): string[];
+  }
+  export interface RawStripLayout {
+    bars: { top: number; height: number }[];
+    totalHeight: number;
+    compressed: boolean;
   }
   // The project as the page holds it; only these fields are read (titles and
   // texts by sceneLinks).

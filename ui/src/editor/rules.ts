@@ -1,10 +1,15 @@
 // The writing editor's text rules: emphasis spans, as-you-type typography,
 // the italic toggle, French display spacing, the selection kept across a text
 // received from outside, text splices, the write view's scope and flow rows,
-// and the book language. They run the core's own C++
+// the book language, and the manuscript strip's layout and band. They run the core's own C++
 // (compiled to WebAssembly), so the page and the core always agree. Await
 // loadEditorRules() once; every other call is synchronous.
-import createEditorRules, { type EditorRulesModule, type RawDisplay, type RawOutline } from "velisk:editor-rules";
+import createEditorRules, {
+  type EditorRulesModule,
+  type RawDisplay,
+  type RawOutline,
+  type RawStripLayout,
+} from "velisk:editor-rules";
 import { utf16Offset, type Utf16Offset } from "../ids";
 
 export type EmphasisMarker = "*" | "_";
@@ -224,4 +229,36 @@ export function steppedScene(project: RawOutline, scope: WriteScope, from: strin
 // A scene's tags (without "#") and the ids of the docs linking to it, in tree order.
 export function sceneLinks(project: RawOutline, doc: string): { tags: string[]; citedBy: string[] } {
   return loaded().sceneLinks(project, doc);
+}
+
+// One bar of the manuscript strip: its words and its folder.
+export interface StripBarInput {
+  words: number;
+  chapter: string;
+}
+export type StripLayout = RawStripLayout;
+
+// Where each bar of the strip goes (top and height in px) in a strip
+// `stripHeight` px high, natural or compressed to fit.
+export function layoutStrip(bars: readonly StripBarInput[], stripHeight: number): StripLayout {
+  return loaded().layoutStrip(bars, stripHeight);
+}
+
+// One bar for the band: its scene and its folders from the Manuscript down.
+export interface BandBar {
+  scene: string;
+  folders: readonly string[];
+}
+
+// The ids to select when the band over bars [first, last] has its top or
+// bottom edge dragged to bar `to`; `caret` the bar holding the caret (-1: none).
+export function bandDragSelection(
+  bars: readonly BandBar[],
+  first: number,
+  last: number,
+  edge: "top" | "bottom",
+  to: number,
+  caret: number,
+): string[] {
+  return loaded().bandDragSelection(bars, first, last, edge === "top", to, caret);
 }

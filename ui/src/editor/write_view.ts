@@ -24,6 +24,7 @@ import {
 import { drawFlow } from "./flow";
 import { KeyboardRow } from "./keyboard_row";
 import { LinksBar } from "./links_bar";
+import { ManuscriptStrip } from "./strip";
 import { Surface, type Neighbour } from "./surface";
 import { typewriterActive, Typewriter } from "./typewriter";
 
@@ -69,6 +70,7 @@ export class WriteView {
   private observer: IntersectionObserver | null = null;
   private readonly typewriter: Typewriter;
   private readonly keyboardRow: KeyboardRow;
+  private readonly strip: ManuscriptStrip;
   private links: LinksBar | null = null;
   private linksTimer: ReturnType<typeof setTimeout> | null = null;
   private stops: Array<() => void> = [];
@@ -86,7 +88,11 @@ export class WriteView {
     this.hint.hidden = true;
     this.content = document.createElement("div");
     this.content.className = "write";
-    this.element.append(this.hint, this.content);
+    this.strip = new ManuscriptStrip(shell, {
+      scope: () => this.scope,
+      caretTo: (id) => this.placeCaret({ id, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: true }),
+    });
+    this.element.append(this.strip.element, this.hint, this.content);
     this.typewriter = new Typewriter(scroller, this.content);
     this.keyboardRow = new KeyboardRow(shell, {
       italic: () => this.focusedSurface()?.toggleItalics(),
@@ -121,6 +127,7 @@ export class WriteView {
     this.clear();
     this.typewriter.stop();
     this.keyboardRow.stop();
+    this.strip.stop();
   }
 
   // ---- rendering
@@ -153,6 +160,7 @@ export class WriteView {
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
     else this.renderFlow(rows, project);
     this.showScopeHint(scope, project);
+    this.strip.update();
     if (place) this.restorePlace(place);
     this.keyboardRow.setShown(!this.shell.readOnly.peek() && this.holders.size > 0);
   }

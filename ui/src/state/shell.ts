@@ -23,6 +23,7 @@ import { BookSettings } from "./book_settings";
 import { InspectorState } from "./inspector";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
+import { StripState } from "./strip";
 import { VersionsState } from "./versions";
 
 // This page's name in the text protocol, so it knows the echoes of its own edits.
@@ -93,6 +94,8 @@ export class Shell {
   readonly arrival: ArrivalState;
   // The binder's rows as the core computes them, and its commands.
   readonly binder: BinderState;
+  // The manuscript strip's bars, as the core computes them.
+  readonly strip: StripState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -144,6 +147,7 @@ export class Shell {
     this.bookSettings = new BookSettings(core, this, stored);
     this.arrival = new ArrivalState(core, this, page.search);
     this.binder = new BinderState(core, this);
+    this.strip = new StripState(core);
   }
 
   // ---- texts

@@ -1,0 +1,150 @@
+// The manuscript strip beside the write view: one bar per Manuscript doc, as
+// high as the core's layout says for the strip's height, in its tone, with the
+// current mark on the scene being written and the bands of what is open drawn
+// over the bars. A click on a bar selects that scene, or moves the caret to
+// its start when it is open in a flow.
+import { nodeId } from "../ids";
+import { displayTitle } from "../logic/tree";
+import { effect } from "../state/signal";
+import type { Shell } from "../state/shell";
+import type { StripEntry } from "../state/strip";
+import { layoutStrip, type StripLayout, type WriteScope } from "./rules";
+
+// What the strip needs of the write view.
+export interface StripHost {
+  scope(): WriteScope | null;
+  // Moves the caret to the start of `id`, open in the flow.
+  caretTo(id: string): void;
+}
+
+// A frozen scene's diamond shows on bars at least this high (px).
+const kDiamondMinHeight = 12;
+
+// Runs of consecutive open bars, as [first, last] indices; none when every bar is open.
+function bandsOf(entries: readonly StripEntry[], open: ReadonlySet<string>): Array<[number, number]> {
+  if (entries.every((e) => open.has(e.id))) return [];
+  const bands: Array<[number, number]> = [];
+  entries.forEach((e, i) => {
+    if (!open.has(e.id)) return;
+    const last = bands[bands.length - 1];
+    if (last && last[1] === i - 1) last[1] = i;
+    else bands.push([i, i]);
+  });
+  return bands;
+}
+
+export class ManuscriptStrip {
+  readonly element: HTMLElement;
+  private readonly barsBox: HTMLElement;
+  private readonly bandsBox: HTMLElement;
+  private bars: HTMLButtonElement[] = [];
+  private height = 0;
+  private layoutKey = "";
+  private layout: StripLayout = { bars: [], totalHeight: 0, compressed: false };
+  private readonly resize: ResizeObserver;
+  private readonly stopDrawing: () => void;
+
+  constructor(
+    private readonly shell: Shell,
+    private readonly host: StripHost,
+  ) {
+    this.element = document.createElement("nav");
+    this.element.className = "manuscript-strip";
+    this.element.setAttribute("aria-label", shell.t("aria_manuscript_map"));
+    this.barsBox = document.createElement("div");
+    this.barsBox.className = "strip-bars";
+    this.bandsBox = document.createElement("div");
+    this.bandsBox.className = "strip-bands";
+    this.element.append(this.barsBox, this.bandsBox);
+    this.element.addEventListener("click", (e) => this.clicked(e));
+    this.resize = new ResizeObserver(() => this.update());
+    this.resize.observe(this.element);
+    this.stopDrawing = effect(() => {
+      shell.strip.bars.value;
+      shell.project.value;
+      shell.caret.value;
+      this.update();
+    });
+  }
+
+  stop(): void {
+    this.stopDrawing();
+    this.resize.disconnect();
+  }
+
+  // Draws the strip again (the write view calls it when its scope changes).
+  update(): void {
+    const entries = this.shell.strip.bars.peek();
+    this.height = this.element.clientHeight;
+    this.relayout(entries);
+    this.drawBars(entries);
+    this.drawBands(entries);
+  }
+
+  // The layout, computed again only when the bars' words, folders or the height change.
+  private relayout(entries: readonly StripEntry[]): void {
+    const input = entries.map((e) => ({ words: e.words, chapter: e.chapter }));
+    const key = JSON.stringify([this.height, input]);
+    if (key === this.layoutKey) return;
+    this.layoutKey = key;
+    this.layout = layoutStrip(input, this.height);
+  }
+
+  private drawBars(entries: readonly StripEntry[]): void {
+    if (this.bars.length !== entries.length) {
+      this.bars = entries.map(() => document.createElement("button"));
+      for (const bar of this.bars) {
+        bar.type = "button";
+        bar.className = "strip-bar";
+      }
+      this.barsBox.replaceChildren(...this.bars);
+    }
+    const project = this.shell.project.peek();
+    const writing = this.writingScene();
+    entries.forEach((entry, i) => {
+      const bar = this.bars[i]!;
+      const place = this.layout.bars[i] ?? { top: 0, height: 0 };
+      const node = project.nodes[entry.id];
+      bar.dataset.scene = entry.id;
+      bar.dataset.tone = entry.tone.key;
+      bar.style.top = `${place.top}px`;
+      bar.style.height = `${place.height}px`;
+      bar.style.setProperty("--tone-light", entry.tone.light);
+      bar.style.setProperty("--tone-dark", entry.tone.dark);
+      bar.title = (node && displayTitle(node)) || this.shell.t("untitled");
+      bar.toggleAttribute("data-current", entry.id === writing);
+      bar.toggleAttribute("data-frozen", entry.frozen && place.height >= kDiamondMinHeight);
+    });
+  }
+
+  private drawBands(entries: readonly StripEntry[]): void {
+    const open = new Set(this.host.scope()?.scenes ?? []);
+    const bands = bandsOf(entries, open).map(([first, last]) => {
+      const top = this.layout.bars[first]?.top ?? 0;
+      const bottom = this.layout.bars[last] ? this.layout.bars[last].top + this.layout.bars[last].height : top;
+      const band = document.createElement("div");
+      band.className = "strip-band";
+      band.style.top = `${top}px`;
+      band.style.height = `${bottom - top}px`;
+      return band;
+    });
+    this.bandsBox.replaceChildren(...bands);
+  }
+
+  // The scene being written: the open scene, or the caret's when it is in the flow.
+  private writingScene(): string | null {
+    const scope = this.host.scope();
+    if (!scope) return null;
+    if (scope.level === "scene") return scope.anchor;
+    const caret = this.shell.caret.peek()?.id ?? null;
+    return caret && scope.scenes.includes(caret) ? caret : null;
+  }
+
+  private clicked(e: MouseEvent): void {
+    const id = (e.target as HTMLElement | null)?.closest<HTMLElement>(".strip-bar")?.dataset.scene;
+    if (!id) return;
+    const scope = this.host.scope();
+    if (scope && scope.scenes.length > 1 && scope.scenes.includes(id)) this.host.caretTo(id);
+    else this.shell.select(nodeId(id));
+  }
+}

@@ -1,0 +1,33 @@
+// End-to-end tests of the manuscript strip beside the write view on `velisk
+// serve` with a fresh data folder, in Debian's chromium. One case per run,
+// named on the command line. Exits 77 (skipped) when chromium is not installed.
+// usage: node strip.mjs VELISK_EXECUTABLE CASE
+import { call, en, expect, ready, runCase } from "./page_helpers.mjs";
+
+const strip = `nav.manuscript-strip[aria-label="${en.aria_manuscript_map}"]`;
+const bar = (doc) => `${strip} .strip-bar[data-scene="${doc}"]`;
+
+const cases = {
+  // One bar per scene in reading order; a click on a bar opens that scene.
+  async Bars(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const first = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+    await page.waitForSelector(`.surface[data-doc="${first}"]`);
+    const second = (await call(page, "cmd.newScene", { selection: first })).select;
+    const third = (await call(page, "cmd.newScene", { selection: second })).select;
+    await page.waitForSelector(bar(third));
+    const scenes = await page.$$eval(`${strip} .strip-bar`, (els) => els.map((e) => e.dataset.scene));
+    expect(JSON.stringify(scenes) === JSON.stringify([first, second, third]), `the bars: ${scenes}`);
+    const heights = await page.$$eval(`${strip} .strip-bar`, (els) => els.map((e) => e.getBoundingClientRect().height));
+    expect(heights.every((h) => h >= 36), `natural heights: ${heights}`);
+
+    await page.click(bar(first));
+    await page.waitForSelector(`.page.single .surface[data-doc="${first}"]`);
+    await page.waitForSelector(`${bar(first)}[data-current]`);
+    expect((await page.$$(`${strip} .strip-bar[data-current]`)).length === 1, "one current mark");
+    expect((await page.getAttribute(bar(first), "title")) === "Scene 1", "the bar's title");
+  },
+};
+
+runCase("ui strip", cases);

@@ -1,8 +1,10 @@
 // The "strip" topic: one entry per Manuscript doc, from the derived view.
 #include "host/strip_topic.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "model/tones.h"
 
@@ -16,11 +18,24 @@ const model::Tone& toneOf(const model::Node& doc, std::size_t position) {
   return model::kTones[position % model::kTones.size()];
 }
 
-Json barJson(const model::Node& doc, std::int64_t words, std::size_t position, bool frozen) {
+// The doc's folders from its root down to its parent.
+std::vector<std::string> foldersOf(const model::Project& project, const model::Node& doc) {
+  std::vector<std::string> folders;
+  for (const model::Node* n = doc.parent ? project.node(*doc.parent) : nullptr; n;
+       n = n->parent ? project.node(*n->parent) : nullptr) {
+    folders.push_back(n->id);
+  }
+  std::reverse(folders.begin(), folders.end());
+  return folders;
+}
+
+Json barJson(const model::Project& project, const model::Node& doc, std::int64_t words,
+             std::size_t position, bool frozen) {
   const model::Tone& tone = toneOf(doc, position);
   Json bar{{"id", doc.id},
            {"words", words},
            {"chapter", doc.parent ? *doc.parent : std::string()},
+           {"folders", foldersOf(project, doc)},
            {"tone",
             {{"key", std::string(tone.key)},
              {"light", std::string(tone.light)},
@@ -45,7 +60,8 @@ Json stripJson(store::ActiveBox& box) {
     }
     const model::Node* doc = project->node(id);
     if (!doc) continue;
-    bars.push_back(barJson(*doc, figures->second.words, bars.size(), frozen.count(id) != 0));
+    bars.push_back(
+        barJson(*project, *doc, figures->second.words, bars.size(), frozen.count(id) != 0));
   }
   return bars;
 }

@@ -13,11 +13,12 @@ namespace {
 using StripTopicTest = SessionTest;
 
 TEST_F(StripTopicTest, TheManuscriptsDocsComeInReadingOrderWithWordsChapterToneAndFrozen) {
-  std::string first, chapter, second, third, note;
+  std::string root, first, chapter, second, third, note;
   onCore([&] {
     store::ActiveBox& box = session_->openBox()->box();
     model::ProjectModel& lp = box.lp();
     const model::Project& project = *box.project();
+    root = project.rootId;
     first = project.node(project.rootId)->children[0];
     first = project.node(first)->children[0];
     chapter = *lp.addFolder(project.rootId, "Chapter 2");
@@ -42,6 +43,7 @@ TEST_F(StripTopicTest, TheManuscriptsDocsComeInReadingOrderWithWordsChapterToneA
   EXPECT_EQ(bars[1]["id"], second);
   EXPECT_EQ(bars[1]["words"], 3);
   EXPECT_EQ(bars[1]["chapter"], chapter);
+  EXPECT_EQ(bars[1]["folders"], (Json{root, chapter}));
   EXPECT_EQ(bars[1]["tone"]["key"], "brique");  // no label: the second tone
   EXPECT_EQ(bars[1]["frozen"], true);
   EXPECT_EQ(bars[2]["id"], third);

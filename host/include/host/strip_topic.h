@@ -8,9 +8,10 @@
 
 namespace velisk::host {
 
-// [{id, words, chapter, tone: {key, light, dark}, label?, frozen?}]: `chapter`
-// is the doc's parent; `tone` its label's tone, else the eight tones in turn by
-// position; `frozen` true when the doc has a frozen snapshot.
+// [{id, words, chapter, folders, tone: {key, light, dark}, label?, frozen?}]:
+// `chapter` is the doc's parent, `folders` its folders from the Manuscript
+// down; `tone` its label's tone, else the eight tones in turn by position;
+// `frozen` true when the doc has a frozen snapshot.
 Json stripJson(store::ActiveBox& box);
 
 // Defines "strip" on `topics` for the box of `open` (both outlive the topic).

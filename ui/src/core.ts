@@ -75,6 +75,8 @@ export interface BinderViewState {
   selected: NodeId | null;
   multi: MultiSelection | null;
   cursorScene: NodeId | null;
+  // The reading view's binder lists the Manuscript's folders only.
+  foldersOnly: boolean;
 }
 
 // What the state needs of the core (a test passes a stand-in).

@@ -64,6 +64,12 @@ const cases = {
     await reload(page);
     expect((await titleOf(page, scenes[1])) === (await box(page)).nodes[scenes[1]].title, "the new scene after a reload");
     expect((await page.locator(`${tree} li[data-kind="folder"]`).count()) === 2, "two chapters after a reload");
+    // The reading view's binder lists the chapters only.
+    await page.click('[data-verb="read"]');
+    await page.waitForSelector(`${tree} li[data-kind="doc"]`, { state: "detached" });
+    expect((await page.locator(`${tree} li[data-kind="folder"]`).count()) === 2, "the chapters in the reading view");
+    await page.click('[data-verb="write"]');
+    await page.waitForSelector(`${tree} li[data-kind="doc"]`);
   },
 
   // Renaming to nothing gives the row its first line back; Escape keeps the

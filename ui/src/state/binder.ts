@@ -226,7 +226,12 @@ export class BinderState {
   // ---- following
   private viewState(): BinderViewState {
     const caret = this.host.caret.value;
-    return { selected: this.host.selection.value, multi: this.host.multi.value, cursorScene: caret ? caret.id : null };
+    return {
+      selected: this.host.selection.value,
+      multi: this.host.multi.value,
+      cursorScene: caret ? caret.id : null,
+      foldersOnly: this.host.view.value === "reading",
+    };
   }
 
   private sendView(view: BinderViewState): void {

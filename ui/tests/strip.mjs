@@ -28,6 +28,24 @@ const cases = {
     expect((await page.$$(`${strip} .strip-bar[data-current]`)).length === 1, "one current mark");
     expect((await page.getAttribute(bar(first), "title")) === "Scene 1", "the bar's title");
   },
+
+  // Down on the band's bottom edge opens the next scene too.
+  async BandEdge(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const first = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+    const second = (await call(page, "cmd.newScene", { selection: first })).select;
+    const third = (await call(page, "cmd.newScene", { selection: second })).select;
+    await page.waitForSelector(bar(third));
+    await page.click(bar(second));
+    const bottom = await page.waitForSelector(`${strip} [aria-label="${en.aria_band_bottom}"]`);
+    expect((await bottom.getAttribute("title")) === en.tt_band_edge, "the edge's tooltip");
+    await bottom.focus();
+    await page.keyboard.press("ArrowDown");
+    await page.waitForSelector(`.flow .surface[data-doc="${third}"]`);
+    const open = await page.$$eval(".flow .surface", (els) => els.map((e) => e.dataset.doc));
+    expect(JSON.stringify(open) === JSON.stringify([second, third]), `open: ${open}`);
+  },
 };
 
 runCase("ui strip", cases);

@@ -2,13 +2,14 @@
 // high as the core's layout says for the strip's height, in its tone, with the
 // current mark on the scene being written and the bands of what is open drawn
 // over the bars. A click on a bar selects that scene, or moves the caret to
-// its start when it is open in a flow.
+// its start when it is open in a flow. The one band's edges open more or less.
 import { nodeId } from "../ids";
 import { displayTitle } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import type { StripEntry } from "../state/strip";
 import { layoutStrip, type StripLayout, type WriteScope } from "./rules";
+import { bandEdge, type BandEdgeName } from "./strip_band";
 
 // What the strip needs of the write view.
 export interface StripHost {
@@ -41,6 +42,8 @@ export class ManuscriptStrip {
   private height = 0;
   private layoutKey = "";
   private layout: StripLayout = { bars: [], totalHeight: 0, compressed: false };
+  // The edge to focus again once the band is drawn (moved by a key).
+  private focusEdge: BandEdgeName | null = null;
   private readonly resize: ResizeObserver;
   private readonly stopDrawing: () => void;
 
@@ -119,16 +122,59 @@ export class ManuscriptStrip {
 
   private drawBands(entries: readonly StripEntry[]): void {
     const open = new Set(this.host.scope()?.scenes ?? []);
-    const bands = bandsOf(entries, open).map(([first, last]) => {
+    const bands = bandsOf(entries, open);
+    const drawn: HTMLElement[] = bands.map(([first, last]) => {
       const top = this.layout.bars[first]?.top ?? 0;
-      const bottom = this.layout.bars[last] ? this.layout.bars[last].top + this.layout.bars[last].height : top;
+      const end = this.layout.bars[last];
       const band = document.createElement("div");
       band.className = "strip-band";
       band.style.top = `${top}px`;
-      band.style.height = `${bottom - top}px`;
+      band.style.height = `${end ? end.top + end.height - top : 0}px`;
       return band;
     });
-    this.bandsBox.replaceChildren(...bands);
+    const only = bands.length === 1 ? bands[0] : undefined;
+    if (only) drawn.push(...this.edges(entries, only));
+    this.bandsBox.replaceChildren(...drawn);
+    const refocus = this.focusEdge && this.bandsBox.querySelector<HTMLElement>(`[data-edge="${this.focusEdge}"]`);
+    this.focusEdge = null;
+    refocus?.focus();
+  }
+
+  private edges(entries: readonly StripEntry[], band: readonly [number, number]): HTMLElement[] {
+    const caret = this.shell.caret.peek()?.id;
+    const context = {
+      shell: this.shell,
+      entries,
+      layout: this.layout,
+      band,
+      caretBar: entries.findIndex((e) => e.id === caret && this.host.scope()?.scenes.includes(e.id)),
+      barAt: (clientY: number) => this.barAt(clientY),
+      open: (ids: readonly string[], edge: BandEdgeName, fromKey: boolean) => this.open(ids, edge, fromKey),
+    };
+    return [bandEdge(context, "top"), bandEdge(context, "bottom")];
+  }
+
+  // The last bar starting above `clientY` (the first when none does).
+  private barAt(clientY: number): number {
+    const y = clientY - this.barsBox.getBoundingClientRect().top;
+    let at = 0;
+    this.layout.bars.forEach((place, i) => {
+      if (place.top <= y) at = i;
+    });
+    return at;
+  }
+
+  private open(ids: readonly string[], edge: BandEdgeName, fromKey: boolean): void {
+    if (fromKey) this.focusEdge = edge;
+    const [first] = ids;
+    if (first === undefined) return;
+    if (ids.length === 1) {
+      this.shell.select(nodeId(first));
+      return;
+    }
+    const caret = this.shell.caret.peek()?.id;
+    const primary = caret && ids.includes(caret) ? caret : first;
+    this.shell.setMulti({ primary: nodeId(primary), ids: ids.map(nodeId) });
   }
 
   // The scene being written: the open scene, or the caret's when it is in the flow.

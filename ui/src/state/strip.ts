@@ -12,8 +12,9 @@ export interface StripTone {
 export interface StripEntry {
   id: NodeId;
   words: number;
-  // The doc's folder.
+  // The doc's folder, and its folders from the Manuscript down.
   chapter: string;
+  folders: string[];
   tone: StripTone;
   frozen: boolean;
 }
@@ -32,6 +33,7 @@ function readEntry(raw: Record<string, unknown>): StripEntry {
     id: nodeId(text(raw.id)),
     words: typeof raw.words === "number" ? raw.words : 0,
     chapter: text(raw.chapter),
+    folders: Array.isArray(raw.folders) ? raw.folders.map(text) : [],
     tone: { key: text(tone.key), light: text(tone.light), dark: text(tone.dark) },
     frozen: raw.frozen === true,
   };

@@ -202,7 +202,8 @@ const cases = {
   },
 
   // On the phone, "File…" files a note at the end of a chapter; Escape
-  // closes its dialog back to the button; undo puts the note back.
+  // closes its dialog back to the button; undo puts the note back. The
+  // tree holds the new-scene rows.
   async FileANoteOnThePhone(page, address) {
     await page.setViewportSize({ width: 390, height: 800 });
     await page.goto(address);
@@ -224,8 +225,13 @@ const cases = {
     expect(inChapter[inChapter.length - 1] === note, `filed at the end of the chapter: ${inChapter}`);
     await page.click(`.filed button:has-text("${en.tt_undo}")`);
     await page.waitForSelector(`.inbox li[data-id="${note}"]`);
+    // The tree's own "+ New scene" row adds at the end of its chapter and closes the drawer.
+    await page.click(`#binder .phone-new:has-text("${en.vocab_novel_new_unit}") button`);
+    await page.waitForSelector(".shell:not(.drawer-open)");
+    expect((await childrenOf(page, chapter)).length === 2, "a scene added at the end of the chapter");
     await reload(page);
     expect((await childrenOf(page, project.inboxId)).includes(note), "back in the inbox after a reload");
+    expect((await childrenOf(page, chapter)).length === 2, "the new scene after a reload");
   },
 };
 

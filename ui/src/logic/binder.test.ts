@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { nodeId } from "../ids";
-import { accessibleName, captureDate, drawnSelected, indentPixels, withChangedRows, type BinderLists, type BinderRow } from "./binder";
+import { accessibleName, captureDate, drawnSelected, indentPixels, phoneSceneSlots, withChangedRows, type BinderLists, type BinderRow } from "./binder";
 
 const t = (key: string) => `<${key}>`;
 const row = (fields: Partial<BinderRow>): BinderRow => ({ id: nodeId("a"), kind: "doc", title: "Rain", level: 1, ...fields });
@@ -46,4 +46,23 @@ test("changed rows replace their namesakes in their section; unknown ones are dr
   assert.equal(next.inbox[0].title, "Idea");
   assert.equal(lists.manuscript[0].words, undefined);
   assert.deepEqual(redrawn.map((r) => r.id), ["a", "n"]);
+});
+
+test("the phone's new-scene rows follow each expanded folder without sub-folders, and top-level scenes", () => {
+  const r = (id: string, kind: "folder" | "doc", level: number) => row({ id: nodeId(id), kind, level });
+  const rows = [
+    r("part", "folder", 1),
+    r("c1", "folder", 2),
+    r("s1", "doc", 3),
+    r("c2", "folder", 2), // collapsed
+    r("c3", "folder", 1),
+    r("s3", "doc", 2),
+    r("loose", "doc", 1),
+  ];
+  assert.deepEqual(phoneSceneSlots(rows, new Set([nodeId("c2")])), [
+    { after: 2, folder: "c1", level: 3 },
+    { after: 5, folder: "c3", level: 2 },
+    { after: 6, folder: null, level: 1 },
+  ]);
+  assert.deepEqual(phoneSceneSlots([r("empty", "folder", 1)], new Set()), [{ after: 0, folder: "empty", level: 2 }]);
 });

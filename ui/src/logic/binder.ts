@@ -118,3 +118,33 @@ export function withChangedRows(lists: BinderLists, changed: readonly BinderRow[
   }
   return { lists: next, redrawn };
 }
+
+// Where the phone's "+ new scene" rows go among the Manuscript's rows: after
+// the last visible row of each expanded folder that holds no sub-folder, at
+// the folder's depth + 1, and, when the Manuscript has scenes at its top
+// level, after the last row (folder null: the Manuscript itself).
+export interface SceneSlot {
+  after: number;
+  folder: NodeId | null;
+  level: number;
+}
+
+export function phoneSceneSlots(rows: readonly BinderRow[], collapsed: ReadonlySet<NodeId>): SceneSlot[] {
+  const slots: SceneSlot[] = [];
+  const open: Array<{ id: NodeId; level: number; index: number; holdsFolder: boolean }> = [];
+  const close = (level: number, before: number): void => {
+    while (open.length && open[open.length - 1].level >= level) {
+      const folder = open.pop()!;
+      if (!folder.holdsFolder && !collapsed.has(folder.id)) slots.push({ after: before - 1, folder: folder.id, level: folder.level + 1 });
+    }
+  };
+  rows.forEach((row, index) => {
+    close(row.level, index);
+    if (row.kind !== "folder") return;
+    if (open.length) open[open.length - 1].holdsFolder = true;
+    open.push({ id: row.id, level: row.level, index, holdsFolder: false });
+  });
+  close(1, rows.length);
+  if (rows.some((row) => row.level === 1 && row.kind === "doc")) slots.push({ after: rows.length - 1, folder: null, level: 1 });
+  return slots;
+}

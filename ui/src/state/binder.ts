@@ -168,8 +168,13 @@ export class BinderState {
     return this.host.runCommand("cmd.newScene", selection ? { selection } : {});
   }
 
-  newChapter(): Promise<CommandResult | null> {
-    return this.host.runCommand("cmd.newChapter");
+  // On the phone the new chapter's scene is selected, not the chapter.
+  newChapter(phone = false): Promise<CommandResult | null> {
+    return this.host.runCommand("cmd.newChapter", phone ? { phone } : {});
+  }
+
+  sceneAtEnd(folder: NodeId): Promise<CommandResult | null> {
+    return this.host.runCommand("cmd.sceneAtEnd", { folder });
   }
 
   // A row menu's item (versions is the view's, not a command). A chapter

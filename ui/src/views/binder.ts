@@ -2,7 +2,8 @@
 // with the "new" controls, the inbox and the trash. The rows are the core's
 // (`shell.binder`): laid out again when a list's layout changed, else only
 // the changed rows are redrawn.
-import type { BinderSection } from "../logic/binder";
+import { indentPixels, phoneSceneSlots, type BinderSection } from "../logic/binder";
+import type { NodeId } from "../ids";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
@@ -37,6 +38,30 @@ function newControls(shell: Shell): HTMLElement {
     controls.hidden = shell.readOnly.value;
   });
   return controls;
+}
+
+// On the phone the "new" controls sit inside the tree: "+ new scene" after
+// each expanded folder without sub-folders (and after top-level scenes), and
+// "+ new chapter" last. Hidden on wide screens.
+function placePhoneRows(shell: Shell, list: TreeList): void {
+  const rows = shell.binder.rows()?.manuscript ?? [];
+  list.element.querySelectorAll(".phone-new").forEach((item) => item.remove());
+  if (shell.readOnly.peek()) return;
+  const words = shell.binder.offers.peek().vocabulary;
+  const phoneRow = (key: string, level: number, run: () => void): HTMLLIElement => {
+    const item = h("li", { class: "phone-new" },
+      h("button", { type: "button", class: "row new", onclick: run }, h("span", { class: "plus", "aria-hidden": "true" }, "+"), shell.t(key)));
+    item.style.setProperty("--indent", `${indentPixels(level)}px`);
+    return item;
+  };
+  const root = shell.project.peek().rootId;
+  for (const slot of phoneSceneSlots(rows, shell.binder.collapsed.peek()).reverse()) {
+    const folder: NodeId = slot.folder ?? root;
+    const item = phoneRow(words.newScene, slot.level, () => void shell.binder.sceneAtEnd(folder));
+    const after = list.rowElement(rows[slot.after].id);
+    if (after) after.after(item);
+  }
+  list.element.append(phoneRow(words.newChapter, 1, () => void shell.binder.newChapter(true)));
 }
 
 // Brings the revealed row into view: when it is not wholly visible, by the
@@ -77,6 +102,7 @@ function followRows(shell: Shell, lists: Lists): void {
     void shell.readOnly.value;
     const rows = shell.binder.rows();
     if (rows) for (const section of sections) lists[section].render(rows[section]);
+    placePhoneRows(shell, lists.manuscript);
   });
   effect(() => {
     for (const row of shell.binder.redrawn.value) lists[row.section ?? "manuscript"].redraw(row);
@@ -88,7 +114,9 @@ function followRows(shell: Shell, lists: Lists): void {
   });
   effect(() => {
     void shell.binder.collapsed.value;
+    void shell.binder.offers.value;
     lists.manuscript.refreshChevrons();
+    placePhoneRows(shell, lists.manuscript);
   });
 }
 

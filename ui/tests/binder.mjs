@@ -51,6 +51,7 @@ const cases = {
   async NewSceneAndChapter(page, address) {
     await open(page, address);
     const { project } = await seed(page);
+    expect(await page.locator("#binder .phone-new").first().isHidden(), "the phone's new rows stay out of a wide binder");
     await page.click(`[data-command="new-chapter"]:has-text("${en.vocab_novel_new_group}")`);
     await page.waitForSelector(`${tree} li[data-kind="folder"] >> nth=1`);
     const chapter = (await childrenOf(page, project.rootId))[1];

@@ -202,6 +202,24 @@ const cases = {
     expect(await page.isHidden("section.trash"), "the empty trash stays hidden after a reload");
   },
 
+  // While a past version is shown the binder changes nothing: no new
+  // controls, no pencil, no capture, rows neither renamed nor dragged.
+  async ReadOnlyWhileAPastVersionIsShown(page, address) {
+    await open(page, address);
+    const { scene } = await seed(page);
+    const { id } = await call(page, "versions.mark", { label: "before" });
+    await call(page, "versions.view", { id });
+    await page.waitForSelector(".binder-new", { state: "hidden" });
+    expect(await page.isHidden(".binder-head .pencil"), "no pencil");
+    expect(await page.isHidden(".inbox .capture"), "no capture");
+    expect((await page.getAttribute(rowOf(scene), "draggable")) === null, "rows are not draggable");
+    await page.dblclick(rowOf(scene));
+    expect((await page.$(`.binder li[data-id="${scene}"] input`)) === null, "no rename field");
+    await call(page, "versions.present");
+    await page.waitForSelector(".binder-new:not([hidden])");
+    expect((await page.getAttribute(rowOf(scene), "draggable")) === "true", "rows drag again in the present");
+  },
+
   // On the phone, "File…" files a note at the end of a chapter; Escape
   // closes its dialog back to the button; undo puts the note back. The
   // tree holds the new-scene rows.

@@ -22,9 +22,9 @@ const cases = {
     const heights = await page.$$eval(`${strip} .strip-bar`, (els) => els.map((e) => e.getBoundingClientRect().height));
     expect(heights.every((h) => h >= 36), `natural heights: ${heights}`);
 
-    await page.click(bar(first));
-    await page.waitForSelector(`.page.single .surface[data-doc="${first}"]`);
-    await page.waitForSelector(`${bar(first)}[data-current]`);
+    await page.click(bar(third));
+    await page.waitForSelector(`.page.single .surface[data-doc="${third}"]`);
+    await page.waitForSelector(`${bar(third)}[data-current]`);
     expect((await page.$$(`${strip} .strip-bar[data-current]`)).length === 1, "one current mark");
     expect((await page.getAttribute(bar(first), "title")) === "Scene 1", "the bar's title");
   },
@@ -45,6 +45,30 @@ const cases = {
     await page.waitForSelector(`.flow .surface[data-doc="${third}"]`);
     const open = await page.$$eval(".flow .surface", (els) => els.map((e) => e.dataset.doc));
     expect(JSON.stringify(open) === JSON.stringify([second, third]), `open: ${open}`);
+  },
+
+  // Pressing on the strip and moving scrubs: the scene's title follows the
+  // pointer and the flow scrolls to it; the release opens nothing.
+  async Scrub(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const first = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+    const long = Array.from({ length: 40 }, (_, i) => `Paragraph ${i} of the scene.`).join("\n");
+    const ids = [first];
+    for (let i = 0; i < 3; i++) ids.push((await call(page, "cmd.newScene", { selection: ids[i] })).select);
+    for (const id of ids) await call(page, "project.setContent", { id, content: long });
+    await page.click('#binder li[data-kind="folder"] > .row');
+    await page.waitForSelector(`${bar(ids[3])}`);
+    await page.waitForSelector(".flow .surface");
+    const box = await (await page.$(bar(ids[3]))).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 4 });
+    const label = await page.$eval(`${strip} .strip-scrub-label`, (l) => (l.hidden ? null : l.textContent));
+    expect(label === "Scene 4", `the label: ${label}`);
+    await page.mouse.up();
+    expect((await page.$eval(".view", (v) => v.scrollTop)) > 0, "the flow scrolled");
+    expect((await page.$$(".flow .surface")).length > 0, "the flow stays open");
   },
 };
 

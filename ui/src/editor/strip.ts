@@ -2,7 +2,8 @@
 // high as the core's layout says for the strip's height, in its tone, with the
 // current mark on the scene being written and the bands of what is open drawn
 // over the bars. A click on a bar selects that scene, or moves the caret to
-// its start when it is open in a flow. The one band's edges open more or less.
+// its start when it is open in a flow; scrubbing scrolls the flow. The one
+// band's edges open more or less.
 import { nodeId } from "../ids";
 import { displayTitle } from "../logic/tree";
 import { effect } from "../state/signal";
@@ -10,12 +11,15 @@ import type { Shell } from "../state/shell";
 import type { StripEntry } from "../state/strip";
 import { layoutStrip, type StripLayout, type WriteScope } from "./rules";
 import { bandEdge, type BandEdgeName } from "./strip_band";
+import { StripScrub } from "./strip_scrub";
 
 // What the strip needs of the write view.
 export interface StripHost {
   scope(): WriteScope | null;
   // Moves the caret to the start of `id`, open in the flow.
   caretTo(id: string): void;
+  // Scrolls the flow so that `fraction` of scene `id` sits one third down the view.
+  scrub(id: string, fraction: number): void;
 }
 
 // A frozen scene's diamond shows on bars at least this high (px).
@@ -45,6 +49,7 @@ export class ManuscriptStrip {
   // The edge to focus again once the band is drawn (moved by a key).
   private focusEdge: BandEdgeName | null = null;
   private readonly resize: ResizeObserver;
+  private readonly scrubbing: StripScrub;
   private readonly stopDrawing: () => void;
 
   constructor(
@@ -58,7 +63,15 @@ export class ManuscriptStrip {
     this.barsBox.className = "strip-bars";
     this.bandsBox = document.createElement("div");
     this.bandsBox.className = "strip-bands";
-    this.element.append(this.barsBox, this.bandsBox);
+    this.scrubbing = new StripScrub(this.element, {
+      placeAt: (clientY) => this.placeAt(clientY),
+      title: (bar) => this.bars[bar]?.title ?? "",
+      scrub: (bar, fraction) => {
+        const entry = this.shell.strip.bars.peek()[bar];
+        if (entry) this.host.scrub(entry.id, fraction);
+      },
+    });
+    this.element.append(this.barsBox, this.bandsBox, this.scrubbing.label);
     this.element.addEventListener("click", (e) => this.clicked(e));
     this.resize = new ResizeObserver(() => this.update());
     this.resize.observe(this.element);
@@ -186,7 +199,17 @@ export class ManuscriptStrip {
     return caret && scope.scenes.includes(caret) ? caret : null;
   }
 
+  // The bar under `clientY` and how far down it the pointer is.
+  private placeAt(clientY: number): { bar: number; fraction: number } | null {
+    const bar = this.barAt(clientY);
+    const place = this.layout.bars[bar];
+    if (!place) return null;
+    const y = clientY - this.barsBox.getBoundingClientRect().top - place.top;
+    return { bar, fraction: place.height > 0 ? Math.min(1, Math.max(0, y / place.height)) : 0 };
+  }
+
   private clicked(e: MouseEvent): void {
+    if (this.scrubbing.endedScrub()) return;
     const id = (e.target as HTMLElement | null)?.closest<HTMLElement>(".strip-bar")?.dataset.scene;
     if (!id) return;
     const scope = this.host.scope();

@@ -91,6 +91,7 @@ export class WriteView {
     this.strip = new ManuscriptStrip(shell, {
       scope: () => this.scope,
       caretTo: (id) => this.placeCaret({ id, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: true }),
+      scrub: (id, fraction) => this.scrollToPlace(id, fraction),
     });
     this.element.append(this.strip.element, this.hint, this.content);
     this.typewriter = new Typewriter(scroller, this.content);
@@ -351,6 +352,15 @@ export class WriteView {
     const wanted = place.top ?? Math.round(this.scroller.clientHeight / 3);
     this.scroller.scrollTop = Math.max(0, this.scroller.scrollTop + top - wanted);
     return surface;
+  }
+
+  // Scrolls so that `fraction` of scene `id`'s height sits one third down the view.
+  private scrollToPlace(id: string, fraction: number): void {
+    const holder = this.holders.get(id);
+    if (!holder || this.scope?.level === "scene") return;
+    const box = holder.getBoundingClientRect();
+    const y = box.top - this.scroller.getBoundingClientRect().top + fraction * box.height;
+    this.scroller.scrollTop = Math.max(0, this.scroller.scrollTop + y - this.scroller.clientHeight / 3);
   }
 
   private restorePlace(place: CaretPlace): void {

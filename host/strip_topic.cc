@@ -2,6 +2,7 @@
 #include "host/strip_topic.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,9 +67,31 @@ Json stripJson(store::ActiveBox& box) {
   return bars;
 }
 
+Json tonesJson(store::ActiveBox& box) {
+  const model::ProjectPtr project = box.project();
+  const model::Node* root = project ? project->node(project->rootId) : nullptr;
+  const std::map<std::string, std::string>* names =
+      root && root->meta && root->meta->labelNames ? &*root->meta->labelNames : nullptr;
+  Json tones = Json::array();
+  for (const model::Tone& tone : model::kTones) {
+    Json t{{"key", std::string(tone.key)},
+           {"light", std::string(tone.light)},
+           {"dark", std::string(tone.dark)},
+           {"messageKey", std::string(tone.messageKey)}};
+    if (names) {
+      auto name = names->find(std::string(tone.key));
+      if (name != names->end()) t["name"] = name->second;
+    }
+    tones.push_back(std::move(t));
+  }
+  return tones;
+}
+
 void defineStripTopic(Topics* topics, OpenBox* open) {
   topics->define("strip",
                  [open] { return open->hasBox() ? stripJson(open->box()) : Json::array(); });
+  topics->define("tones",
+                 [open] { return open->hasBox() ? tonesJson(open->box()) : Json::array(); });
 }
 
 }  // namespace velisk::host

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,29 @@ TEST_F(StripTopicTest, TheManuscriptsDocsComeInReadingOrderWithWordsChapterToneA
   ASSERT_FALSE(heard_[4].empty());
   EXPECT_EQ(heard_[4].back()["ev"], "topic.strip");
   EXPECT_EQ(heard_[4].back()["p"][2]["words"], 2);
+}
+
+TEST_F(StripTopicTest, TheTonesComeInOrderWithTheBooksNames) {
+  onCore([&] {
+    store::ActiveBox& box = session_->openBox()->box();
+    model::MetaPatch names;
+    names.labelNames = std::optional<std::map<std::string, std::string>>(
+        std::map<std::string, std::string>{{"sauge", "Anna"}});
+    ASSERT_TRUE(box.lp().setMeta(box.project()->rootId, names).isOk());
+    box.bump();
+  });
+  listen(5);
+  Json subscribed = call("topic.subscribe", {{"name", "tones"}}, 5);
+  ASSERT_FALSE(subscribed.contains("error")) << subscribed.dump();
+  ASSERT_EQ(heard_[5].size(), 1u);
+  const Json& tones = heard_[5][0]["p"];
+  ASSERT_EQ(tones.size(), 8u) << tones.dump();
+  EXPECT_EQ(tones[0]["key"], "ocre");
+  EXPECT_EQ(tones[3]["name"], "Anna");
+  EXPECT_FALSE(tones[0].contains("name"));
+  EXPECT_EQ(tones[7]["key"], "encre-claire");
+  EXPECT_EQ(tones[7]["messageKey"], "tone_encre_claire");
+  EXPECT_EQ(tones[7]["dark"], "#a9a496");
 }
 
 }  // namespace

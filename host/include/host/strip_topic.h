@@ -14,7 +14,12 @@ namespace velisk::host {
 // `frozen` true when the doc has a frozen snapshot.
 Json stripJson(store::ActiveBox& box);
 
-// Defines "strip" on `topics` for the box of `open` (both outlive the topic).
+// The eight tones a scene's label may name, in order: [{key, light, dark,
+// messageKey, name?}], `name` the book's name for the tone (its labelNames).
+Json tonesJson(store::ActiveBox& box);
+
+// Defines "strip" and "tones" on `topics` for the box of `open` (both outlive
+// the topics).
 void defineStripTopic(Topics* topics, OpenBox* open);
 
 }  // namespace velisk::host

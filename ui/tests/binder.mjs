@@ -147,6 +147,33 @@ const cases = {
     await check("after a reload");
   },
 
+  // Going back to a scene inside two collapsed chapters expands both and
+  // brings its row to the middle of the binder.
+  async RevealUnfoldsAndCentres(page, address) {
+    await open(page, address);
+    const { chapter } = await seed(page);
+    for (let i = 0; i < 20; ++i) await call(page, "cmd.newChapter");
+    const outer = (await call(page, "cmd.newChapter")).select;
+    const inner = (await call(page, "cmd.nest", { id: outer })).select;
+    for (let i = 0; i < 20; ++i) await call(page, "cmd.newChapter");
+    const scene = (await childrenOf(page, inner))[0];
+    await page.waitForSelector(rowOf(scene));
+    await page.click(rowOf(scene));
+    await page.click(`.binder li[data-id="${chapter}"] > .row`);
+    await page.click(`.binder li[data-id="${inner}"] > .chevron`);
+    await page.click(`.binder li[data-id="${outer}"] > .chevron`);
+    await page.waitForSelector(`.binder li[data-id="${inner}"]`, { state: "detached" });
+    await page.$eval(".binder-body", (body) => (body.scrollTop = 0)); // the row's place is out of view
+    await page.click(`button[aria-label="${en.tt_nav_back}"]`);
+    await page.waitForSelector(`${rowOf(scene)}[aria-current="true"]`);
+    expect((await call(page, "kv.get", { key: "tavlo.collapsed" })).value === null, "both chapters expanded");
+    await until(page, (s) => {
+      const row = document.querySelector(s).getBoundingClientRect();
+      const area = document.querySelector(".binder-body").getBoundingClientRect();
+      return Math.abs(row.top + row.height / 2 - (area.top + area.height / 2)) < 2;
+    }, rowOf(scene), "the row in the middle of the binder");
+  },
+
   // Shift-click above the selected scene selects the range in reverse order;
   // ⌘/Ctrl-click takes one out; the multi-selection survives a reload.
   async ShiftAndCommandSelection(page, address) {

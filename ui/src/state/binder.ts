@@ -84,7 +84,14 @@ export class BinderState {
     this.latest = await this.core.binderFollow(view);
     this.collapsed.value = new Set(this.latest.collapsed ?? []);
     this.lists.value = this.latest;
-    effect(() => this.sendView(this.viewState()));
+    let foldersOnly = view.foldersOnly;
+    effect(() => {
+      const next = this.viewState();
+      this.sendView(next);
+      // The other list (folders only, or everything) shows the selection's own row again.
+      if (next.foldersOnly !== foldersOnly && next.selected) void this.reveal(next.selected, false);
+      foldersOnly = next.foldersOnly;
+    });
     let restored = true;
     effect(() => {
       const id = this.host.selection.value;

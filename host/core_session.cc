@@ -11,6 +11,7 @@
 #include "host/fs_methods.h"
 #include "host/meta_methods.h"
 #include "host/passage_methods.h"
+#include "host/project_files.h"
 #include "host/reading_methods.h"
 #include "host/strip_topic.h"
 #include "host/version_methods.h"
@@ -48,6 +49,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
       absoluteFolder, desktopDownloadFolder(environment), environment("HOME").value_or("")});
   addFsMethods(session->dispatcher_, session->fileAccess_.get(), absoluteFolder, environment);
   addNoDialogMethods(session->dispatcher_);
+  addNoProjectFileMethods(session->dispatcher_);
   session->core_ = std::make_unique<EventLoop>();
   CoreSession* s = session.get();
   s->core_->post([s] {

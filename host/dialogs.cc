@@ -42,8 +42,36 @@ Result<DialogRequest> parseDialogRequest(bool save, const Json& params) {
   return request;
 }
 
+void DialogRouter::addPickMethod(std::string name, PickMethod method) {
+  picks_.insert_or_assign(std::move(name), std::move(method));
+}
+
+void DialogRouter::presentPick(const Request& request, const PickMethod& method, Reply reply) {
+  Result<DialogRequest> dialog = method.dialog(request.params);
+  if (!dialog) {
+    reply(errorText(request.id, dialog.status()));
+    return;
+  }
+  presenter_->present(std::move(*dialog),
+                      [picked = method.picked, id = request.id,
+                       reply = std::move(reply)](std::optional<std::string> path) {
+                        if (!path) {
+                          reply(answerText(id, nullptr));
+                          return;
+                        }
+                        Result<Json> answer = picked(*path);
+                        reply(answer ? answerText(id, *answer) : errorText(id, answer.status()));
+                      });
+}
+
 void DialogRouter::handle(std::string_view text, Reply reply, PeerId from) {
   Result<Request> request = parseRequest(text);
+  if (request) {
+    if (auto pick = picks_.find(request->method); pick != picks_.end()) {
+      presentPick(*request, pick->second, std::move(reply));
+      return;
+    }
+  }
   if (!request || (request->method != "dialog.open" && request->method != "dialog.save")) {
     reply(dispatcher_->handle(text, from));
     return;

@@ -180,7 +180,19 @@ BoxPublisher::~BoxPublisher() {
   open_->saveStatusBoard().unsubscribe(saveListener_);
 }
 
+Status BoxPublisher::replaceModel(std::unique_ptr<model::ProjectModel> model) {
+  texts_.reset();  // it follows the old model's document, which goes now
+  Status opened = open_->box().open(std::move(model));
+  texts_ = std::make_unique<TextChannel>(&open_->box().lp(), peers_);
+  published_ = open_->box().project();
+  peers_->broadcast(eventText("project.reload", Json::object()));
+  topics_->refresh();
+  for (const auto& listener : listeners_) listener();
+  return opened;
+}
+
 void BoxPublisher::publish() {
+  if (!texts_) return;  // the model is being replaced: replaceModel tells the pages
   model::ProjectPtr now = open_->box().project();
   if (now != published_) {
     Json changed = Json::object();

@@ -24,6 +24,7 @@
 #include "host/core_session.h"
 #include "host/desktop_window.h"
 #include "host/dialogs.h"
+#include "host/project_files.h"
 #include "store/data_folder.h"
 #include "window_icons.h"
 
@@ -301,6 +302,10 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
   w.dialogs = std::make_unique<GtkDialogPresenter>(GTK_WINDOW(w.window), &w.session->core());
   w.router = std::make_unique<DialogRouter>(&w.session->dispatcher(), w.dialogs.get(),
                                             &w.session->fileAccess());
+  CoreSession* core = w.session;
+  addProjectFileMethods(
+      *w.router, {[core] { return core->openBox(); }, [core] { return core->boxPublisher(); }},
+      &core->fileSystem());
   w.view = makeView(&w);
   Window* page = &w;
   w.session->core().post([page] {

@@ -41,6 +41,8 @@ class CoreSession {
   Peers& peers() { return peers_; }
   // The open box, or nullptr when it could not be opened; core thread only.
   OpenBox* openBox() { return box_.get(); }
+  BoxPublisher* boxPublisher() { return publisher_.get(); }
+  store::FileSystem& fileSystem() { return *fs_; }
   const std::string& dataFolder() const { return dataFolder_; }
   // What the file-system methods may touch; core thread only.
   FileAccessPolicy& fileAccess() { return *fileAccess_; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,10 +54,22 @@ class DialogRouter {
   // Answers the request `text` from `from` through `reply`, exactly once.
   void handle(std::string_view text, Reply reply, PeerId from = kNoPeer);
 
+  // A method answered once its dialog closes: `dialog` makes the dialog from
+  // the params (or refuses them), `picked` acts on the chosen path and makes
+  // the answer; a cancelled dialog answers null.
+  struct PickMethod {
+    std::function<Result<DialogRequest>(const Json& params)> dialog;
+    std::function<Result<Json>(const std::string& path)> picked;
+  };
+  void addPickMethod(std::string name, PickMethod method);
+
  private:
+  void presentPick(const Request& request, const PickMethod& method, Reply reply);
+
   const Dispatcher* dispatcher_;
   DialogPresenter* presenter_;
   FileAccessPolicy* policy_;
+  std::map<std::string, PickMethod, std::less<>> picks_;
 };
 
 // The text of the dialog methods' failure where no window is.

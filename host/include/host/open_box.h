@@ -90,6 +90,10 @@ class BoxPublisher {
   // tells each listener (the binder, ...) to send theirs.
   void publish();
   void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  // Makes `model` the open box's document (ActiveBox::open), with the text
+  // channel following it, and tells every page to load the box again
+  // ("project.reload": revisions start again from 0).
+  Status replaceModel(std::unique_ptr<model::ProjectModel> model);
 
  private:
   OpenBox* open_;

@@ -61,6 +61,7 @@ export interface CoreEvents {
   "topic.save": { state?: unknown; at?: unknown };
   "topic.words": { words: number; session?: number };
   "topic.strip": unknown;
+  "topic.tones": unknown;
 }
 
 export function readSaveStatus(json: { state?: unknown; at?: unknown }): SaveStatus {

@@ -70,6 +70,24 @@ const cases = {
     expect((await page.$eval(".view", (v) => v.scrollTop)) > 0, "the flow scrolled");
     expect((await page.$$(".flow .surface")).length > 0, "the flow stays open");
   },
+
+  // A right click on a bar offers the eight tones; choosing one colours the scene.
+  async ToneByRightClick(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const first = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+    await page.click(bar(first), { button: "right" });
+    const picker = `${strip} [role="group"][aria-label="${en.aria_scene_color}"]`;
+    await page.waitForSelector(picker);
+    const names = await page.$$eval(`${picker} button`, (els) => els.map((e) => e.getAttribute("aria-label")));
+    const expected = ["ocre", "brique", "olive", "sauge", "ardoise", "prune", "sable", "encre_claire"].map((k) => en[`tone_${k}`]);
+    expect(JSON.stringify(names) === JSON.stringify(expected), `the swatches: ${names}`);
+    await page.click(`${picker} button[aria-label="${en.tone_prune}"]`);
+    await page.waitForSelector(`${bar(first)}[data-tone="prune"]`);
+    expect((await page.$(picker)) === null, "the picker closed");
+    const { project } = await call(page, "project.full");
+    expect(project.nodes[first].meta?.label === "prune", "the scene's label is stored");
+  },
 };
 
 runCase("ui strip", cases);

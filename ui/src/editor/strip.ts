@@ -2,8 +2,8 @@
 // high as the core's layout says for the strip's height, in its tone, with the
 // current mark on the scene being written and the bands of what is open drawn
 // over the bars. A click on a bar selects that scene, or moves the caret to
-// its start when it is open in a flow; scrubbing scrolls the flow. The one
-// band's edges open more or less.
+// its start when it is open in a flow; scrubbing scrolls the flow; a right
+// click opens the tone picker. The one band's edges open more or less.
 import { nodeId } from "../ids";
 import { displayTitle } from "../logic/tree";
 import { effect } from "../state/signal";
@@ -12,6 +12,7 @@ import type { StripEntry } from "../state/strip";
 import { layoutStrip, type StripLayout, type WriteScope } from "./rules";
 import { bandEdge, type BandEdgeName } from "./strip_band";
 import { StripScrub } from "./strip_scrub";
+import { TonePicker } from "./tone_picker";
 
 // What the strip needs of the write view.
 export interface StripHost {
@@ -50,6 +51,7 @@ export class ManuscriptStrip {
   private focusEdge: BandEdgeName | null = null;
   private readonly resize: ResizeObserver;
   private readonly scrubbing: StripScrub;
+  private picker: TonePicker | null = null;
   private readonly stopDrawing: () => void;
 
   constructor(
@@ -73,6 +75,7 @@ export class ManuscriptStrip {
     });
     this.element.append(this.barsBox, this.bandsBox, this.scrubbing.label);
     this.element.addEventListener("click", (e) => this.clicked(e));
+    this.element.addEventListener("contextmenu", (e) => this.pickTone(e));
     this.resize = new ResizeObserver(() => this.update());
     this.resize.observe(this.element);
     this.stopDrawing = effect(() => {
@@ -84,6 +87,7 @@ export class ManuscriptStrip {
   }
 
   stop(): void {
+    this.picker?.close();
     this.stopDrawing();
     this.resize.disconnect();
   }
@@ -206,6 +210,21 @@ export class ManuscriptStrip {
     if (!place) return null;
     const y = clientY - this.barsBox.getBoundingClientRect().top - place.top;
     return { bar, fraction: place.height > 0 ? Math.min(1, Math.max(0, y / place.height)) : 0 };
+  }
+
+  private pickTone(e: MouseEvent): void {
+    const target = (e.target as HTMLElement | null)?.closest<HTMLElement>(".strip-bar");
+    const entry = this.shell.strip.bars.peek().find((b) => b.id === target?.dataset.scene);
+    if (!target || !entry) return;
+    e.preventDefault();
+    this.picker?.close();
+    const picker = new TonePicker(this.shell, entry, () => {
+      if (this.picker === picker) this.picker = null;
+    });
+    picker.element.style.top = target.style.top;
+    this.picker = picker;
+    this.element.append(picker.element);
+    picker.focus();
   }
 
   private clicked(e: MouseEvent): void {

@@ -102,9 +102,37 @@ Status readInclusion(const Json& meta, MetaPatch& patch) {
   return Status::ok();
 }
 
+// "labelNames": {tone: name or null}, merged into the names node `id` has; a
+// name is stored trimmed, and an empty one or null removes the tone's name.
+Status readLabelNames(const model::Project& project, const std::string& id, const Json& meta,
+                      MetaPatch& patch) {
+  auto it = meta.find("labelNames");
+  if (it == meta.end()) return Status::ok();
+  if (!it->is_object()) return Status::invalidArgument("needs an object labelNames");
+  const model::Node* node = project.node(id);
+  std::map<std::string, std::string> names;
+  if (node && node->meta && node->meta->labelNames) names = *node->meta->labelNames;
+  for (const auto& [tone, value] : it->items()) {
+    if (!isTone(tone)) return Status::invalidArgument("not a valid tone: " + tone);
+    if (!value.is_null() && !value.is_string()) {
+      return Status::invalidArgument("needs a string labelNames." + tone);
+    }
+    std::string name = value.is_string() ? trimmed(value.get<std::string>()) : "";
+    if (name.empty()) {
+      names.erase(tone);
+    } else {
+      names[tone] = name;
+    }
+  }
+  patch.labelNames = names.empty() ? std::optional<std::map<std::string, std::string>>()
+                                   : std::optional<std::map<std::string, std::string>>(names);
+  return Status::ok();
+}
+
 Status checkFieldNames(const Json& meta) {
   for (const auto& [name, value] : meta.items()) {
-    bool known = name == "synopsis" || name == "display" || name == "includeInCompile";
+    bool known = name == "synopsis" || name == "display" || name == "includeInCompile" ||
+                 name == "labelNames";
     for (const TextFieldRule& rule : kTextFields) known = known || name == rule.name;
     if (!known) return Status::invalidArgument("unknown meta field: " + name);
   }
@@ -143,6 +171,7 @@ Result<Json> setMeta(OpenBox* open, const Json& params) {
   }
   auto patch = readPatch(box.lp(), *id, *meta);
   if (!patch) return patch.status();
+  VELISK_RETURN_IF_ERROR(readLabelNames(*box.project(), *id, *meta, *patch));
   VELISK_RETURN_IF_ERROR(box.lp().setMeta(*id, *patch));
   box.bump();
   return Json::object();

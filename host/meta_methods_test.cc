@@ -66,6 +66,16 @@ TEST_F(MetaMethodsTest, TheBookKeepsItsAuthorLanguageModeAndDisplay) {
   EXPECT_EQ(m["display"], (Json{{"sceneBreak", "asterism"}, {"chapterBreak", "blank"}}));
 }
 
+TEST_F(MetaMethodsTest, ToneNamesAreMergedTrimmedAndRemoved) {
+  EXPECT_EQ(setMeta(root_, {{"labelNames", {{"sauge", " Anna "}, {"prune", "Marc"}}}}),
+            Json::object());
+  EXPECT_EQ(setMeta(root_, {{"labelNames", {{"prune", ""}, {"ocre", "Lou"}}}}), Json::object());
+  EXPECT_EQ(meta(root_)["labelNames"], (Json{{"ocre", "Lou"}, {"sauge", "Anna"}}));
+  EXPECT_EQ(setMeta(root_, {{"labelNames", {{"nope", "X"}}}})["error"]["code"], "InvalidArgument");
+  EXPECT_EQ(setMeta(root_, {{"labelNames", {{"ocre", nullptr}, {"sauge", "  "}}}}), Json::object());
+  EXPECT_FALSE(meta(root_).contains("labelNames")) << meta(root_).dump();
+}
+
 TEST_F(MetaMethodsTest, ASynopsisIsSealedAndClearingItTakesItsSealAndMark) {
   ASSERT_EQ(call("project.setContent", {{"id", scene_}, {"content", "Rain on the pier."}}),
             Json::object());

@@ -56,6 +56,8 @@ export interface ReadingSummary {
 
 // The events the core sends, by name.
 export interface CoreEvents {
+  // The box was replaced (a project file opened): load it again.
+  "project.reload": Record<string, never>;
   "project.patch": ProjectPatch;
   "text.splices": TextEvent;
   "topic.save": { state?: unknown; at?: unknown };
@@ -118,6 +120,8 @@ export type CoreCalls = Pick<
   | "passageNames"
   | "dismissRecurrence"
   | "restoreRecurrence"
+  | "projectFile"
+  | "desktop"
 >;
 
 export class Core {
@@ -174,6 +178,17 @@ export class Core {
 
   textGet(doc: NodeId): Promise<{ content: string; rev: number }> {
     return this.client.request("text.get", { doc });
+  }
+
+  // Whether the page runs in the desktop window, where native dialogs exist.
+  get desktop(): boolean {
+    return this.client.desktop;
+  }
+
+  // Saves the box as a project file, or opens one, through the native
+  // dialog; null when the writer cancelled it.
+  projectFile(which: "saveAs" | "open"): Promise<{ path?: string; opened?: string } | null> {
+    return this.client.request(which === "saveAs" ? "file.saveAs" : "file.open");
   }
 
   // One of the box's commands ("cmd.newScene", "edit.undo", ...).

@@ -59,7 +59,11 @@ export class CoreClient {
 
   private closed = false;
 
-  private constructor(private readonly transport: Transport) {
+  // `desktop`: the page runs in the desktop window (native dialogs exist).
+  private constructor(
+    private readonly transport: Transport,
+    readonly desktop = false,
+  ) {
     transport.onMessage((text) => this.receive(text));
     transport.onClose(() => {
       this.closed = true;
@@ -72,7 +76,7 @@ export class CoreClient {
   // origin, with the page's token (the cookie carries it when the address does not).
   static connect(location: Location): Promise<CoreClient> {
     const bridge = desktopBridge();
-    if (bridge) return Promise.resolve(new CoreClient(desktopTransport(bridge)));
+    if (bridge) return Promise.resolve(new CoreClient(desktopTransport(bridge), true));
     const token = new URLSearchParams(location.search).get("token");
     const scheme = location.protocol === "https:" ? "wss:" : "ws:";
     const query = token ? `?token=${encodeURIComponent(token)}` : "";

@@ -42,6 +42,8 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     textSplice: async () => 1,
     textGet: async () => ({ content: "", rev: 0 }),
     command: async () => ({}),
+    projectFile: async () => null,
+    desktop: false,
     versionsList: async () => ({ versions: [], total: 0 }),
     versionsMark: async () => {},
     versionsView: async () => {},

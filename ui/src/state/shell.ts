@@ -37,6 +37,8 @@ function newClientId(): string {
 export interface StatusMessage {
   key: string;
   values?: Record<string, string | number>;
+  // Shown after the text (a path).
+  detail?: string;
   // Shown as an undo button beside the message (a chapter cut).
   undo?: () => void;
 }
@@ -365,6 +367,37 @@ export class Shell {
     void this.runCommand(which === "undo" ? "edit.undo" : "edit.redo", { open: this.openScenes() });
   }
 
+  // ---- project files (desktop window only)
+  get desktop(): boolean {
+    return this.core.desktop;
+  }
+
+  async saveAsFile(): Promise<void> {
+    try {
+      const saved = await this.core.projectFile("saveAs");
+      this.message.value = saved?.path ? { key: "st_saved_to", detail: saved.path } : { key: "st_cancelled" };
+    } catch {
+      this.message.value = { key: "st_cancelled" };
+    }
+  }
+
+  // Opens a project file as the box; the page then loads it again (the core
+  // says so to every page), and says so once it has.
+  async openFile(): Promise<void> {
+    if (this.readOnly.peek()) return;
+    try {
+      globalThis.sessionStorage?.setItem(kOpenedFlag, "1");
+      const opened = await this.core.projectFile("open");
+      if (!opened) {
+        globalThis.sessionStorage?.removeItem(kOpenedFlag);
+        this.message.value = { key: "st_cancelled" };
+      }
+    } catch {
+      globalThis.sessionStorage?.removeItem(kOpenedFlag);
+      this.message.value = { key: "st_cancelled" };
+    }
+  }
+
   // What a command's answer asks of the shell: the selection, the caret, the
   // inbox, the status message. (Its changes arrived before it as events.)
   takeOutcome(result: CommandResult): void {
@@ -446,6 +479,9 @@ export class Shell {
   // the word count.
   takeEvent<E extends keyof CoreEvents>(name: E, payload: CoreEvents[E]): void {
     switch (name) {
+      case "project.reload":
+        this.page.reload();
+        break;
       case "project.patch": {
         const next = applyPatch(this.project.peek(), this.revs, payload as CoreEvents["project.patch"]);
         this.revs = next.revs;
@@ -520,8 +556,12 @@ export class Shell {
   }
 }
 
+// Set while a project file is being opened, so the reloaded page can say so.
+const kOpenedFlag = "velisk.opened";
+
 // The events the shell follows.
-const kShellEvents: ReadonlyArray<keyof CoreEvents> = ["project.patch", "text.splices", "topic.save", "topic.words"];
+const kShellEvents: ReadonlyArray<keyof CoreEvents> = [
+  "project.reload","project.patch", "text.splices", "topic.save", "topic.words"];
 
 // Start-up: the interface language first (a stored value wins; else the
 // address's, stored), then the preferences and the open box. The core's
@@ -550,6 +590,11 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
   made.adoptRevisions(full.revs ?? {}, full.readOnly === true);
   shell = made;
   for (const [name, payload] of early) made.takeEvent(name, payload as never);
+  if (globalThis.sessionStorage?.getItem(kOpenedFlag)) {
+    globalThis.sessionStorage.removeItem(kOpenedFlag);
+    made.clearSelection();
+    made.message.value = { key: "st_project_opened" };
+  }
   await Promise.all([core.subscribe("save"), core.subscribe("words"), made.binder.start()]);
   return made;
 }

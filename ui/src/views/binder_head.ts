@@ -75,7 +75,15 @@ function fileMenu(shell: Shell): HTMLElement {
   effect(() => {
     numberScenes.hidden = !shell.binder.offers.value.numberScenes;
   });
+  // A project file of its own, where the window's dialogs exist.
+  const files = shell.desktop
+    ? [item("open", "btn_open", () => void shell.openFile()), item("save-as", "btn_save_as", () => void shell.saveAsFile())]
+    : [];
+  effect(() => {
+    if (files[0]) files[0].hidden = shell.readOnly.value;
+  });
   menu.append(
+    ...files,
     numberScenes,
     item("settings", "menu_settings", () => (shell.settingsOpen.value = true)),
     item("help", "menu_help", () => (shell.helpOpen.value = true)),

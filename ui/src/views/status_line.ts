@@ -25,7 +25,7 @@ export function statusLine(shell: Shell): HTMLElement {
   });
   effect(() => {
     const shown = shell.message.value;
-    message.textContent = shown ? shell.t(shown.key, shown.values) : "";
+    message.textContent = shown ? [shell.t(shown.key, shown.values), shown.detail].filter(Boolean).join(" ") : "";
     const undo = shown?.undo;
     if (undo) message.append(" ", h("button", { type: "button", class: "quiet undo", onclick: undo }, shell.t("tt_undo")));
   });

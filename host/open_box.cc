@@ -235,6 +235,7 @@ void addBoxMethods(Dispatcher& dispatcher, OpenBox* open, BoxPublisher* publishe
     store::ActiveBox& box = open->box();
     const model::Project& project = *box.project();
     return Json{{"project", projectToJson(project)},
+                {"boxId", box.boxes().current()},
                 {"revs", revisionsJson(project, publisher->texts())},
                 {"readOnly", box.detached()},
                 {"words", box.words()},

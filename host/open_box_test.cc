@@ -30,6 +30,7 @@ TEST_F(OpenBoxTest, ANewDataFolderOpensTheSeededBox) {
   EXPECT_EQ(project["nodes"][chapter["children"][0].get<std::string>()]["title"], "Scene 1");
   EXPECT_EQ(full["r"]["save"]["state"], "saved");
   EXPECT_TRUE(full["r"]["save"]["at"].is_number()) << full.dump();
+  EXPECT_EQ(full["r"]["boxId"], "default");  // the desktop road's one box
 }
 
 TEST_F(OpenBoxTest, AnEditMadeJustBeforeQuittingIsOnDisk) {

@@ -71,7 +71,8 @@ const cases = {
     expect((await page.$$(".flow .surface")).length > 0, "the flow stays open");
   },
 
-  // A right click on a bar offers the eight tones; choosing one colours the scene.
+  // A right click on a bar offers the eight tones; choosing one colours the
+  // scene, and the field then names that tone for the book.
   async ToneByRightClick(page, address) {
     await page.goto(address);
     await ready(page);
@@ -84,9 +85,18 @@ const cases = {
     expect(JSON.stringify(names) === JSON.stringify(expected), `the swatches: ${names}`);
     await page.click(`${picker} button[aria-label="${en.tone_prune}"]`);
     await page.waitForSelector(`${bar(first)}[data-tone="prune"]`);
-    expect((await page.$(picker)) === null, "the picker closed");
-    const { project } = await call(page, "project.full");
-    expect(project.nodes[first].meta?.label === "prune", "the scene's label is stored");
+    const field = await page.waitForSelector(`${picker} input[aria-label="${en.aria_thread_name}"]`);
+    expect((await field.getAttribute("placeholder")) === en.ph_thread_name, "the field's placeholder");
+    await field.fill("Anna");
+    await field.press("Enter");
+    await page.waitForSelector(picker, { state: "detached" });
+    const stored = async () => {
+      const { project } = await call(page, "project.full");
+      return [project.nodes[first].meta?.label, project.nodes[project.rootId].meta?.labelNames?.prune];
+    };
+    for (let i = 0; i < 100 && (await stored())[1] !== "Anna"; i++) await new Promise((r) => setTimeout(r, 50));
+    const [label, name] = await stored();
+    expect(label === "prune" && name === "Anna", `stored: ${label}, ${name}`);
   },
 };
 

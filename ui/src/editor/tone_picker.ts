@@ -1,12 +1,14 @@
 // The tone picker a right click on a strip bar opens: the eight tones as
-// swatches; choosing one sets the scene's label. Escape, a click elsewhere or
-// a choice closes it.
+// swatches, choosing one setting the scene's label; then a field naming that
+// tone for the book (its labelNames), kept on leaving it or on Enter. Escape,
+// a click elsewhere or Enter closes it.
 import type { Shell } from "../state/shell";
 import type { StripEntry, ToneChoice } from "../state/strip";
 
 export class TonePicker {
   readonly element: HTMLElement;
   private readonly stopOutside: () => void;
+  private field: HTMLInputElement | null = null;
 
   constructor(
     private readonly shell: Shell,
@@ -18,6 +20,7 @@ export class TonePicker {
     this.element.setAttribute("role", "group");
     this.element.setAttribute("aria-label", shell.t("aria_scene_color"));
     this.element.append(...shell.strip.tones.peek().map((tone) => this.swatch(tone)));
+    if (entry.label) this.showField(entry.label);
     this.element.addEventListener("pointerdown", (e) => e.stopPropagation()); // no scrub from here
     this.element.addEventListener("keydown", (e) => {
       if (e.key !== "Escape") return;
@@ -55,8 +58,44 @@ export class TonePicker {
     button.setAttribute("aria-pressed", String(this.entry.label === tone.key));
     button.addEventListener("click", () => {
       void this.shell.runCommand("node.setMeta", { id: this.entry.id, meta: { label: tone.key } });
-      this.close();
+      this.element.querySelectorAll(".tone-swatch").forEach((other) => other.setAttribute("aria-pressed", String(other === button)));
+      this.showField(tone.key);
+      this.field?.focus();
     });
     return button;
+  }
+
+  // The field naming tone `key` for the book.
+  private showField(key: string): void {
+    const field = this.field ?? this.makeField();
+    field.dataset.tone = key;
+    field.value = this.shell.strip.tones.peek().find((t) => t.key === key)?.name ?? "";
+  }
+
+  private makeField(): HTMLInputElement {
+    const field = document.createElement("input");
+    field.type = "text";
+    field.className = "thread-name";
+    field.setAttribute("aria-label", this.shell.t("aria_thread_name"));
+    field.placeholder = this.shell.t("ph_thread_name");
+    field.addEventListener("blur", () => this.nameTone());
+    field.addEventListener("keydown", (e) => {
+      if (e.key !== "Enter") return;
+      e.preventDefault();
+      this.nameTone();
+      this.close();
+    });
+    this.field = field;
+    this.element.append(field);
+    return field;
+  }
+
+  private nameTone(): void {
+    const key = this.field?.dataset.tone;
+    const name = this.field?.value ?? "";
+    const before = this.shell.strip.tones.peek().find((t) => t.key === key)?.name ?? "";
+    const root = this.shell.rootId();
+    if (!key || !root || name.trim() === before) return;
+    void this.shell.runCommand("node.setMeta", { id: root, meta: { labelNames: { [key]: name } } });
   }
 }

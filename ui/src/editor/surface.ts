@@ -70,7 +70,9 @@ export class Surface {
   private pointerDown = false;
   private spaced = false;
   private readonly onSelectionChange = () => this.selectionChanged();
-  private readonly previousRemote: (change: RemoteChange) => void;
+  // Hears the changes made elsewhere, or in another surface of the same text.
+  private readonly onChange = (change: RemoteChange) => this.receive(change);
+  private readonly stopListening: () => void;
 
   constructor(
     readonly doc: string,
@@ -91,8 +93,7 @@ export class Surface {
     this.plainText = makeEditable(this.element);
     this.shown = sync.text;
     this.listen();
-    this.previousRemote = sync.onRemote;
-    sync.onRemote = (change) => this.receive(change);
+    this.stopListening = sync.listen(this.onChange);
     this.setReadOnly(hooks.readOnly());
     this.draw();
   }
@@ -106,7 +107,7 @@ export class Surface {
 
   destroy(): void {
     document.removeEventListener("selectionchange", this.onSelectionChange);
-    this.sync.onRemote = this.previousRemote;
+    this.stopListening();
     this.element.remove();
   }
 
@@ -223,7 +224,7 @@ export class Surface {
       local = moved;
     }
     this.shown = text;
-    this.sync.edit(local);
+    this.sync.edit(local, this.onChange);
     this.hooks.edited(this.sync.text);
   }
 

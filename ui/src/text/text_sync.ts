@@ -3,7 +3,8 @@
 // made on; at most one set of splices waits for its answer, later edits are
 // composed behind it. Edits from elsewhere (undo, a restore, another page or
 // device) arrive as splices, are moved over what the core has not yet
-// answered, and are handed to `onRemote` for the surface to redraw.
+// answered, and are handed to the surfaces that listen, to redraw; an edit
+// made in one surface is handed to the others showing the same text.
 import { applySplices, spliceBetween, type Splice, type SpliceAlgebra } from "./splices";
 
 // What the sync needs of the core.
@@ -21,12 +22,14 @@ export interface RemoteChange {
   splices: Splice[];
 }
 
+type Listener = (change: RemoteChange) => void;
+
 export class TextSync {
   private textValue: string;
   private rev: number;
   private outstanding: Splice[] | null = null;
   private buffer: Splice[] | null = null;
-  onRemote: (change: RemoteChange) => void = () => {};
+  private readonly listeners = new Set<Listener>();
   // Said when every edit of the page has been answered.
   onSettled: () => void = () => {};
 
@@ -53,9 +56,21 @@ export class TextSync {
     return this.outstanding !== null;
   }
 
-  // The page changed the text by `splices` (already shown).
-  edit(splices: readonly Splice[]): void {
+  // Hands `listener` every change it did not make; returns a stop.
+  listen(listener: Listener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  // The page changed the text by `splices` (already shown by `from`).
+  edit(splices: readonly Splice[], from?: Listener): void {
     if (splices.length === 0) return;
+    this.take(splices);
+    this.tell({ text: this.textValue, splices: [...splices] }, from);
+  }
+
+  // Applies an edit of the page and sends it, or composes it behind the one sent.
+  private take(splices: readonly Splice[]): void {
     this.textValue = applySplices(this.textValue, splices);
     if (this.outstanding) {
       this.buffer = this.buffer ? this.algebra.compose(this.buffer, splices) : [...splices];
@@ -81,7 +96,11 @@ export class TextSync {
     }
     this.rev = event.rev;
     this.textValue = applySplices(this.textValue, theirs);
-    this.onRemote({ text: this.textValue, splices: theirs });
+    this.tell({ text: this.textValue, splices: theirs });
+  }
+
+  private tell(change: RemoteChange, from?: Listener): void {
+    for (const listener of [...this.listeners]) if (listener !== from) listener(change);
   }
 
   private send(splices: Splice[]): void {
@@ -112,7 +131,7 @@ export class TextSync {
     this.rev = rev;
     this.textValue = content;
     const redo = spliceBetween(content, shown);
-    if (redo.length > 0) this.edit(redo);
+    if (redo.length > 0) this.take(redo);
     else this.onSettled();
   }
 }

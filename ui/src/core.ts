@@ -19,6 +19,8 @@ export interface SaveStatus {
 
 export interface FullProject {
   project: Project;
+  // The open box's id (keys the per-box preferences).
+  boxId?: string;
   // The revision of each doc's text (absent: 0).
   revs?: Revisions;
   readOnly?: boolean;

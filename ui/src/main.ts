@@ -15,6 +15,7 @@ async function start(): Promise<void> {
     search: window.location.search,
     reload: () => window.location.reload(),
     isPhone: () => window.matchMedia("(max-width: 700px)").matches,
+    width: () => window.innerWidth,
   });
   const search = withoutAddressParams(window.location.search);
   if (search !== window.location.search) {

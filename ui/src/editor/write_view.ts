@@ -55,6 +55,13 @@ interface CaretPlace {
   focus: boolean;
 }
 
+// A pane beside the main page shows the scope of the ids it is given; the
+// main page (without them) follows the shell's selection and alone has the
+// strip, the phone's keyboard row, the passage, the caret requests and the keys.
+export interface WriteViewOptions {
+  selected?: () => readonly string[];
+}
+
 export class WriteView {
   readonly element: HTMLElement;
   // The text's column (padded for typewriter scrolling) and the scope hint above it.
@@ -69,8 +76,8 @@ export class WriteView {
   private holders = new Map<string, HTMLElement>();
   private observer: IntersectionObserver | null = null;
   private readonly typewriter: Typewriter;
-  private readonly keyboardRow: KeyboardRow;
-  private readonly strip: ManuscriptStrip;
+  private readonly keyboardRow: KeyboardRow | null;
+  private readonly strip: ManuscriptStrip | null;
   private links: LinksBar | null = null;
   private linksTimer: ReturnType<typeof setTimeout> | null = null;
   private stops: Array<() => void> = [];
@@ -79,6 +86,7 @@ export class WriteView {
     private readonly shell: Shell,
     // The scrolling element the view sits in.
     private readonly scroller: HTMLElement,
+    private readonly options: WriteViewOptions = {},
   ) {
     this.element = document.createElement("div");
     this.element.className = "write-view";
@@ -88,29 +96,32 @@ export class WriteView {
     this.hint.hidden = true;
     this.content = document.createElement("div");
     this.content.className = "write";
-    this.strip = new ManuscriptStrip(shell, {
+    this.strip = options.selected ? null : new ManuscriptStrip(shell, {
       scope: () => this.scope,
       caretTo: (id) => this.placeCaret({ id, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: true }),
       scrub: (id, fraction) => this.scrollToPlace(id, fraction),
+      scroller,
+      holders: () => this.holders,
     });
-    this.element.append(this.strip.element, this.hint, this.content);
+    this.element.append(...(this.strip ? [this.strip.element] : []), this.hint, this.content);
     this.typewriter = new Typewriter(scroller, this.content);
-    this.keyboardRow = new KeyboardRow(shell, {
+    this.keyboardRow = options.selected ? null : new KeyboardRow(shell, {
       italic: () => this.focusedSurface()?.toggleItalics(),
       undo: () => this.shell.undoRedo("undo"),
     });
-    document.body.append(this.keyboardRow.element);
+    if (this.keyboardRow) document.body.append(this.keyboardRow.element);
     this.stops.push(effect(() => this.render()));
     this.stops.push(effect(() => this.typewriter.setActive(typewriterActive(shell.typewriter.value, shell.focus.value))));
     this.stops.push(effect(() => {
       const readOnly = shell.readOnly.value;
       for (const s of this.surfaces.values()) s.setReadOnly(readOnly);
-      this.keyboardRow.setShown(!readOnly && this.holders.size > 0);
+      this.keyboardRow?.setShown(!readOnly && this.holders.size > 0);
     }));
     this.stops.push(effect(() => {
       const on = shell.autocorrect.value;
       for (const s of this.surfaces.values()) s.setAutocorrect(on);
     }));
+    if (options.selected) return;
     shell.openScenes = () => (this.scope?.scenes ?? []).map(nodeId);
     this.stops.push(() => (shell.openScenes = () => []));
     this.stops.push(this.followCaretRequests());
@@ -127,16 +138,14 @@ export class WriteView {
     this.stops = [];
     this.clear();
     this.typewriter.stop();
-    this.keyboardRow.stop();
-    this.strip.stop();
+    this.keyboardRow?.stop();
+    this.strip?.stop();
   }
 
   // ---- rendering
   private render(): void {
     const project = this.shell.project.value;
-    const multi = this.shell.multi.value;
-    const single = this.shell.selection.value;
-    const selected = multi ? multi.ids.filter((id) => project.nodes[id]) : single && project.nodes[single] ? [single] : [];
+    const selected = (this.options.selected?.() ?? this.shellSelection()).filter((id) => project.nodes[id]);
     const unchanged =
       this.rendered && selected.join(" ") === this.rendered.selected.join(" ") && sameShape(this.rendered.project, project);
     this.rendered = { project, selected };
@@ -155,20 +164,28 @@ export class WriteView {
     this.language = this.bookLanguageOf(project);
     this.content.lang = this.language; // the platform's spelling and hyphenation follow the book
     this.clear();
-    this.shell.passage.value = null;
+    if (!this.options.selected) this.shell.passage.value = null;
     if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"), this.openManuscript());
     else if (scope.level === "scene") this.renderScene(scope.anchor);
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
     else this.renderFlow(rows, project);
     this.showScopeHint(scope, project);
-    this.strip.update();
+    this.strip?.update();
     if (place) this.restorePlace(place);
-    this.keyboardRow.setShown(!this.shell.readOnly.peek() && this.holders.size > 0);
+    this.keyboardRow?.setShown(!this.shell.readOnly.peek() && this.holders.size > 0);
+  }
+
+  // The main page's ids: the multi-selection, else the selected node.
+  private shellSelection(): readonly string[] {
+    const multi = this.shell.multi.value;
+    const single = this.shell.selection.value;
+    return multi ? multi.ids : single ? [single] : [];
   }
 
   // The first flow the writer opens says how to open more or less; once.
   private showScopeHint(scope: WriteScope | null, project: Project): void {
-    if (!scope || scope.level === "scene" || scope.scenes.length === 0 || this.shell.scopeHintShown.peek()) return;
+    if (this.options.selected || !scope || scope.level === "scene" || scope.scenes.length === 0) return;
+    if (this.shell.scopeHintShown.peek()) return;
     this.shell.markScopeHintShown();
     const anchor = project.nodes[scope.anchor];
     const text = document.createElement("p");
@@ -329,7 +346,10 @@ export class WriteView {
 
   private caretMoved(id: string, s: TextSelection): void {
     this.shell.noteCaret(nodeId(id), s.end);
-    const passage = this.scope?.level === "scene" && s.start !== s.end ? { doc: nodeId(id), start: s.start, end: s.end } : null;
+    const passage =
+      !this.options.selected && this.scope?.level === "scene" && s.start !== s.end
+        ? { doc: nodeId(id), start: s.start, end: s.end }
+        : null;
     if (JSON.stringify(passage) !== JSON.stringify(this.shell.passage.peek())) this.shell.passage.value = passage;
     if (this.scope && this.scope.level !== "scene") this.typewriter.follow(this.focusedCaretTop());
   }

@@ -21,6 +21,7 @@ import { BinderState } from "./binder";
 import { ArrivalState } from "./arrival";
 import { BookSettings } from "./book_settings";
 import { InspectorState } from "./inspector";
+import { PanesState } from "./panes";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
 import { StripState } from "./strip";
@@ -49,6 +50,8 @@ export interface Page {
   reload(): void;
   // Whether the window is as narrow as a phone (at most 700 px wide).
   isPhone?(): boolean;
+  // The window's width in px (wide when absent).
+  width?(): number;
 }
 
 export class Shell {
@@ -98,6 +101,8 @@ export class Shell {
   readonly binder: BinderState;
   // The manuscript strip's bars, as the core computes them.
   readonly strip: StripState;
+  // The panes open beside the main page of the write view.
+  readonly panes: PanesState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -150,6 +155,7 @@ export class Shell {
     this.arrival = new ArrivalState(core, this, page.search);
     this.binder = new BinderState(core, this);
     this.strip = new StripState(core);
+    this.panes = new PanesState(core, this);
   }
 
   // ---- texts
@@ -320,6 +326,12 @@ export class Shell {
       case "moveUp":
       case "moveDown":
         if (selected) void this.runCommand(command === "moveUp" ? "cmd.moveUp" : "cmd.moveDown", { id: selected });
+        return true;
+      case "openPane":
+        this.panes.open(this.page.width?.() ?? Infinity);
+        return true;
+      case "closePane":
+        this.panes.close();
         return true;
       case "search":
       case "findOpen":
@@ -556,6 +568,9 @@ export class Shell {
   }
 }
 
+// The desktop road's one box, for a core that does not name it.
+const kDesktopBoxId = "default";
+
 // Set while a project file is being opened, so the reloaded page can say so.
 const kOpenedFlag = "velisk.opened";
 
@@ -595,6 +610,11 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
     made.clearSelection();
     made.message.value = { key: "st_project_opened" };
   }
-  await Promise.all([core.subscribe("save"), core.subscribe("words"), made.binder.start()]);
+  await Promise.all([
+    core.subscribe("save"),
+    core.subscribe("words"),
+    made.binder.start(),
+    made.panes.load(full.boxId ?? kDesktopBoxId),
+  ]);
   return made;
 }

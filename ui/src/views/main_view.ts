@@ -7,6 +7,7 @@ import { h } from "./dom";
 import { readingView } from "./reading_view";
 import { versionsView } from "./versions_view";
 import { WriteView } from "../editor/write_view";
+import { withPanes } from "./panes_view";
 
 const kEmptyKeys: Record<View, string> = {
   write: "empty_editor",
@@ -47,5 +48,5 @@ export function mainView(shell: Shell): HTMLElement {
     }
     section.replaceChildren(h("p", { class: "empty-state" }, shell.t(kEmptyKeys[view])));
   });
-  return section;
+  return withPanes(shell, section);
 }

@@ -2,7 +2,16 @@
 // serve` with a fresh data folder, in Debian's chromium. One case per run,
 // named on the command line. Exits 77 (skipped) when chromium is not installed.
 // usage: node strip.mjs VELISK_EXECUTABLE CASE
-import { call, en, expect, ready, runCase } from "./page_helpers.mjs";
+import { Failure, call, en, expect, ready, runCase } from "./page_helpers.mjs";
+
+// Waits until `probe` resolves to true (a wait, not a timing check).
+async function until(probe, what, tries = 100) {
+  for (let i = 0; i < tries; i++) {
+    if (await probe()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Failure(`never: ${what}`);
+}
 
 const strip = `nav.manuscript-strip[aria-label="${en.aria_manuscript_map}"]`;
 const bar = (doc) => `${strip} .strip-bar[data-scene="${doc}"]`;
@@ -48,7 +57,8 @@ const cases = {
   },
 
   // Pressing on the strip and moving scrubs: the scene's title follows the
-  // pointer and the flow scrolls to it; the release opens nothing.
+  // pointer and the flow scrolls to it, the frame following; the release
+  // opens nothing.
   async Scrub(page, address) {
     await page.goto(address);
     await ready(page);
@@ -68,6 +78,12 @@ const cases = {
     expect(label === "Scene 4", `the label: ${label}`);
     await page.mouse.up();
     expect((await page.$eval(".view", (v) => v.scrollTop)) > 0, "the flow scrolled");
+    // The frame of what is on screen now covers that scene's bar.
+    const frame = await page.waitForSelector(`${strip} .strip-frame:not([hidden])`);
+    await until(async () => {
+      const f = await frame.boundingBox();
+      return f.y < box.y + box.height && f.y + f.height > box.y;
+    }, "the frame over the scene's bar");
     expect((await page.$$(".flow .surface")).length > 0, "the flow stays open");
   },
 
@@ -94,9 +110,8 @@ const cases = {
       const { project } = await call(page, "project.full");
       return [project.nodes[first].meta?.label, project.nodes[project.rootId].meta?.labelNames?.prune];
     };
-    for (let i = 0; i < 100 && (await stored())[1] !== "Anna"; i++) await new Promise((r) => setTimeout(r, 50));
-    const [label, name] = await stored();
-    expect(label === "prune" && name === "Anna", `stored: ${label}, ${name}`);
+    await until(async () => (await stored())[1] === "Anna", "the tone's name stored");
+    expect((await stored())[0] === "prune", "the scene's label stored");
   },
 };
 

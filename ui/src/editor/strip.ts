@@ -11,6 +11,7 @@ import type { Shell } from "../state/shell";
 import type { StripEntry } from "../state/strip";
 import { layoutStrip, type StripLayout, type WriteScope } from "./rules";
 import { bandEdge, type BandEdgeName } from "./strip_band";
+import { framePlace, visibleScenes } from "./strip_frame";
 import { StripScrub } from "./strip_scrub";
 import { TonePicker } from "./tone_picker";
 
@@ -21,6 +22,9 @@ export interface StripHost {
   caretTo(id: string): void;
   // Scrolls the flow so that `fraction` of scene `id` sits one third down the view.
   scrub(id: string, fraction: number): void;
+  // The scrolling element of the flow, and the flow's scene holders in order.
+  readonly scroller: HTMLElement;
+  holders(): ReadonlyMap<string, HTMLElement>;
 }
 
 // A frozen scene's diamond shows on bars at least this high (px).
@@ -52,6 +56,9 @@ export class ManuscriptStrip {
   private readonly resize: ResizeObserver;
   private readonly scrubbing: StripScrub;
   private picker: TonePicker | null = null;
+  private readonly frame: HTMLElement;
+  private frameQueued = false;
+  private readonly onScroll = (): void => this.queueFrame();
   private readonly stopDrawing: () => void;
 
   constructor(
@@ -73,7 +80,11 @@ export class ManuscriptStrip {
         if (entry) this.host.scrub(entry.id, fraction);
       },
     });
-    this.element.append(this.barsBox, this.bandsBox, this.scrubbing.label);
+    this.frame = document.createElement("div");
+    this.frame.className = "strip-frame";
+    this.frame.hidden = true;
+    this.element.append(this.barsBox, this.bandsBox, this.frame, this.scrubbing.label);
+    host.scroller.addEventListener("scroll", this.onScroll, { passive: true });
     this.element.addEventListener("click", (e) => this.clicked(e));
     this.element.addEventListener("contextmenu", (e) => this.pickTone(e));
     this.resize = new ResizeObserver(() => this.update());
@@ -87,6 +98,7 @@ export class ManuscriptStrip {
   }
 
   stop(): void {
+    this.host.scroller.removeEventListener("scroll", this.onScroll);
     this.picker?.close();
     this.stopDrawing();
     this.resize.disconnect();
@@ -99,6 +111,27 @@ export class ManuscriptStrip {
     this.relayout(entries);
     this.drawBars(entries);
     this.drawBands(entries);
+    this.drawFrame();
+  }
+
+  private queueFrame(): void {
+    if (this.frameQueued) return;
+    this.frameQueued = true;
+    requestAnimationFrame(() => {
+      this.frameQueued = false;
+      this.drawFrame();
+    });
+  }
+
+  // The frame of the part of the flow on screen; none for a single scene.
+  private drawFrame(): void {
+    const points = this.host.scope()?.level === "scene" ? null : visibleScenes(this.host.holders(), this.host.scroller);
+    const entries = this.shell.strip.bars.peek();
+    const place = points && framePlace(points, (id) => entries.findIndex((e) => e.id === id), this.layout);
+    this.frame.hidden = !place;
+    if (!place) return;
+    this.frame.style.top = `${place.top}px`;
+    this.frame.style.height = `${place.height}px`;
   }
 
   // The layout, computed again only when the bars' words, folders or the height change.

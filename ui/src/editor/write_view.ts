@@ -100,6 +100,8 @@ export class WriteView {
       scope: () => this.scope,
       caretTo: (id) => this.placeCaret({ id, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: true }),
       scrub: (id, fraction) => this.scrollToPlace(id, fraction),
+      scroller,
+      holders: () => this.holders,
     });
     this.element.append(...(this.strip ? [this.strip.element] : []), this.hint, this.content);
     this.typewriter = new Typewriter(scroller, this.content);

@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "host/params.h"
+#include "model/markup.h"
 #include "model/vocabulary.h"
 
 namespace velisk::host {
 namespace {
 
 constexpr char kCollapsedKey[] = "tavlo.collapsed";
+constexpr char kFilterKey[] = "tavlo.filter";
 // The writer's answer to "what are you writing?", for the vocabulary.
 constexpr char kCategoryKey[] = "zv:velisk:category";
 
@@ -61,6 +63,18 @@ const char* actionName(binder::MenuAction action) {
 
 }  // namespace
 
+Json filterToJson(const binder::Filter& filter) {
+  switch (filter.kind) {
+    case binder::FilterKind::kUntagged:
+      return Json{{"kind", "untagged"}};
+    case binder::FilterKind::kTag:
+      return Json{{"kind", "tag"}, {"tag", filter.value}};
+    case binder::FilterKind::kEntity:
+      return Json{{"kind", "entity"}, {"name", filter.value}};
+  }
+  return nullptr;
+}
+
 struct BinderPublisher::Follower {
   std::optional<std::string> selected;
   std::optional<binder::MultiSelection> multi;
@@ -68,6 +82,7 @@ struct BinderPublisher::Follower {
   bool foldersOnly = false;
   binder::BinderCache cache;
   bool dirty = true;  // its view changed since its last state
+  Json filter;        // the filter and rows it was last sent
 
   void take(const Json& view) {
     if (auto it = view.find("selected"); it != view.end()) selected = optionalId(*it);
@@ -136,7 +151,43 @@ Json BinderPublisher::follow(PeerId peer, const Json& view) {
   slot->take(view);
   binder::BinderUpdate update = slot->cache.update(inputFor(*slot));
   slot->dirty = false;
-  return fullJson(*update.state, collapsed());
+  slot->filter = filterJson();
+  Json full = fullJson(*update.state, collapsed());
+  full["filter"] = slot->filter;
+  return full;
+}
+
+Json BinderPublisher::filterJson() const {
+  std::optional<std::string> stored = preferences_->get(kFilterKey);
+  std::optional<binder::Filter> filter =
+      binder::parseFilter(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+  if (!filter) return Json{{"filter", nullptr}, {"rows", Json::array()}};
+  store::ActiveBox& box = open_->box();
+  std::vector<std::string> ids;
+  if (filter->kind == binder::FilterKind::kUntagged) ids = box.untagged();
+  if (filter->kind == binder::FilterKind::kTag) ids = box.byTag(model::utf8ToUtf16(filter->value));
+  // An entity filter needs the codex's names, which the box does not know
+  // yet: it keeps no doc.
+  Json rows = Json::array();
+  const model::Project& project = *box.project();
+  for (const std::string& id : ids) {
+    const model::Node* node = project.node(id);
+    if (!node) continue;
+    binder::DisplayTitle title = binder::displayTitle(*node);
+    Json row{{"id", id}, {"title", title.title}};
+    if (title.untitled) row["untitled"] = true;
+    rows.push_back(std::move(row));
+  }
+  return Json{{"filter", filterToJson(*filter)}, {"rows", std::move(rows)}};
+}
+
+Status BinderPublisher::setFilter(const Json& filter) {
+  if (filter.is_null()) return preferences_->remove(kFilterKey);
+  std::string text = filter.dump();
+  if (!binder::parseFilter(std::optional<std::string_view>(text))) {
+    return Status::invalidArgument("not a filter: " + text);
+  }
+  return preferences_->set(kFilterKey, *binder::serializeFilter(binder::parseFilter(text)));
 }
 
 void BinderPublisher::setView(PeerId peer, const Json& view) {
@@ -195,7 +246,12 @@ Json BinderPublisher::rowMenu(const std::string& id) {
 }
 
 void BinderPublisher::publish() {
+  Json filter = followers_.empty() ? Json() : filterJson();
   for (auto& [peer, follower] : followers_) {
+    if (follower->filter != filter) {
+      follower->filter = filter;
+      peers_->send(peer, eventText("binder.filter", filter));
+    }
     binder::BinderUpdate update = follower->cache.update(inputFor(*follower));
     follower->dirty = false;
     if (update.layoutChanged || update.headChanged) {
@@ -232,6 +288,11 @@ void addBinderMethods(Dispatcher& dispatcher, BinderPublisher* binder) {
     if (!clicked) return clicked.status();
     return flag(params, "range") ? binder->rangeSelection(from, *clicked)
                                  : binder->toggleSelection(from, *clicked);
+  });
+  dispatcher.add("binder.filter", [binder](const Json& params) -> Result<Json> {
+    auto filter = params.find("filter");
+    VELISK_RETURN_IF_ERROR(binder->setFilter(filter == params.end() ? Json() : *filter));
+    return Json::object();
   });
   dispatcher.add("binder.menu", [binder](const Json& params) -> Result<Json> {
     auto id = stringParam(params, "id");

@@ -109,5 +109,28 @@ TEST_F(BinderMethodsTest, RowMenuAndSelectionFollowTheBox) {
   EXPECT_EQ(toggled["ids"], Json::array({scene}));
 }
 
+TEST_F(BinderMethodsTest, AFilterListsTheDocsItKeepsAndIsKeptOnTheDevice) {
+  Json rows = call("binder.follow")["r"]["manuscript"];
+  std::string scene = rows[1]["id"];
+  EXPECT_TRUE(call("binder.follow")["r"]["filter"]["filter"].is_null());
+  call("project.setContent", {{"id", scene}, {"content", "The harbour at dawn. #sea"}});
+  ASSERT_TRUE(call("binder.filter", {{"filter", {{"kind", "tag"}, {"tag", "sea"}}}}).contains("r"));
+  std::vector<Json> heard;
+  for (const Json& e : heard_[kPage]) {
+    if (e["ev"] == "binder.filter") heard.push_back(e["p"]);
+  }
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back()["filter"], (Json{{"kind", "tag"}, {"tag", "sea"}}));
+  ASSERT_EQ(heard.back()["rows"].size(), 1u) << heard.back().dump();
+  EXPECT_EQ(heard.back()["rows"][0]["id"], scene);
+  EXPECT_EQ(call("kv.get", {{"key", "tavlo.filter"}})["r"]["value"],
+            R"({"kind":"tag","tag":"sea"})");
+
+  EXPECT_EQ(call("binder.filter", {{"filter", {{"kind", "colour"}}}})["e"]["code"],
+            "InvalidArgument");
+  ASSERT_TRUE(call("binder.filter", {{"filter", nullptr}}).contains("r"));
+  EXPECT_TRUE(call("kv.get", {{"key", "tavlo.filter"}})["r"]["value"].is_null());
+}
+
 }  // namespace
 }  // namespace velisk::host

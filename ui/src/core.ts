@@ -7,7 +7,15 @@ import type { NodeId } from "./ids";
 import type { ProjectPatch, Revisions, TextEvent } from "./logic/patch";
 import type { Splice } from "./text/splices";
 import type { SceneOffers, SceneSnapshot } from "./state/inspector";
-import type { BinderLists, BinderRowsEvent, CommandOffers, MenuItem, MultiSelection } from "./logic/binder";
+import type {
+  BinderFilter,
+  BinderLists,
+  BinderRowsEvent,
+  CommandOffers,
+  FilteredList,
+  MenuItem,
+  MultiSelection,
+} from "./logic/binder";
 import { readVersionsTopic, type Comparison, type VersionsPage, type VersionsTopic } from "./logic/versions";
 
 // The save status: its state, and when the last save succeeded (ms since the
@@ -113,6 +121,8 @@ export type CoreCalls = Pick<
   | "binderSelect"
   | "binderMenu"
   | "onBinderRows"
+  | "binderFilter"
+  | "onBinderFilter"
   | "offers"
   | "sceneOffers"
   | "sceneSnapshots"
@@ -252,6 +262,15 @@ export class Core {
 
   onBinderRows(listener: (event: BinderRowsEvent) => void): void {
     this.client.on("binder.rows", (p) => listener(p as BinderRowsEvent));
+  }
+
+  // Sets the binder's filter (null: none); the core keeps it on the device.
+  binderFilter(filter: BinderFilter | null): Promise<void> {
+    return this.client.request("binder.filter", { filter });
+  }
+
+  onBinderFilter(listener: (list: FilteredList) => void): void {
+    this.client.on("binder.filter", (p) => listener(p as FilteredList));
   }
 
   // What the commands allow for `id`, with the remembered caret's doc.

@@ -279,6 +279,28 @@ const cases = {
     expect((await childrenOf(page, project.inboxId)).includes(note), "back in the inbox after a reload");
     expect((await childrenOf(page, chapter)).length === 2, "the new scene after a reload");
   },
+
+  // A tag chosen above a scene shows only the docs carrying it, also after a
+  // reload; the views bar's badge shows all again.
+  async FilterByTag(page, address) {
+    await open(page, address);
+    const { chapter, scene } = await seed(page);
+    const other = (await call(page, "cmd.newScene", { selection: scene })).select;
+    await call(page, "project.setContent", { id: scene, content: "Gulls over the harbour. #sea" });
+    await page.click(rowOf(scene));
+    await page.click('.links-bar .tag:has-text("#sea")');
+    await page.waitForSelector(`.filtered:not([hidden]) .row[data-id="${scene}"]`);
+    expect((await page.$(`.filtered .row[data-id="${other}"]`)) === null, "the untagged scene is left out");
+    expect(await page.isHidden(tree), "the filtered list stands in for the tree");
+    const badge = fill(en.filter_badge_tag, { tag: "#sea" });
+    await page.waitForSelector(`.filter-badge:has-text("${badge}")`);
+    await page.reload();
+    await ready(page);
+    await page.waitForSelector(`.filtered:not([hidden]) .row[data-id="${scene}"]`);
+    await page.click(".filter-badge");
+    await page.waitForSelector(`${tree} li[data-id="${chapter}"]`);
+    expect(await page.isHidden(".filtered"), "the filter is gone");
+  },
 };
 
 runCase("ui binder", cases);

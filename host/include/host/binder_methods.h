@@ -42,6 +42,9 @@ class BinderPublisher {
   Json toggleSelection(PeerId peer, const std::string& clicked);
   Json rangeSelection(PeerId peer, const std::string& clicked);
   Json rowMenu(const std::string& id);
+  // Sets the binder's filter (null: none), kept in "tavlo.filter"; every
+  // following page then gets "binder.filter" {filter, rows}.
+  Status setFilter(const Json& filter);
   // Sends each following page what changed since its last state.
   void publish();
 
@@ -51,6 +54,8 @@ class BinderPublisher {
   binder::CollapsedSet collapsed() const;
   Status storeCollapsed(const binder::CollapsedSet& collapsed);
   Follower* follower(PeerId peer);
+  // {filter, rows}: the stored filter and the docs it keeps, in tree order.
+  Json filterJson() const;
 
   OpenBox* open_;
   Peers* peers_;

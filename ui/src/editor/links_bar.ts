@@ -26,10 +26,13 @@ export class LinksBar {
     if (key === this.shown) return;
     this.shown = key;
     this.element.hidden = links.tags.length === 0 && citing.length === 0;
+    // Choosing a tag filters the binder to the docs that carry it.
     const tags = links.tags.map((tag) => {
-      const chip = document.createElement("span");
-      chip.className = "tag";
+      const chip = document.createElement("button");
+      chip.type = "button";
+      chip.className = "quiet tag";
       chip.textContent = `#${tag}`;
+      chip.addEventListener("click", () => void this.shell.binder.setFilter({ kind: "tag", tag }));
       return chip;
     });
     const cited = citing.length === 0 ? [] : [this.label(), ...citing.map((id) => this.citation(project, id))];

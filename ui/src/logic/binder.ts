@@ -24,8 +24,23 @@ export interface BinderRow {
   section?: BinderSection;
 }
 
+// The binder's filter and the docs it keeps (in tree order).
+export type BinderFilter = { kind: "untagged" } | { kind: "tag"; tag: string } | { kind: "entity"; name: string };
+export interface FilteredList {
+  filter: BinderFilter | null;
+  rows: Array<{ id: NodeId; title: string; untitled?: boolean }>;
+}
+
+// The filter's label: "untagged", the entity's name, or "#" and the tag.
+export function filterLabel(filter: BinderFilter, untagged: string): string {
+  if (filter.kind === "untagged") return untagged;
+  return filter.kind === "tag" ? `#${filter.tag}` : filter.name;
+}
+
 export interface BinderLists {
   head: { title: string; untitled?: boolean };
+  // The filter in force when the state was made.
+  filter?: FilteredList;
   manuscript: BinderRow[];
   inbox: BinderRow[];
   trash: BinderRow[];

@@ -22,6 +22,8 @@ function binder(view: View, multi: MultiSelection | null) {
       return multi;
     },
     binderMenu: async () => [],
+    binderFilter: async () => {},
+    onBinderFilter: () => {},
     onBinderRows: () => {},
     offers: async () => kNoOffers,
   };

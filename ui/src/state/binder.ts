@@ -7,7 +7,9 @@ import type { NodeId } from "../ids";
 import {
   kNoOffers,
   withChangedRows,
+  type BinderFilter,
   type BinderLists,
+  type FilteredList,
   type BinderRow,
   type BinderRowsEvent,
   type CommandOffers,
@@ -28,6 +30,8 @@ export interface BinderCalls {
   binderSelect(clicked: NodeId, range: boolean): Promise<MultiSelection | null>;
   binderMenu(id: NodeId): Promise<MenuItem[]>;
   onBinderRows(listener: (event: BinderRowsEvent) => void): void;
+  binderFilter(filter: BinderFilter | null): Promise<void>;
+  onBinderFilter(listener: (list: FilteredList) => void): void;
   offers(id: NodeId | null, caret: NodeId | null): Promise<CommandOffers>;
 }
 
@@ -67,6 +71,9 @@ export class BinderState {
   readonly scrollTarget = signal<{ id: NodeId } | null>(null);
   // The note last filed from the phone's "File…", which can be undone.
   readonly filed = signal<FiledNote | null>(null);
+  // The filter in force and the docs it keeps (null: none): the binder then
+  // shows that list instead of its sections.
+  readonly filtered = signal<FilteredList | null>(null);
   private sentView = "";
   private askedOffers = "";
 
@@ -79,9 +86,11 @@ export class BinderState {
   // open, the selection is revealed and the offers follow the selection.
   async start(): Promise<void> {
     this.core.onBinderRows((event) => this.take(event));
+    this.core.onBinderFilter((list) => (this.filtered.value = list.filter ? list : null));
     const view = this.viewState();
     this.sentView = JSON.stringify(view);
     this.latest = await this.core.binderFollow(view);
+    this.filtered.value = this.latest.filter?.filter ? this.latest.filter : null;
     this.collapsed.value = new Set(this.latest.collapsed ?? []);
     this.lists.value = this.latest;
     let foldersOnly = view.foldersOnly;
@@ -124,6 +133,12 @@ export class BinderState {
     return this.latest;
   }
   private latest: BinderLists | null = null;
+
+  // ---- the filter
+  // Shows only the docs `filter` keeps (a tag chip, "untagged"); null shows all.
+  setFilter(filter: BinderFilter | null): Promise<void> {
+    return this.core.binderFilter(filter);
+  }
 
   // ---- rows
   async click(id: NodeId, kind: ClickKind): Promise<void> {

@@ -6,6 +6,7 @@ import { indentPixels, phoneSceneSlots, type BinderSection } from "../logic/bind
 import type { NodeId } from "../ids";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
+import { filteredList } from "./binder_filtered";
 import { h } from "./dom";
 import { binderHead } from "./binder_head";
 import { inboxSection } from "./binder_inbox";
@@ -124,10 +125,14 @@ export function binderView(shell: Shell): HTMLElement {
   const lists = treeLists(shell);
   followRows(shell, lists);
   const tree = h("nav", { id: "binder", "aria-label": shell.t("lbl_manuscript") }, lists.manuscript.element);
-  const body = h("div", { class: "binder-body" },
-    tree,
-    newControls(shell),
-    h("div", { class: "binder-sections" }, inboxSection(shell, lists.inbox), trashSection(shell, lists.trash)));
+  const sections = h("div", { class: "binder-sections" }, inboxSection(shell, lists.inbox), trashSection(shell, lists.trash));
+  const controls = newControls(shell);
+  const body = h("div", { class: "binder-body" }, filteredList(shell), tree, controls, sections);
+  // While a filter is set its list stands in for the three sections.
+  effect(() => {
+    const filtering = shell.binder.filtered.value !== null;
+    for (const part of [tree, controls, sections]) part.hidden = filtering;
+  });
   followReveal(shell, lists, body);
   return h(
     "aside",

@@ -3,6 +3,7 @@
 import { kVerbs, readLenses, type View } from "../logic/views";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
+import { filterBadge } from "./binder_filtered";
 import { h } from "./dom";
 
 const kVerbKeys = { write: "btn_write", shape: "btn_shape", read: "btn_read" } as const;
@@ -78,6 +79,6 @@ export function viewsBar(shell: Shell, openDrawer: () => void): HTMLElement {
   });
 
   return h("div", { class: "views-area" },
-    h("div", { class: "views-bar" }, menu, back, forward, h("div", { class: "spacer" }), verbs, focus, inspector),
+    h("div", { class: "views-bar" }, menu, back, forward, filterBadge(shell), h("div", { class: "spacer" }), verbs, focus, inspector),
     lenses);
 }

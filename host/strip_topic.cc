@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,21 +49,28 @@ Json barJson(const model::Project& project, const model::Node& doc, std::int64_t
 
 }  // namespace
 
-Json stripJson(store::ActiveBox& box) {
+Json StripEntries::json(store::ActiveBox& box) {
   Json bars = Json::array();
   const store::DerivedViewPtr& view = box.derived();
   const model::ProjectPtr project = box.project();
   if (!view || !view->docOrder || !project) return bars;
+  if (view->docOrder != order_) cache_.clear();  // the structure changed: folders, positions
+  order_ = view->docOrder;
   const std::set<std::string> frozen = box.lp().frozenDocIds();
   for (const std::string& id : *view->docOrder) {
     auto figures = view->docs.find(id);
     if (figures == view->docs.end() || figures->second.section != store::Section::kManuscript) {
       continue;
     }
-    const model::Node* doc = project->node(id);
+    model::NodePtr doc = project->nodePtr(id);
     if (!doc) continue;
-    bars.push_back(
-        barJson(*project, *doc, figures->second.words, bars.size(), frozen.count(id) != 0));
+    const std::int64_t words = figures->second.words;
+    const bool isFrozen = frozen.count(id) != 0;
+    Cached& cached = cache_[id];
+    if (cached.node != doc || cached.words != words || cached.frozen != isFrozen) {
+      cached = {doc, words, isFrozen, barJson(*project, *doc, words, bars.size(), isFrozen)};
+    }
+    bars.push_back(cached.json);
   }
   return bars;
 }
@@ -88,8 +96,10 @@ Json tonesJson(store::ActiveBox& box) {
 }
 
 void defineStripTopic(Topics* topics, OpenBox* open) {
-  topics->define("strip",
-                 [open] { return open->hasBox() ? stripJson(open->box()) : Json::array(); });
+  auto entries = std::make_shared<StripEntries>();
+  topics->define("strip", [open, entries] {
+    return open->hasBox() ? entries->json(open->box()) : Json::array();
+  });
   topics->define("tones",
                  [open] { return open->hasBox() ? tonesJson(open->box()) : Json::array(); });
 }

@@ -79,3 +79,13 @@ test("closing takes the focused pane, else the last; the last one gone removes t
   assert.deepEqual(panes.ids.peek(), []);
   assert.equal(kv.has("tavlo.volets.default"), false);
 });
+
+test("a pane whose node went to the trash no longer shows nor counts", async () => {
+  const { panes, shell, kv } = panesOver({ "tavlo.volets.default": '["s2","s3","s4"]' });
+  await panes.load("default");
+  const nodes = { ...project.nodes, s3: { ...project.nodes.s3, parent: id("trash") } };
+  shell.project.value = { ...project, nodes };
+  assert.deepEqual(panes.live(), [id("s2"), id("s4")]);
+  panes.open(1440);
+  assert.equal(kv.get("tavlo.volets.default"), '["s2","s4","s1"]');
+});

@@ -2,7 +2,7 @@
 // in the core's key-value store; opening the current node in one, closing one.
 import type { CoreCalls } from "../core";
 import type { NodeId } from "../ids";
-import { closedPanes, openedPanes, panesKey, readPanes, writePanes } from "../logic/panes";
+import { closedPanes, keptPanes, openedPanes, panesKey, readPanes, writePanes } from "../logic/panes";
 import type { Shell } from "./shell";
 import { signal } from "./signal";
 
@@ -26,9 +26,15 @@ export class PanesState {
     this.ids.value = readPanes(stored, this.shell.project.peek());
   }
 
+  // The panes whose node is still there, out of the trash (read in an effect,
+  // it follows the list and the box).
+  live(): NodeId[] {
+    return keptPanes(this.ids.value, this.shell.project.value);
+  }
+
   // Opens the selected node in a new pane of a window `width` px wide.
   open(width: number): void {
-    const opened = openedPanes(this.ids.peek(), this.shell.selection.peek(), this.shell.project.peek(), width);
+    const opened = openedPanes(this.live(), this.shell.selection.peek(), this.shell.project.peek(), width);
     if (opened === "full") this.shell.message.value = { key: "st_panes_full" };
     if (opened === null || opened === "full") return;
     this.store(opened);
@@ -37,7 +43,8 @@ export class PanesState {
 
   // Closes pane `id`, else the focused pane, else the last one.
   close(id: NodeId | null = this.focused()): void {
-    if (this.ids.peek().length > 0) this.store(closedPanes(this.ids.peek(), id));
+    const live = this.live();
+    if (live.length > 0) this.store(closedPanes(live, id));
   }
 
   private store(ids: readonly NodeId[]): void {

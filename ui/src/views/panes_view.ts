@@ -48,7 +48,7 @@ export function withPanes(shell: Shell, section: HTMLElement): HTMLElement {
   const open = new Map<NodeId, Pane>();
   effect(() => {
     const writing = shell.view.value === "write" && !shell.focus.value;
-    const shown = writing ? shownPanes(shell.panes.ids.value, width.value) : [];
+    const shown = writing ? shownPanes(shell.panes.live(), width.value) : [];
     for (const [id, p] of open) {
       if (shown.includes(id)) continue;
       p.stop();

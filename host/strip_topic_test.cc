@@ -14,6 +14,14 @@ namespace {
 
 using StripTopicTest = SessionTest;
 
+// The last value of the strip topic `heard` holds, or null.
+Json lastStrip(const std::vector<Json>& heard) {
+  for (auto it = heard.rbegin(); it != heard.rend(); ++it) {
+    if ((*it)["ev"] == "topic.strip") return (*it)["p"];
+  }
+  return nullptr;
+}
+
 TEST_F(StripTopicTest, TheManuscriptsDocsComeInReadingOrderWithWordsChapterToneAndFrozen) {
   std::string root, first, chapter, second, third, note;
   onCore([&] {
@@ -60,9 +68,25 @@ TEST_F(StripTopicTest, TheManuscriptsDocsComeInReadingOrderWithWordsChapterToneA
     ASSERT_TRUE(box.lp().setContent(third, u"four five").isOk());
     box.bump();
   });
-  ASSERT_FALSE(heard_[4].empty());
-  EXPECT_EQ(heard_[4].back()["ev"], "topic.strip");
-  EXPECT_EQ(heard_[4].back()["p"][2]["words"], 2);
+  EXPECT_EQ(lastStrip(heard_[4])[2]["words"], 2);
+
+  // So does a new label, and a scene moved before another changes the tones by position.
+  heard_[4].clear();
+  onCore([&] {
+    store::ActiveBox& box = session_->openBox()->box();
+    model::MetaPatch label;
+    label.label = std::optional<std::string>("sable");
+    ASSERT_TRUE(box.lp().setMeta(second, label).isOk());
+    ASSERT_TRUE(box.lp().move(first, chapter, 2).isOk());
+    box.bump();
+  });
+  const Json now = lastStrip(heard_[4]);
+  ASSERT_EQ(now.size(), 3u) << now.dump();
+  EXPECT_EQ(now[0]["id"], second);
+  EXPECT_EQ(now[0]["tone"]["key"], "sable");
+  EXPECT_EQ(now[2]["id"], first);
+  EXPECT_EQ(now[2]["tone"]["key"], "olive");  // third by position
+  EXPECT_EQ(now[2]["chapter"], chapter);
 }
 
 TEST_F(StripTopicTest, TheTonesComeInOrderWithTheBooksNames) {

@@ -38,7 +38,8 @@ const cases = {
     expect((await page.getAttribute(bar(first), "title")) === "Scene 1", "the bar's title");
   },
 
-  // Down on the band's bottom edge opens the next scene too.
+  // Down on the band's bottom edge opens the next scene too; dragging its top
+  // edge up opens the whole chapter.
   async BandEdge(page, address) {
     await page.goto(address);
     await ready(page);
@@ -54,6 +55,18 @@ const cases = {
     await page.waitForSelector(`.flow .surface[data-doc="${third}"]`);
     const open = await page.$$eval(".flow .surface", (els) => els.map((e) => e.dataset.doc));
     expect(JSON.stringify(open) === JSON.stringify([second, third]), `open: ${open}`);
+
+    // Its top edge dragged onto the first bar opens the whole chapter: no band then.
+    const top = await page.waitForSelector(`${strip} [aria-label="${en.aria_band_top}"]`);
+    const from = await top.boundingBox();
+    const to = await (await page.$(bar(first))).boundingBox();
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForSelector(`.flow .surface[data-doc="${first}"]`);
+    expect((await page.$$(".flow .surface")).length === 3, "the chapter's three scenes");
+    await page.waitForSelector(`${strip} .strip-band`, { state: "detached" });
   },
 
   // Pressing on the strip and moving scrubs: the scene's title follows the

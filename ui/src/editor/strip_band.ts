@@ -53,13 +53,18 @@ export function bandEdge(c: BandContext, edge: BandEdgeName): HTMLElement {
     e.preventDefault();
     e.stopPropagation();
     handle.setPointerCapture(e.pointerId);
+    const startTop = parseFloat(handle.style.top) || 0;
+    const follow = (move: PointerEvent) => (handle.style.top = `${startTop + move.clientY - e.clientY}px`);
     const release = (up: PointerEvent) => {
+      handle.removeEventListener("pointermove", follow);
       handle.removeEventListener("pointerup", release);
       handle.removeEventListener("pointercancel", release);
+      handle.style.top = `${startTop}px`;
       if (up.type !== "pointerup") return;
       const ids = dragged(c, edge, c.barAt(up.clientY));
       if (ids.length > 0) c.open(ids, edge, false);
     };
+    handle.addEventListener("pointermove", follow);
     handle.addEventListener("pointerup", release);
     handle.addEventListener("pointercancel", release);
   });

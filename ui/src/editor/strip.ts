@@ -58,8 +58,10 @@ export class ManuscriptStrip {
   private picker: TonePicker | null = null;
   private readonly frame: HTMLElement;
   private frameQueued = false;
+  // The scene whose bar has the current mark.
+  private current: string | null = null;
   private readonly onScroll = (): void => this.queueFrame();
-  private readonly stopDrawing: () => void;
+  private readonly stops: Array<() => void>;
 
   constructor(
     private readonly shell: Shell,
@@ -89,18 +91,23 @@ export class ManuscriptStrip {
     this.element.addEventListener("contextmenu", (e) => this.pickTone(e));
     this.resize = new ResizeObserver(() => this.update());
     this.resize.observe(this.element);
-    this.stopDrawing = effect(() => {
-      shell.strip.bars.value;
-      shell.project.value;
-      shell.caret.value;
-      this.update();
-    });
+    this.stops = [
+      effect(() => {
+        shell.strip.bars.value;
+        shell.project.value;
+        this.update();
+      }),
+      effect(() => {
+        shell.caret.value;
+        this.markCurrent();
+      }),
+    ];
   }
 
   stop(): void {
     this.host.scroller.removeEventListener("scroll", this.onScroll);
     this.picker?.close();
-    this.stopDrawing();
+    for (const stop of this.stops) stop();
     this.resize.disconnect();
   }
 
@@ -112,6 +119,16 @@ export class ManuscriptStrip {
     this.drawBars(entries);
     this.drawBands(entries);
     this.drawFrame();
+    this.markCurrent(true);
+  }
+
+  // The current mark on the bar of the scene being written; after a caret
+  // move, only when that scene changed.
+  private markCurrent(redrawn = false): void {
+    const writing = this.writingScene();
+    if (!redrawn && writing === this.current) return;
+    this.current = writing;
+    for (const bar of this.bars) bar.toggleAttribute("data-current", bar.dataset.scene === writing);
   }
 
   private queueFrame(): void {
@@ -153,7 +170,6 @@ export class ManuscriptStrip {
       this.barsBox.replaceChildren(...this.bars);
     }
     const project = this.shell.project.peek();
-    const writing = this.writingScene();
     entries.forEach((entry, i) => {
       const bar = this.bars[i]!;
       const place = this.layout.bars[i] ?? { top: 0, height: 0 };
@@ -165,7 +181,6 @@ export class ManuscriptStrip {
       bar.style.setProperty("--tone-light", entry.tone.light);
       bar.style.setProperty("--tone-dark", entry.tone.dark);
       bar.title = (node && displayTitle(node)) || this.shell.t("untitled");
-      bar.toggleAttribute("data-current", entry.id === writing);
       bar.toggleAttribute("data-frozen", entry.frozen && place.height >= kDiamondMinHeight);
     });
   }

@@ -177,9 +177,7 @@ export class WriteView {
 
   // The main page's ids: the multi-selection, else the selected node.
   private shellSelection(): readonly string[] {
-    const multi = this.shell.multi.value;
-    const single = this.shell.selection.value;
-    return multi ? multi.ids : single ? [single] : [];
+    return this.shell.selectedIds();
   }
 
   // The first flow the writer opens says how to open more or less; once.

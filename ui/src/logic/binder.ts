@@ -90,7 +90,8 @@ type Wording = (key: string, values?: Record<string, string | number>) => string
 export const hasMark = (row: BinderRow, mark: string): boolean => row.marks?.includes(mark) ?? false;
 
 // The row's title as shown: its display title, else "untitled".
-export const rowTitle = (row: BinderRow, t: Wording): string => (row.untitled || !row.title ? t("untitled") : row.title);
+export const rowTitle = (row: Pick<BinderRow, "title" | "untitled">, t: Wording): string =>
+  row.untitled || !row.title ? t("untitled") : row.title;
 
 // The display title followed by what the row contains of the open nodes and
 // of the scene with the cursor.

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { nodeId } from "../ids";
-import { bookTitle, docCount, firstDoc, rowsOfKind, startupSelection, treeUnder, type Project, type ProjectNode } from "./tree";
+import { bookTitle, docCount, firstDoc, folderPath, rowsOfKind, startupSelection, treeUnder, type Project, type ProjectNode } from "./tree";
 
 function node(id: string, kind: "folder" | "doc", title: string, children?: string[]): ProjectNode {
   return { id: nodeId(id), kind, title, parent: null, children: children?.map(nodeId) };
@@ -55,4 +55,29 @@ test("the rows of one kind come depth first with their depth", () => {
   assert.deepEqual(docs, [["s1", 2], ["s2", 2]]);
   const folders = rowsOfKind(project, project.rootId, "folder").map(({ row, depth }) => [row.id, depth]);
   assert.deepEqual(folders, [["c1", 1], ["c1e", 2], ["c2", 1]]);
+});
+
+test("the folder path runs from the book down to a node, inside the Manuscript only", () => {
+  const linked = (id: string, kind: "folder" | "doc", parent: string | null): ProjectNode =>
+    ({ id: nodeId(id), kind, title: id, parent: parent === null ? null : nodeId(parent) });
+  const book: Project = {
+    rootId: nodeId("root"),
+    inboxId: nodeId("inbox"),
+    trashId: nodeId("trash"),
+    nodes: {
+      root: linked("root", "folder", null),
+      part: linked("part", "folder", "root"),
+      ch: linked("ch", "folder", "part"),
+      s: linked("s", "doc", "ch"),
+      inbox: linked("inbox", "folder", null),
+      note: linked("note", "doc", "inbox"),
+      loop: linked("loop", "folder", "loop"),
+    },
+  };
+  assert.deepEqual(folderPath(book, nodeId("s")), ["part", "ch"]);
+  assert.deepEqual(folderPath(book, nodeId("ch")), ["part", "ch"]);
+  assert.deepEqual(folderPath(book, book.rootId), []);
+  assert.equal(folderPath(book, nodeId("note")), null);
+  assert.equal(folderPath(book, nodeId("loop")), null);
+  assert.equal(folderPath(book, nodeId("gone")), null);
 });

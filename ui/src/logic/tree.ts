@@ -64,6 +64,21 @@ export function treeUnder(project: Project, id: NodeId, path: ReadonlySet<NodeId
   return rows;
 }
 
+// The folders from the book down to `id` (with `id` when it is a folder),
+// the Manuscript left out; null when `id` is not inside the Manuscript.
+export function folderPath(project: Project, id: NodeId): NodeId[] | null {
+  const path: NodeId[] = [];
+  const seen = new Set<NodeId>();
+  let at: ProjectNode | undefined = project.nodes[id];
+  while (at && !seen.has(at.id)) {
+    if (at.id === project.rootId) return path;
+    seen.add(at.id);
+    if (at.kind === "folder") path.unshift(at.id);
+    at = at.parent ? project.nodes[at.parent] : undefined;
+  }
+  return null;
+}
+
 // The first doc under `id`, depth first, or null.
 export function firstDoc(project: Project, id: NodeId): NodeId | null {
   return firstDocOf(treeUnder(project, id));

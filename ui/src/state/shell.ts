@@ -216,6 +216,13 @@ export class Shell {
     return this.project.peek().rootId ?? null;
   }
 
+  // The ids open together (the multi-selection's, else the selected node).
+  selectedIds(): readonly NodeId[] {
+    const multi = this.multi.value;
+    const single = this.selection.value;
+    return multi ? multi.ids : single ? [single] : [];
+  }
+
   // Several scenes chosen with ⌘ or Shift in the binder: its primary becomes
   // the selected node, without a visit in the history.
   setMulti(multi: MultiSelection): void {

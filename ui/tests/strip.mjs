@@ -71,7 +71,7 @@ const cases = {
 
   // Pressing on the strip and moving scrubs: the scene's title follows the
   // pointer and the flow scrolls to it, the frame following; the release
-  // opens nothing.
+  // opens nothing. A click on a bar then puts the caret at that scene's start.
   async Scrub(page, address) {
     await page.goto(address);
     await ready(page);
@@ -98,6 +98,19 @@ const cases = {
       return f.y < box.y + box.height && f.y + f.height > box.y;
     }, "the frame over the scene's bar");
     expect((await page.$$(".flow .surface")).length > 0, "the flow stays open");
+
+    // A click on a bar of the flow moves the caret to that scene's start.
+    await page.click(bar(ids[0]));
+    await page.waitForSelector(`.flow .surface[data-doc="${first}"]:focus`);
+    const offset = await page.evaluate(() => {
+      const s = document.getSelection();
+      const range = document.createRange();
+      range.setStart(document.activeElement, 0);
+      range.setEnd(s.focusNode, s.focusOffset);
+      return range.toString().length;
+    });
+    expect(offset === 0, `the caret at the scene's start: ${offset}`);
+    expect((await page.$$(".flow")).length === 1, "the flow stays open");
   },
 
   // A right click on a bar offers the eight tones; choosing one colours the

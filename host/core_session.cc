@@ -13,17 +13,19 @@
 #include "host/passage_methods.h"
 #include "host/project_files.h"
 #include "host/reading_methods.h"
+#include "host/shell_methods.h"
 #include "host/strip_topic.h"
 #include "host/version_methods.h"
 #include "store/data_folder.h"
+#include "store/timers.h"
 
 namespace velisk::host {
 namespace {
 
 // The families of methods that need the open box.
-constexpr const char* kBoxMethodPrefixes[] = {"project.", "text.",   "topic.",    "save.",
-                                              "cmd.",     "edit.",   "versions.", "snapshots.",
-                                              "reading.", "recurs.", "binder.",   "node."};
+constexpr const char* kBoxMethodPrefixes[] = {
+    "project.",   "text.",    "topic.",  "save.",  "cmd.",    "edit.", "versions.",
+    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node."};
 
 }  // namespace
 
@@ -67,6 +69,8 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     s->publisher_->addListener([s] { s->binder_->publish(); });
     addBinderMethods(s->dispatcher_, s->binder_.get());
     addReadingMethods(s->dispatcher_, s->box_.get());
+    addShellMethods(s->dispatcher_, s->box_.get(), s->storage_.get(),
+                    [] { return store::TimerQueue::systemNowMs(); });
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
     addMetaMethods(s->dispatcher_, s->box_.get());
     addPassageMethods(s->dispatcher_, s->box_.get());

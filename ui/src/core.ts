@@ -134,6 +134,7 @@ export type CoreCalls = Pick<
   | "restoreRecurrence"
   | "projectFile"
   | "desktop"
+  | "returnBanner"
 >;
 
 export class Core {
@@ -195,6 +196,12 @@ export class Core {
   // Whether the page runs in the desktop window, where native dialogs exist.
   get desktop(): boolean {
     return this.client.desktop;
+  }
+
+  // The return banner's figures after ten days or more away (null
+  // otherwise); asking records this opening.
+  returnBanner(): Promise<{ words: number; latestDay: string } | null> {
+    return this.client.request("shell.return");
   }
 
   // Saves the box as a project file, or opens one, through the native

@@ -134,6 +134,29 @@ const cases = {
     expect(!(await page.isVisible(`button[aria-label="${en.tt_nav_back}"]`)), "no navigation arrows");
   },
 
+  // Coming back after ten days away: the manuscript as it was left.
+  async ReturnBanner(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const full = await call(page, "project.full");
+    const root = full.project.nodes[full.project.rootId];
+    const scene = full.project.nodes[root.children[0]].children[0];
+    await call(page, "project.setContent", { id: scene, content: "Four words written here." });
+    await call(page, "versions.save");  // the words are counted and saved
+    const away = Date.now() - 11 * 24 * 60 * 60 * 1000;
+    await call(page, "kv.set", { key: "tavlo.lastopen", value: String(away) });
+    await page.reload();
+    await ready(page);
+    const banner = await page.waitForSelector(".return-banner");
+    const text = await banner.textContent();
+    expect(text.includes("4"), `the words: ${text}`);
+    await page.click(`.return-banner button:has-text("${en.help_close}")`);
+    await page.waitForSelector(".return-banner", { state: "detached" });
+    await page.reload();
+    await ready(page);
+    expect((await page.$(".return-banner")) === null, "shown once");
+  },
+
   // ?lang=FR! gives French and stores "fr"; the address loses lang; a later
   // address asking for German still gives French.
   async LanguageFromAddress(page, address) {

@@ -43,6 +43,8 @@ class CoreSession {
   OpenBox* openBox() { return box_.get(); }
   BoxPublisher* boxPublisher() { return publisher_.get(); }
   store::FileSystem& fileSystem() { return *fs_; }
+  // The device's preferences (the interface's key-value store); core thread only.
+  store::LocalStorage& preferences() { return *storage_; }
   const std::string& dataFolder() const { return dataFolder_; }
   // What the file-system methods may touch; core thread only.
   FileAccessPolicy& fileAccess() { return *fileAccess_; }

@@ -43,6 +43,7 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     textGet: async () => ({ content: "", rev: 0 }),
     command: async () => ({}),
     projectFile: async () => null,
+    returnBanner: async () => null,
     desktop: false,
     versionsList: async () => ({ versions: [], total: 0 }),
     versionsMark: async () => {},

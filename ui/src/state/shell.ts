@@ -386,6 +386,15 @@ export class Shell {
     void this.runCommand(which === "undo" ? "edit.undo" : "edit.redo", { open: this.openScenes() });
   }
 
+  // The return banner's figures, once per opening (null: none to show).
+  async returnBanner(): Promise<{ words: number; latestDay: string } | null> {
+    try {
+      return await this.core.returnBanner();
+    } catch {
+      return null;
+    }
+  }
+
   // ---- project files (desktop window only)
   get desktop(): boolean {
     return this.core.desktop;

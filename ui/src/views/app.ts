@@ -9,6 +9,7 @@ import { arrivalCard } from "./arrival";
 import { binderView } from "./binder";
 import { shortcutOf, type ShortcutCommand } from "../logic/shortcuts";
 import { h } from "./dom";
+import { showReturnBanner } from "./return_banner";
 import { helpPanel } from "./help";
 import { inspectorView } from "./inspector";
 import { mainView } from "./main_view";
@@ -71,8 +72,10 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
     drawer.value = false;
   });
 
+  const banners = h("div", { class: "banners" });
+  void showReturnBanner(shell, banners);
   const main = h("main", { class: "main" },
-    h("div", { class: "banners" }),
+    banners,
     viewsBar(shell, () => (drawer.value = true)),
     pastVersionBanner(shell),
     mainView(shell),

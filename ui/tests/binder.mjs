@@ -207,6 +207,8 @@ const cases = {
     expect(await page.isHidden("section.trash"), "no trash while it is empty");
     await page.hover(`.binder li[data-id="${scene}"]`);
     await page.click(`.binder li[data-id="${scene}"] > .row-menu`);
+    // The items come from the core: wait for them before reading.
+    await page.waitForSelector('.row-popup [role="menuitem"]');
     const items = await page.locator('.row-popup [role="menuitem"]').allTextContents();
     expect(JSON.stringify(items) === JSON.stringify([en.tt_duplicate, en.btn_versions, en.tt_trash]), `menu: ${items}`);
     await page.keyboard.press("Escape");

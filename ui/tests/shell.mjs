@@ -4,7 +4,7 @@
 // set, the preferences case saves the window in its light and dark themes.
 // usage: node shell.mjs VELISK_EXECUTABLE CASE
 import { join } from "node:path";
-import { call, en, expect, messages, ready, runCase } from "./page_helpers.mjs";
+import { call, en, expect, fill, messages, ready, runCase } from "./page_helpers.mjs";
 
 const cases = {
   // The binder lists the seeded box; the verbs switch the view.
@@ -174,6 +174,44 @@ const cases = {
     await page.goto(`${address}&lang=de`);
     await ready(page);
     expect((await page.getAttribute("html", "lang")) === "fr", "a stored language wins");
+  },
+
+  // A scene inside a chapter shows the book and the chapter; the chapter's
+  // crumb selects the chapter.
+  async Breadcrumb(page, address) {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(address);
+    await ready(page);
+    await page.click('#binder li[data-kind="doc"] > .row');
+    const book = await page.textContent(".book-title");
+    const crumbs = await page.waitForSelector('.crumbs:has(.crumb[aria-current="location"])');
+    expect((await crumbs.textContent()) === `${book} › Chapter 1`, `crumbs: ${await crumbs.textContent()}`);
+    await page.click('.crumbs .crumb[aria-current="location"]');
+    await page.waitForSelector('#binder li[data-kind="folder"] > .row[aria-current="true"]');
+  },
+
+  // On the phone one button names the book and the place and opens the
+  // drawer; dragging the drawer down 100 px closes it.
+  async PhoneWhereYouAre(page, address) {
+    await page.setViewportSize({ width: 390, height: 800 });
+    await page.goto(address);
+    await ready(page);
+    expect(!(await page.isVisible(".crumbs")), "no breadcrumb on the phone");
+    const book = await page.textContent(".book-title");
+    const wanted = fill(en.phone_where, { book, place: "Scene 1" });
+    await page.waitForSelector(`.where-button:text-is("${wanted}")`);
+    await page.click(".where-button");
+    // Pressed on the drawer's own margin, once it has slid in (hovering waits
+    // for it to stand still).
+    const drawer = page.locator(".drawer-open .binder");
+    const { width, height } = await drawer.boundingBox();
+    const [x, y] = [width - 10, height - 10];
+    await drawer.hover({ position: { x, y } });
+    await page.mouse.down();
+    await page.mouse.move(x, y + 50);
+    await page.mouse.move(x, y + 100);
+    await page.mouse.up();
+    await page.waitForSelector(".shell:not(.drawer-open)");
   },
 };
 

@@ -7,6 +7,7 @@ import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { arrivalCard } from "./arrival";
 import { binderView } from "./binder";
+import { closeOnDragDown } from "./drawer_drag";
 import { shortcutOf, type ShortcutCommand } from "../logic/shortcuts";
 import { h } from "./dom";
 import { showReturnBanner } from "./return_banner";
@@ -63,6 +64,7 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   const binder = binderView(shell);
   const done = h("button", { class: "quiet drawer-done", type: "button", onclick: () => (drawer.value = false) }, shell.t("phone_done"));
   binder.prepend(done);
+  closeOnDragDown(binder, drawer);
   const scrim = h("div", { class: "scrim", onclick: () => (drawer.value = false) });
   effect(() => {
     root.classList.toggle("drawer-open", drawer.value);

@@ -1,9 +1,11 @@
-// The views bar: the three verbs as a segmented control, the inspector
+// The views bar: the place (the breadcrumb, or on the phone where you are),
+// the three verbs as a segmented control, the inspector
 // button, and while reading the row of lenses.
 import { kVerbs, readLenses, type View } from "../logic/views";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { filterBadge } from "./binder_filtered";
+import { placeCrumbs } from "./crumbs";
 import { h } from "./dom";
 
 const kVerbKeys = { write: "btn_write", shape: "btn_shape", read: "btn_read" } as const;
@@ -79,6 +81,7 @@ export function viewsBar(shell: Shell, openDrawer: () => void): HTMLElement {
   });
 
   return h("div", { class: "views-area" },
-    h("div", { class: "views-bar" }, menu, back, forward, filterBadge(shell), h("div", { class: "spacer" }), verbs, focus, inspector),
+    h("div", { class: "views-bar" }, menu, back, forward, ...placeCrumbs(shell, openDrawer), filterBadge(shell),
+      h("div", { class: "spacer" }), verbs, focus, inspector),
     lenses);
 }

@@ -36,13 +36,15 @@ function placeOf(shell: Shell): Place {
   if (ids.length === 0) return { book, steps: [], place: null };
   const anchor = writeScope(project, ids).anchor as NodeId;
   const path = folderPath(project, anchor);
-  const steps = path ? [{ id: project.rootId, title: book }, ...path.map((id) => ({ id, title: titleOf(shell, project, id) }))] : [];
+  const folders = (path ?? []).map((id) => ({ id, title: titleOf(shell, project, id) }));
+  const steps = path ? [{ id: project.rootId, title: book }, ...folders] : [];
   return { book, steps, place: anchor === project.rootId ? null : titleOf(shell, project, anchor) };
 }
 
 function crumbButtons(shell: Shell, steps: readonly Step[]): Node[] {
   return steps.flatMap((step, i) => {
-    const button = h("button", { class: "quiet crumb", type: "button", "data-id": step.id, onclick: () => shell.select(step.id) }, step.title);
+    const select = (): void => shell.select(step.id);
+    const button = h("button", { class: "quiet crumb", type: "button", "data-id": step.id, onclick: select }, step.title);
     if (i === steps.length - 1) button.setAttribute("aria-current", "location");
     return i === 0 ? [button] : [h("span", { class: "crumb-sep", "aria-hidden": "true" }, kSeparator), button];
   });

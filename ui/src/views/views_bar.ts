@@ -1,6 +1,6 @@
 // The views bar: the place (the breadcrumb, or on the phone where you are),
-// the three verbs as a segmented control, the inspector
-// button, and while reading the row of lenses.
+// the three verbs as a segmented control, the inspector button, and while
+// reading the row of lenses.
 import { kVerbs, readLenses, type View } from "../logic/views";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";

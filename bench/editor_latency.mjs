@@ -24,7 +24,7 @@ const option = (name, fallback) => {
 const build = resolve(args[0] ?? "build");
 const keys = option("--keys", 200);
 const runs = option("--runs", 5);
-// --profile: print where the page spends its time while typing in a chapter.
+// --profile: print where the page spends its time while typing.
 const profile = args.includes("--profile");
 
 function percentile(sorted, p) {
@@ -163,7 +163,13 @@ async function main() {
 
     await openAt(page, address, project.rootId);
     await focusFirstSurface(page);
+    const bookCdp = profile ? await page.context().newCDPSession(page) : null;
+    if (bookCdp) {
+      await bookCdp.send("Profiler.enable");
+      await bookCdp.send("Profiler.start");
+    }
     summary("key to paint, the whole book open", await typeMeasured(page, keys));
+    if (bookCdp) printProfile((await bookCdp.send("Profiler.stop")).profile);
   } finally {
     await browser.close();
     await stop(server);

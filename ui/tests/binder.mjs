@@ -296,9 +296,14 @@ const cases = {
     expect(await page.isHidden(tree), "the filtered list stands in for the tree");
     const badge = fill(en.filter_badge_tag, { tag: "#sea" });
     await page.waitForSelector(`.filter-badge:has-text("${badge}")`);
+    // The chapter opened while filtered shows only the docs the filter keeps.
+    await call(page, "kv.set", { key: "tavlo.sel", value: chapter });
     await page.reload();
     await ready(page);
     await page.waitForSelector(`.filtered:not([hidden]) .row[data-id="${scene}"]`);
+    await page.waitForSelector(`.write .scene-row[data-scene="${scene}"]`);
+    const shown = await page.$$eval(".write .scene-row", (rows) => rows.map((r) => r.dataset.scene));
+    expect(JSON.stringify(shown) === JSON.stringify([scene]), `the filtered chapter shows: ${shown}`);
     await page.click(".filter-badge");
     await page.waitForSelector(`${tree} li[data-id="${chapter}"]`);
     expect(await page.isHidden(".filtered"), "the filter is gone");

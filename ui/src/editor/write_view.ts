@@ -70,7 +70,7 @@ export class WriteView {
   private scope: WriteScope | null = null;
   private shapeKey = "";
   // What the last render was made from.
-  private rendered: { project: Project; selected: readonly string[] } | null = null;
+  private rendered: { project: Project; selected: readonly string[]; filterKey: string | null } | null = null;
   private language = "en";
   private readonly surfaces = new Map<string, Surface>();
   private holders = new Map<string, HTMLElement>();
@@ -146,14 +146,20 @@ export class WriteView {
   private render(): void {
     const project = this.shell.project.value;
     const selected = (this.options.selected?.() ?? this.shellSelection()).filter((id) => project.nodes[id]);
+    // A binder filter narrows what a folder or several nodes show.
+    const filtered = this.shell.binder.filtered.value?.rows.map((row) => row.id) ?? null;
+    const filterKey = filtered?.join(" ") ?? null;
     const unchanged =
-      this.rendered && selected.join(" ") === this.rendered.selected.join(" ") && sameShape(this.rendered.project, project);
-    this.rendered = { project, selected };
+      this.rendered &&
+      selected.join(" ") === this.rendered.selected.join(" ") &&
+      filterKey === this.rendered.filterKey &&
+      sameShape(this.rendered.project, project);
+    this.rendered = { project, selected, filterKey };
     if (unchanged) {
       this.followLinks();
       return;
     }
-    const scope = selected.length > 0 ? writeScope(project, selected) : null;
+    const scope = selected.length > 0 ? writeScope(project, selected, filtered) : null;
     const rows = scope && scope.level !== "scene" ? flowRows(project, scope, metaOf(project, project.rootId).display ?? null) : [];
     const titles = (scope?.scenes ?? []).concat(rows.map((r) => r.id)).map((id) => project.nodes[id]?.title ?? "");
     const key = JSON.stringify([scope, rows, titles, metaOf(project, project.rootId).language]);

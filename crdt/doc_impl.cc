@@ -56,9 +56,11 @@ Counter DocImpl::nextCounter() {
 template <typename Content>
 void DocImpl::addLocalOp(std::uint32_t container, Content&& content) {
   const Counter counter = nextCounter();
-  // Built in place from its fields: a value-initialised op would be zeroed
-  // first, and an OpContent argument moved once more.
-  Op& op = open_.ops.emplace_back(registry_.id(container), counter, std::forward<Content>(content));
+  // Built from its fields (a value-initialised op would be zeroed first). The
+  // braces keep it buildable where aggregates cannot be built with
+  // parentheses (clang 14, the fuzz build).
+  Op& op = open_.ops.emplace_back(
+      Op{registry_.id(container), counter, OpContent(std::forward<Content>(content))});
   // Diffs and undo facts are gathered only for someone who listens.
   state_->applyOp(container, open_, op, subscribers_.empty() ? nullptr : &openDiffs_,
                   observers_.empty() ? nullptr : &openRecord_.items);

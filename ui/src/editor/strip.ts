@@ -4,8 +4,9 @@
 // over the bars. A click on a bar selects that scene, or moves the caret to
 // its start when it is open in a flow; scrubbing scrolls the flow; a right
 // click opens the tone picker. The one band's edges open more or less.
+import { sameShape } from "../logic/shape";
 import { nodeId } from "../ids";
-import { displayTitle } from "../logic/tree";
+import { displayTitle, type Project } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import type { StripEntry } from "../state/strip";
@@ -44,6 +45,9 @@ function bandsOf(entries: readonly StripEntry[], open: ReadonlySet<string>): Arr
 }
 
 export class ManuscriptStrip {
+  // What the bars were last drawn from.
+  private drawnBars: unknown = null;
+  private drawnProject: Project | null = null;
   readonly element: HTMLElement;
   private readonly barsBox: HTMLElement;
   private readonly bandsBox: HTMLElement;
@@ -93,9 +97,14 @@ export class ManuscriptStrip {
     this.resize.observe(this.element);
     this.stops = [
       effect(() => {
-        shell.strip.bars.value;
-        shell.project.value;
-        this.update();
+        const bars = shell.strip.bars.value;
+        const project = shell.project.value;
+        // Typing changes only texts: the bars change with their words at the
+        // flush, so a keystroke draws nothing here.
+        const same = bars === this.drawnBars && this.drawnProject !== null && sameShape(this.drawnProject, project);
+        this.drawnBars = bars;
+        this.drawnProject = project;
+        if (!same) this.update();
       }),
       effect(() => {
         shell.caret.value;

@@ -2,6 +2,7 @@
 // book down, each step a button selecting its node; and on the phone one
 // button naming the book and the place, which opens the binder.
 import { writeScope } from "../editor/rules";
+import { sameShape } from "../logic/shape";
 import type { NodeId } from "../ids";
 import { rowTitle } from "../logic/binder";
 import { displayTitle, folderPath, type Project } from "../logic/tree";
@@ -28,13 +29,31 @@ function titleOf(shell: Shell, project: Project, id: NodeId): string {
   return rowTitle({ title: node ? displayTitle(node) : "" }, shell.t.bind(shell));
 }
 
-function placeOf(shell: Shell): Place {
+// The scope's anchor, asked of the core's rules again only when the
+// selection or the tree's shape changed (typing changes neither).
+interface AnchorMemo {
+  project: Project | null;
+  ids: string;
+  anchor: NodeId | null;
+}
+
+function anchorOf(memo: AnchorMemo, project: Project, ids: readonly NodeId[]): NodeId {
+  const key = ids.join(" ");
+  if (memo.anchor === null || memo.ids !== key || !memo.project || !sameShape(memo.project, project)) {
+    memo.anchor = writeScope(project, ids).anchor as NodeId;
+    memo.ids = key;
+  }
+  memo.project = project;
+  return memo.anchor;
+}
+
+function placeOf(shell: Shell, memo: AnchorMemo): Place {
   const project = shell.project.value;
   const head = shell.binder.lists.value?.head;
   const book = rowTitle(head ?? { title: "" }, shell.t.bind(shell));
   const ids = shell.selectedIds().filter((id) => project.nodes[id]);
   if (ids.length === 0) return { book, steps: [], place: null };
-  const anchor = writeScope(project, ids).anchor as NodeId;
+  const anchor = anchorOf(memo, project, ids);
   const path = folderPath(project, anchor);
   const folders = (path ?? []).map((id) => ({ id, title: titleOf(shell, project, id) }));
   const steps = path ? [{ id: project.rootId, title: book }, ...folders] : [];
@@ -61,8 +80,9 @@ export function placeCrumbs(shell: Shell, openDrawer: () => void): HTMLElement[]
   const crumbs = h("nav", { class: "crumbs" });
   const where = h("button", { class: "quiet where-button", type: "button", onclick: openDrawer });
   let shown = "";
+  const memo: AnchorMemo = { project: null, ids: "", anchor: null };
   effect(() => {
-    const place = placeOf(shell);
+    const place = placeOf(shell, memo);
     const key = JSON.stringify(place);
     if (key === shown) return;
     shown = key;

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "scripted_presenter_test_util.h"
+
 namespace velisk::host {
 namespace {
-
-// Records each request and keeps its `done` to be called by the test.
-class ScriptedPresenter : public DialogPresenter {
- public:
-  void present(DialogRequest request, Done done) override {
-    requests.push_back(std::move(request));
-    pending.push_back(std::move(done));
-  }
-  std::vector<DialogRequest> requests;
-  std::vector<Done> pending;
-};
 
 struct Fixture {
   Fixture() {

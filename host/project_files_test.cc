@@ -6,21 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "scripted_presenter_test_util.h"
 #include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
-
-// Keeps each dialog's `done` for the test to answer.
-class ScriptedPresenter : public DialogPresenter {
- public:
-  void present(DialogRequest request, Done done) override {
-    requests.push_back(std::move(request));
-    pending.push_back(std::move(done));
-  }
-  std::vector<DialogRequest> requests;
-  std::vector<Done> pending;
-};
 
 class ProjectFilesTest : public SessionTest {
  protected:

@@ -38,19 +38,100 @@ Status DocImpl::checkEditable() const {
   return Status::ok();
 }
 
+void DocImpl::startChange() {
+  // The buffers of the change committed last are reused.
+  isOpen_ = true;
+  open_.ops.clear();
+  open_.peer = peer_;
+  open_.start = log().version().get(peer_);
+  open_.lamport = log().nextLamport();
+  open_.timestamp = 0;  // set at commit unless the change joins the previous one
+  open_.deps = log().frontiers();
+}
+
 Counter DocImpl::nextCounter() {
-  if (!isOpen_) {
-    // The buffers of the change committed last are reused.
-    isOpen_ = true;
-    open_.ops.clear();
-    open_.peer = peer_;
-    open_.start = log().version().get(peer_);
-    open_.lamport = log().nextLamport();
-    open_.timestamp = 0;  // set at commit unless the change joins the previous one
-    open_.deps = log().frontiers();
-    return open_.start;
+  if (kept_.active) {
+    flushKept();
+  } else if (!isOpen_) {
+    startChange();
   }
   return changeEnd(open_);
+}
+
+bool DocImpl::typeOnTail(std::uint32_t container, const SeqInsert& insert) {
+  if (!kept_.active) {
+    if (isOpen_) return false;
+    const Op* tail = log().joinableTail(peer_);
+    const auto* typed = tail ? std::get_if<SeqInsert>(&tail->content) : nullptr;
+    if (!typed || !(tail->container == registry_.id(container))) return false;
+    kept_.deletes = false;
+    kept_.originRight = typed->originRight;
+    kept_.container = container;
+    kept_.start = log().version().get(peer_);
+    kept_.text.clear();
+  } else if (kept_.deletes || kept_.container != container) {
+    return false;
+  }
+  const OpId id{peer_, kept_.start + static_cast<Counter>(kept_.text.size())};
+  if (insert.originLeft != OpId{peer_, id.counter - 1} || insert.originRight != kept_.originRight) {
+    return false;
+  }
+  kept_.active = true;
+  isOpen_ = true;
+  kept_.text += insert.text;
+  state_->insertSeq(container, id, insert, diffSink(), undoItems());
+  return true;
+}
+
+bool DocImpl::deleteOnTail(std::uint32_t container, std::vector<IdSpan>& targets) {
+  if (isOpen_) return false;
+  const Op* tail = log().joinableTail(peer_);
+  if (!tail || !std::holds_alternative<SeqDelete>(tail->content) ||
+      !(tail->container == registry_.id(container))) {
+    return false;
+  }
+  kept_.active = true;
+  kept_.deletes = true;
+  kept_.container = container;
+  kept_.start = log().version().get(peer_);
+  kept_.targets.swap(targets);
+  isOpen_ = true;
+  state_->eraseSeq(container, kept_.targets, diffSink(), undoItems());
+  return true;
+}
+
+void DocImpl::flushKept() {
+  kept_.active = false;
+  startChange();
+  Op op{registry_.id(kept_.container), kept_.start, {}};
+  if (kept_.deletes) {
+    op.content = SeqDelete{kept_.targets};
+  } else {
+    SeqInsert insert;
+    insert.originLeft = OpId{peer_, kept_.start - 1};
+    insert.originRight = kept_.originRight;
+    insert.text = kept_.text;
+    op.content = std::move(insert);
+  }
+  open_.ops.push_back(std::move(op));
+}
+
+bool DocImpl::joinKept() {
+  Op& tail = *log().joinableTail(peer_);  // the op the edit was kept for
+  Counter length = 0;
+  if (kept_.deletes) {
+    if (!joinDeletes(std::get<SeqDelete>(tail.content), kept_.targets)) {
+      flushKept();
+      return false;
+    }
+    for (const IdSpan& span : kept_.targets) length += span.length;
+  } else {
+    std::get<SeqInsert>(tail.content).text += kept_.text;
+    length = static_cast<Counter>(kept_.text.size());
+  }
+  log().extendTail(peer_, length);
+  kept_.active = false;
+  return true;
 }
 
 template <typename Content>
@@ -62,8 +143,7 @@ void DocImpl::addLocalOp(std::uint32_t container, Content&& content) {
   Op& op = open_.ops.emplace_back(
       Op{registry_.id(container), counter, OpContent(std::forward<Content>(content))});
   // Diffs and undo facts are gathered only for someone who listens.
-  state_->applyOp(container, open_, op, subscribers_.empty() ? nullptr : &openDiffs_,
-                  observers_.empty() ? nullptr : &openRecord_.items);
+  state_->applyOp(container, open_, op, diffSink(), undoItems());
 }
 
 Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16string_view text) {
@@ -73,6 +153,7 @@ Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16s
   if (text.empty()) return Status::ok();
   SeqInsert ins = s.originsAt(pos);
   ins.text.assign(text);
+  if (typeOnTail(container, ins)) return Status::ok();
   addLocalOp(container, std::move(ins));
   return Status::ok();
 }
@@ -98,6 +179,7 @@ Status DocImpl::removeRange(std::uint32_t container, std::uint32_t pos, std::uin
   // The units at live positions are live: the spans are the delete's targets.
   SeqDelete del;
   del.targets = s.spansAt(pos, count);
+  if (deleteOnTail(container, del.targets)) return Status::ok();
   addLocalOp(container, std::move(del));
   return Status::ok();
 }
@@ -232,11 +314,13 @@ Status DocImpl::treePlace(std::uint32_t container, TreeId node,
 
 void DocImpl::commit(std::string_view origin) {
   if (!isOpen_) return;
+  if (!kept_.active || !joinKept()) {
+    if (!log().joinsLast(open_)) open_.timestamp = nowSeconds();
+    // A change that joins the previous one is left whole; the next change
+    // reuses its buffers either way.
+    (void)log().add(std::move(open_));
+  }
   isOpen_ = false;
-  if (!log().joinsLast(open_)) open_.timestamp = nowSeconds();
-  // A change that joins the previous one is left whole; the next change
-  // reuses its buffers either way.
-  (void)log().add(std::move(open_));
   if (!openDiffs_.empty()) deliver(EventCause::kLocal, std::string(origin), openDiffs_);
   if (observers_.empty()) return;
   CommitRecord record = std::move(openRecord_);

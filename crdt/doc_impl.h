@@ -12,6 +12,9 @@
 // (4) While unreadHistory_ holds bytes, oplog_ is empty and state_ was loaded
 //     from the state records of that snapshot; log() decodes the history into
 //     oplog_ before anything reads it.
+// (5) While kept_.active, the open change is the kept edit alone (open_ holds
+//     no op): it continues the op OpLog::joinableTail(peer_) returns, which
+//     nothing but its commit changes.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +44,10 @@ class DocImpl {
   explicit DocImpl(PeerId peer, std::size_t seqChunkCapacity = SeqState::kDefaultChunkCapacity);
 
   PeerId peer() const { return peer_; }
-  void setPeer(PeerId peer) { peer_ = peer; }
+  void setPeer(PeerId peer) {
+    if (kept_.active) flushKept();  // its units are the old peer's
+    peer_ = peer;
+  }
   std::uint32_t containerIndex(const ContainerId& id) { return registry_.indexOf(id); }
   const ContainerRegistry& registry() const { return registry_; }
   const DocState& state() const { return *state_; }
@@ -113,6 +119,22 @@ class DocImpl {
   bool loadSnapshotState(const Bytes& bytes, ImportResult& result);
   // Starts (or continues) the open change and returns the counter of the next op.
   Counter nextCounter();
+  void startChange();  // opens a change with no ops on top of the log
+  // A local edit that joins the log's last op (OpLog::joinableTail) as the
+  // only edit of its change is kept in kept_, not as an op of the open
+  // change, and joins that op at commit: a keystroke or a backspace then
+  // builds no op. Typing may continue the kept insert. Each applies its edit
+  // that way and returns true, or does nothing.
+  bool typeOnTail(std::uint32_t container, const SeqInsert& insert);
+  bool deleteOnTail(std::uint32_t container, std::vector<IdSpan>& targets);
+  // Makes the kept edit the first op of the open change (its units are in
+  // the state already), before another edit joins that change.
+  void flushKept();
+  // At commit: joins the kept edit to the log's last op; false when it
+  // cannot join (a full run of deletes), the edit then flushed.
+  bool joinKept();
+  DiffSink* diffSink() { return subscribers_.empty() ? nullptr : &openDiffs_; }
+  std::vector<UndoItem>* undoItems() { return observers_.empty() ? nullptr : &openRecord_.items; }
   // Appends an op on `container` with `content` (a SeqInsert, SeqDelete,
   // MapSet or TreeMove, moved into the op) to the open change and applies it
   // to the state.
@@ -148,6 +170,20 @@ class DocImpl {
   // last (or what is left of it), whose buffers the next one reuses.
   Change open_;
   bool isOpen_ = false;
+  // While active, the open change is the one edit kept here, on `container`
+  // from counter `start`: the units `text` typed right after the log's last
+  // op (an insert), or (`deletes`) the targets of a delete joining it (a
+  // delete). isOpen_ is set too; open_ holds nothing then.
+  struct Kept {
+    bool active = false;
+    bool deletes = false;
+    std::uint32_t container = 0;
+    Counter start = 0;
+    std::optional<OpId> originRight;  // an insert's: the tail op's
+    std::u16string text;
+    std::vector<IdSpan> targets;
+  };
+  Kept kept_;
   CommitRecord openRecord_;
   DiffSink openDiffs_;
   std::vector<Change> waiting_;

@@ -137,24 +137,9 @@ void DocState::applyOp(std::uint32_t index, const Change& change, const Op& op, 
   OpId id{change.peer, op.counter};
   Lamport lamport = change.lamport + static_cast<Lamport>(op.counter - change.start);
   if (const auto* ins = std::get_if<SeqInsert>(&op.content)) {
-    std::uint32_t pos = seq(index).integrate(id, *ins);
-    if (undo) undo->push_back(SeqInserted{index, IdSpan{id.peer, id.counter, opLength(op)}});
-    if (sink) sink->seq(cid, pos, 0, ins->text, ins->values);
+    insertSeq(index, id, *ins, sink, undo);
   } else if (const auto* del = std::get_if<SeqDelete>(&op.content)) {
-    SeqState& s = seq(index);
-    for (const IdSpan& span : del->targets) {
-      if (undo) {
-        for (const IdSpan& piece : s.piecesOf(span, true))
-          undo->push_back(SeqRemoved{index, piece});
-      }
-      if (sink) {
-        s.erase(span, [&](std::uint32_t pos, std::uint32_t count) {
-          sink->seq(cid, pos, count, {}, {});
-        });
-      } else {
-        s.erase(span);  // no positions to compute
-      }
-    }
+    eraseSeq(index, del->targets, sink, undo);
   } else if (const auto* set = std::get_if<MapSet>(&op.content)) {
     MapState& m = map(index);
     if (undo) undo->push_back(MapBefore{index, set->key, m.get(set->key)});
@@ -176,6 +161,34 @@ void DocState::applyOp(std::uint32_t index, const Change& change, const Op& op, 
     std::vector<TreeUpdate> updates;
     t.apply(TreeMoveRecord{lamport, id, *move}, sink ? &updates : nullptr);
     if (sink) sink->tree(cid, std::move(updates));
+  }
+}
+
+void DocState::insertSeq(std::uint32_t index, const OpId& id, const SeqInsert& insert,
+                         DiffSink* sink, std::vector<UndoItem>* undo) {
+  const std::uint32_t pos = seq(index).integrate(id, insert);
+  if (undo) {
+    const auto length =
+        static_cast<Counter>(insert.text.empty() ? insert.values.size() : insert.text.size());
+    undo->push_back(SeqInserted{index, IdSpan{id.peer, id.counter, length}});
+  }
+  if (sink) sink->seq(registry_->id(index), pos, 0, insert.text, insert.values);
+}
+
+void DocState::eraseSeq(std::uint32_t index, const std::vector<IdSpan>& targets, DiffSink* sink,
+                        std::vector<UndoItem>* undo) {
+  SeqState& s = seq(index);
+  for (const IdSpan& span : targets) {
+    if (undo) {
+      for (const IdSpan& piece : s.piecesOf(span, true)) undo->push_back(SeqRemoved{index, piece});
+    }
+    if (sink) {
+      const ContainerId& cid = registry_->id(index);
+      s.erase(span,
+              [&](std::uint32_t pos, std::uint32_t count) { sink->seq(cid, pos, count, {}, {}); });
+    } else {
+      s.erase(span);  // no positions to compute
+    }
   }
 }
 

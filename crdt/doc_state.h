@@ -102,6 +102,14 @@ class DocState {
   void applyOp(std::uint32_t index, const Change& change, const Op& op, DiffSink* sink,
                std::vector<UndoItem>* undo);
   void applyChange(const Change& change, DiffSink* sink);
+  // Integrates the insert whose first unit is `id` into the Text or List at
+  // `index` (the part of applyOp for a SeqInsert).
+  void insertSeq(std::uint32_t index, const OpId& id, const SeqInsert& insert, DiffSink* sink,
+                 std::vector<UndoItem>* undo);
+  // Deletes the units of `targets` from the Text or List at `index` (the
+  // part of applyOp for a SeqDelete).
+  void eraseSeq(std::uint32_t index, const std::vector<IdSpan>& targets, DiffSink* sink,
+                std::vector<UndoItem>* undo);
   // Applies the ops of `change` with counters in [first, end), cutting only
   // the ops that cross those bounds.
   void applyRange(const Change& change, Counter first, Counter end, DiffSink* sink);

@@ -77,9 +77,25 @@ bool OpLog::canAdd(const Change& change) const {
   return true;
 }
 
-namespace {
+bool joinDeletes(SeqDelete& del, const std::vector<IdSpan>& more) {
+  // Bounded, so that an op's length stays cheap to compute.
+  constexpr std::size_t kMaxDeleteSpans = 32;
+  if (del.targets.size() >= kMaxDeleteSpans) return false;
+  // Any run of deletes is one op: its targets keep counter order (a slice
+  // of the op is cut by position in this list), so a span joins the last
+  // one only when it continues it; a backspace adds a span.
+  for (const IdSpan& span : more) {
+    IdSpan& last = del.targets.back();
+    if (last.peer == span.peer && last.start + last.length == span.start) {
+      last.length += span.length;
+    } else {
+      del.targets.push_back(span);
+    }
+  }
+  return true;
+}
 
-constexpr std::size_t kMaxDeleteSpans = 32;
+namespace {
 
 // Whether `next` continues `op` (same container, same kind, each unit right
 // after the previous one) so that the two can be one op.
@@ -100,20 +116,7 @@ bool absorb(Op& op, PeerId peer, Op& next) {
   }
   if (auto* del = std::get_if<SeqDelete>(&op.content)) {
     auto* more = std::get_if<SeqDelete>(&next.content);
-    // Bounded, so that an op's length stays cheap to compute.
-    if (!more || del->targets.size() >= kMaxDeleteSpans) return false;
-    // Any run of deletes is one op: its targets keep counter order (a slice
-    // of the op is cut by position in this list), so a span joins the last
-    // one only when it continues it; a backspace adds a span.
-    for (const IdSpan& span : more->targets) {
-      IdSpan& last = del->targets.back();
-      if (last.peer == span.peer && last.start + last.length == span.start) {
-        last.length += span.length;
-      } else {
-        del->targets.push_back(span);
-      }
-    }
-    return true;
+    return more && joinDeletes(*del, more->targets);
   }
   return false;
 }
@@ -135,6 +138,23 @@ void OpLog::append(Change& last, Change& change) {
   for (Op& op : change.ops) {
     if (!absorb(last.ops.back(), change.peer, op)) last.ops.push_back(std::move(op));
   }
+}
+
+Op* OpLog::joinableTail(PeerId peer) {
+  auto it = changes_.find(peer);
+  if (it == changes_.end() || it->second.empty()) return nullptr;
+  // A peer's only frontier is its last op: nothing held depends on it.
+  if (frontiers_.size() != 1 || frontiers_[0].peer != peer) return nullptr;
+  Change& last = it->second.back();
+  const Counter end = frontiers_[0].counter + 1;
+  if (nextLamport_ != last.lamport + static_cast<Lamport>(end - last.start)) return nullptr;
+  return &last.ops.back();
+}
+
+void OpLog::extendTail(PeerId peer, Counter length) {
+  frontiers_[0].counter += length;
+  version_.set(peer, frontiers_[0].counter + 1);
+  nextLamport_ += static_cast<Lamport>(length);
 }
 
 bool OpLog::add(Change&& change) {

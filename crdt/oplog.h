@@ -68,6 +68,14 @@ class OpLog {
   // Whether add(change) would join `change` to its peer's last change.
   bool joinsLast(const Change& change) const;
 
+  // Local edits straight onto the log. The last op of `peer` when a new
+  // local change would join it (its change is the peer's last, its last unit
+  // the only frontier, and the next Lamport time follows on), else null. The
+  // caller may extend that op in place, as add() would join a change holding
+  // the continuation, and then calls extendTail() with the units it added.
+  Op* joinableTail(PeerId peer);
+  void extendTail(PeerId peer, Counter length);
+
  private:
   // Whether `change` continues `last`, its peer's last change (see add()).
   static bool joins(const Change& last, const Change& change);
@@ -79,6 +87,10 @@ class OpLog {
   Frontiers frontiers_;
   Lamport nextLamport_ = 0;
 };
+
+// Joins the targets `more` of a later delete to `del`, as the op log joins a
+// run of deletes into one op; false (nothing done) when `del` is full.
+bool joinDeletes(SeqDelete& del, const std::vector<IdSpan>& more);
 
 // The effective dependencies of a change: its deps and its own previous op.
 std::vector<OpId> dependenciesOf(const Change& change);

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev zlib1g-dev nlohmann-json3-dev libbrotli-dev libssl-dev
+  libicu-dev zlib1g-dev libdeflate-dev nlohmann-json3-dev libbrotli-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   clang libclang-rt-14-dev clang-format
   emscripten

@@ -9,6 +9,7 @@
 //     stream to more than kMaxDeflateRatio times its stored size.
 #include "blob.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -195,15 +196,18 @@ void writeStream(ByteWriter& out, const std::vector<std::uint8_t>& raw, bool isT
 }
 
 Status inflateInto(ByteSpan in, std::vector<std::uint8_t>& out) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return Status::corruption("inflate failed to start");
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_FINISH);
-  const bool exact = rc == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
-  inflateEnd(&z);
+  // One decompressor per thread, made on first use: it holds large tables.
+  struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+  };
+  thread_local const Decompressor decompressor;
+  if (!decompressor.d) return Status::corruption("inflate failed to start");
+  std::size_t read = 0;
+  std::size_t written = 0;
+  const libdeflate_result rc = libdeflate_deflate_decompress_ex(
+      decompressor.d, in.data(), in.size(), out.data(), out.size(), &read, &written);
+  const bool exact = rc == LIBDEFLATE_SUCCESS && read == in.size() && written == out.size();
   return exact ? Status::ok()
                : Status::corruption("compressed stream does not inflate to its size");
 }

@@ -194,6 +194,36 @@ void SeqState::splitRun(Loc loc, std::uint32_t at) {
   splitChunkIfFull(loc.chunk);
 }
 
+namespace {
+
+// Whether `b` goes on from `a` as one run would (2): one peer, the next
+// counter, the next content, the same state and right origin.
+bool continues(const SeqRunState& a, const SeqRunState& b) {
+  return a.deleted == b.deleted && a.id.peer == b.id.peer &&
+         a.id.counter + static_cast<Counter>(a.length) == b.id.counter &&
+         a.offset + a.length == b.offset && b.originLeftIs(a.lastId()) &&
+         b.originRightIs(a.originRight());
+}
+
+}  // namespace
+
+void SeqState::joinNeighbours(Loc loc) {
+  std::vector<SeqRunState>& runs = chunks_[loc.chunk]->runs;
+  auto joinNext = [&](std::size_t i) {
+    runs[i].length += runs[i + 1].length;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    // The runs after the joined one move down by one (7); the units of the
+    // chunk stay in it (3).
+    if (caret_.loc.chunk == loc.chunk && caret_.loc.run > i) {
+      if (caret_.loc.run == i + 1) caret_.valid = false;
+      --caret_.loc.run;
+    }
+    hint_ = Loc{loc.chunk, i};
+  };
+  if (loc.run + 1 < runs.size() && continues(runs[loc.run], runs[loc.run + 1])) joinNext(loc.run);
+  if (loc.run > 0 && continues(runs[loc.run - 1], runs[loc.run])) joinNext(loc.run - 1);
+}
+
 void SeqState::splitBefore(const OpId& unit) {
   // After the last unit of a run there is nothing to split.
   if (hint_.chunk < chunks_.size() && hint_.run < chunks_[hint_.chunk]->runs.size() &&
@@ -469,6 +499,7 @@ void SeqState::erase(const IdSpan& span,
       caretAfterResize(*loc);
       addVisible(loc->chunk, -static_cast<std::int64_t>(r.length));
       if (removed) removed(positionOf(*loc), r.length);
+      joinNeighbours(*loc);
     }
     c = runEnd;
   }

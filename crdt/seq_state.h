@@ -176,6 +176,10 @@ class SeqState {
   // Splits the run holding `unit` so that a run starts at it; returns nothing.
   void splitBefore(const OpId& unit);
   void splitRun(Loc loc, std::uint32_t at);  // REQUIRES 0 < at < length
+  // Joins the run at `loc` with the runs beside it in its chunk that go on
+  // from it or that it goes on from: a backspace deletes the unit before the
+  // last one deleted, which would otherwise stay a run of its own.
+  void joinNeighbours(Loc loc);
   std::optional<Loc> first() const;
   std::optional<Loc> next(Loc loc) const;
   const SeqRunState& run(Loc loc) const { return chunks_[loc.chunk]->runs[loc.run]; }

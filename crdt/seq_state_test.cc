@@ -153,6 +153,24 @@ TEST(SeqStateTest, TypingExtendsOneRun) {
   EXPECT_EQ(s.length(), 100u);
 }
 
+TEST(SeqStateTest, BackspacingJoinsTheDeletedUnitsIntoOneRun) {
+  SeqState s(true);
+  SeqInsert ins = s.originsAt(0);
+  ins.text = u"abcdefgh";
+  s.integrate(OpId{1, 0}, ins);
+  for (std::uint32_t pos = 7; pos >= 3; --pos) {
+    for (const IdSpan& span : s.spansAt(pos, 1)) s.erase(span);
+  }
+  EXPECT_EQ(s.text(), u"abc");
+  EXPECT_EQ(s.runCount(), 2u);  // "abc", then the five deleted units
+  // Deleting the unit between two deleted stretches joins all three.
+  for (const IdSpan& span : s.spansAt(1, 1)) s.erase(span);
+  for (const IdSpan& span : s.spansAt(1, 1)) s.erase(span);
+  EXPECT_EQ(s.text(), u"a");
+  EXPECT_EQ(s.runCount(), 2u);
+  s.checkInvariants();
+}
+
 TEST(SeqStateTest, ConcurrentInsertsConvergeInEveryOrder) {
   // "ac" by peer 1; then three peers insert between a and c, one of them
   // after another peer's insert.

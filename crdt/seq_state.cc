@@ -196,13 +196,17 @@ void SeqState::splitRun(Loc loc, std::uint32_t at) {
 
 namespace {
 
-// Whether `b` goes on from `a` as one run would (2): one peer, the next
-// counter, the next content, the same state and right origin.
-bool continues(const SeqRunState& a, const SeqRunState& b) {
-  return a.deleted == b.deleted && a.id.peer == b.id.peer &&
-         a.id.counter + static_cast<Counter>(a.length) == b.id.counter &&
+// Whether the units of `b` go on from those of `a` as within one run (2):
+// one peer, the next counter, the next content, the same right origin.
+bool followsOn(const SeqRunState& a, const SeqRunState& b) {
+  return a.id.peer == b.id.peer && a.id.counter + static_cast<Counter>(a.length) == b.id.counter &&
          a.offset + a.length == b.offset && b.originLeftIs(a.lastId()) &&
          b.originRightIs(a.originRight());
+}
+
+// Whether `a` and `b` could be one run.
+bool continues(const SeqRunState& a, const SeqRunState& b) {
+  return a.deleted == b.deleted && followsOn(a, b);
 }
 
 }  // namespace
@@ -479,11 +483,57 @@ std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {
   return pos;
 }
 
+std::optional<Counter> SeqState::eraseAtEdge(
+    const OpId& unit, Counter end,
+    const std::function<void(std::uint32_t, std::uint32_t)>& removed) {
+  const std::optional<Loc> loc = find(unit);
+  if (!loc) return std::nullopt;
+  std::vector<SeqRunState>& runs = chunks_[loc->chunk]->runs;
+  SeqRunState& r = runs[loc->run];
+  const Counter runEnd = r.id.counter + static_cast<Counter>(r.length);
+  if (r.deleted) return std::nullopt;
+  std::uint32_t count = 0;
+  std::uint32_t position = 0;
+  if (unit.counter > r.id.counter && end >= runEnd && loc->run + 1 < runs.size() &&
+      runs[loc->run + 1].deleted && followsOn(r, runs[loc->run + 1])) {
+    // The run's last units join the deleted run after it.
+    count = static_cast<std::uint32_t>(runEnd - unit.counter);
+    SeqRunState& next = runs[loc->run + 1];
+    r.length -= count;
+    next.id.counter = unit.counter;
+    next.length += count;
+    next.offset -= count;
+    next.setOriginLeft(OpId{unit.peer, unit.counter - 1});
+    position = positionOf(*loc) + r.length;
+  } else if (unit.counter == r.id.counter && end < runEnd && loc->run > 0 &&
+             runs[loc->run - 1].deleted && followsOn(runs[loc->run - 1], r)) {
+    // The run's first units join the deleted run before it.
+    count = static_cast<std::uint32_t>(end - unit.counter);
+    runs[loc->run - 1].length += count;
+    r.id.counter = end;
+    r.length -= count;
+    r.offset += count;
+    r.setOriginLeft(OpId{unit.peer, end - 1});
+    position = positionOf(*loc);
+  } else {
+    return std::nullopt;
+  }
+  // The live units before the run are as they were: a caret on it stays (7).
+  caretAfterResize(*loc);
+  addVisible(loc->chunk, -static_cast<std::int64_t>(count));
+  if (removed) removed(position, count);
+  return unit.counter + static_cast<Counter>(count);
+}
+
 void SeqState::erase(const IdSpan& span,
                      const std::function<void(std::uint32_t, std::uint32_t)>& removed) {
   Counter c = span.start;
   Counter end = span.start + span.length;
   while (c < end) {
+    if (const auto next = eraseAtEdge(OpId{span.peer, c}, end, removed)) {
+      c = *next;
+      continue;
+    }
     splitBefore(OpId{span.peer, c});
     auto loc = find(OpId{span.peer, c});
     if (!loc) return;  // REQUIRES every unit known

@@ -180,6 +180,14 @@ class SeqState {
   // from it or that it goes on from: a backspace deletes the unit before the
   // last one deleted, which would otherwise stay a run of its own.
   void joinNeighbours(Loc loc);
+  // Deletes the units of the live run holding `unit` from it to `end` (or
+  // its end) when they are its last units and the run after it is deleted
+  // and goes on from them, or its first ones and the run before is so: they
+  // join that run, and no run is split or joined. Returns the counter after
+  // them, or std::nullopt (nothing done).
+  std::optional<Counter> eraseAtEdge(
+      const OpId& unit, Counter end,
+      const std::function<void(std::uint32_t, std::uint32_t)>& removed);
   std::optional<Loc> first() const;
   std::optional<Loc> next(Loc loc) const;
   const SeqRunState& run(Loc loc) const { return chunks_[loc.chunk]->runs[loc.run]; }

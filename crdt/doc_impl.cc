@@ -58,12 +58,25 @@ Counter DocImpl::nextCounter() {
   return changeEnd(open_);
 }
 
+Op* DocImpl::tailOn(std::uint32_t container) {
+  Op* tail = log().joinableTail(peer_);
+  if (!tail) return nullptr;
+  // While the writer types on, the tail is the op kept for last time, whose
+  // container is known without comparing ids.
+  const bool known =
+      tail == kept_.tail && tail->counter == kept_.tailCounter && container == kept_.container;
+  if (!known && !(tail->container == registry_.id(container))) return nullptr;
+  kept_.tail = tail;
+  kept_.tailCounter = tail->counter;
+  return tail;
+}
+
 bool DocImpl::typeOnTail(std::uint32_t container, const SeqInsert& insert) {
   if (!kept_.active) {
     if (isOpen_) return false;
-    const Op* tail = log().joinableTail(peer_);
+    const Op* tail = tailOn(container);
     const auto* typed = tail ? std::get_if<SeqInsert>(&tail->content) : nullptr;
-    if (!typed || !(tail->container == registry_.id(container))) return false;
+    if (!typed) return false;
     kept_.deletes = false;
     kept_.originRight = typed->originRight;
     kept_.container = container;
@@ -85,11 +98,8 @@ bool DocImpl::typeOnTail(std::uint32_t container, const SeqInsert& insert) {
 
 bool DocImpl::deleteOnTail(std::uint32_t container, std::vector<IdSpan>& targets) {
   if (isOpen_) return false;
-  const Op* tail = log().joinableTail(peer_);
-  if (!tail || !std::holds_alternative<SeqDelete>(tail->content) ||
-      !(tail->container == registry_.id(container))) {
-    return false;
-  }
+  const Op* tail = tailOn(container);
+  if (!tail || !std::holds_alternative<SeqDelete>(tail->content)) return false;
   kept_.active = true;
   kept_.deletes = true;
   kept_.container = container;
@@ -117,7 +127,7 @@ void DocImpl::flushKept() {
 }
 
 bool DocImpl::joinKept() {
-  Op& tail = *log().joinableTail(peer_);  // the op the edit was kept for
+  Op& tail = *kept_.tail;  // the log's last op still (5)
   Counter length = 0;
   if (kept_.deletes) {
     if (!joinDeletes(std::get<SeqDelete>(tail.content), kept_.targets)) {
@@ -177,10 +187,9 @@ Status DocImpl::removeRange(std::uint32_t container, std::uint32_t pos, std::uin
   }
   if (count == 0) return Status::ok();
   // The units at live positions are live: the spans are the delete's targets.
-  SeqDelete del;
-  del.targets = s.spansAt(pos, count);
-  if (deleteOnTail(container, del.targets)) return Status::ok();
-  addLocalOp(container, std::move(del));
+  s.spansAt(pos, count, spans_);
+  if (deleteOnTail(container, spans_)) return Status::ok();
+  addLocalOp(container, SeqDelete{spans_});
   return Status::ok();
 }
 

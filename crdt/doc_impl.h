@@ -46,6 +46,7 @@ class DocImpl {
   PeerId peer() const { return peer_; }
   void setPeer(PeerId peer) {
     if (kept_.active) flushKept();  // its units are the old peer's
+    kept_.tail = nullptr;
     peer_ = peer;
   }
   std::uint32_t containerIndex(const ContainerId& id) { return registry_.indexOf(id); }
@@ -126,6 +127,9 @@ class DocImpl {
   // builds no op. Typing may continue the kept insert. Each applies its edit
   // that way and returns true, or does nothing.
   bool typeOnTail(std::uint32_t container, const SeqInsert& insert);
+  // The log's last op when an edit on `container` could join it: its
+  // container's; else null.
+  Op* tailOn(std::uint32_t container);
   bool deleteOnTail(std::uint32_t container, std::vector<IdSpan>& targets);
   // Makes the kept edit the first op of the open change (its units are in
   // the state already), before another edit joins that change.
@@ -182,8 +186,13 @@ class DocImpl {
     std::optional<OpId> originRight;  // an insert's: the tail op's
     std::u16string text;
     std::vector<IdSpan> targets;
+    // The tail op found last (by tailOn()), with its counter and container
+    // (the one above) to tell it again; the op the edit joins while active.
+    Op* tail = nullptr;
+    Counter tailCounter = 0;
   };
   Kept kept_;
+  std::vector<IdSpan> spans_;  // a delete's targets, its buffer reused
   CommitRecord openRecord_;
   DiffSink openDiffs_;
   std::vector<Change> waiting_;

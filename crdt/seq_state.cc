@@ -557,7 +557,13 @@ void SeqState::erase(const IdSpan& span,
 
 std::vector<IdSpan> SeqState::spansAt(std::uint32_t pos, std::uint32_t count) const {
   std::vector<IdSpan> out;
-  if (count == 0) return out;
+  spansAt(pos, count, out);
+  return out;
+}
+
+void SeqState::spansAt(std::uint32_t pos, std::uint32_t count, std::vector<IdSpan>& out) const {
+  out.clear();
+  if (count == 0) return;
   auto [loc, offset] = locate(pos);
   std::optional<Loc> at = loc;
   while (count > 0 && at) {
@@ -576,7 +582,6 @@ std::vector<IdSpan> SeqState::spansAt(std::uint32_t pos, std::uint32_t count) co
     offset = 0;
     at = next(*at);
   }
-  return out;
 }
 
 std::vector<IdSpan> SeqState::piecesOf(const IdSpan& span, bool live) const {

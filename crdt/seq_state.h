@@ -111,6 +111,8 @@ class SeqState {
 
   // The ids of the live units [pos, pos + count), as spans. REQUIRES in range.
   std::vector<IdSpan> spansAt(std::uint32_t pos, std::uint32_t count) const;
+  void spansAt(std::uint32_t pos, std::uint32_t count,
+               std::vector<IdSpan>& out) const;  // into `out`
   // The pieces of `span` that are live (or, with live = false, deleted) now.
   std::vector<IdSpan> piecesOf(const IdSpan& span, bool live) const;
 

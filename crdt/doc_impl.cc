@@ -71,27 +71,44 @@ Op* DocImpl::tailOn(std::uint32_t container) {
   return tail;
 }
 
-bool DocImpl::typeOnTail(std::uint32_t container, const SeqInsert& insert) {
-  if (!kept_.active) {
-    if (isOpen_) return false;
-    const Op* tail = tailOn(container);
-    const auto* typed = tail ? std::get_if<SeqInsert>(&tail->content) : nullptr;
-    if (!typed) return false;
-    kept_.deletes = false;
-    kept_.originRight = typed->originRight;
-    kept_.container = container;
-    kept_.start = log().version().get(peer_);
-    kept_.text.clear();
-  } else if (kept_.deletes || kept_.container != container) {
+bool DocImpl::keepsTyping(std::uint32_t container) {
+  if (kept_.active) return !kept_.deletes && kept_.container == container;
+  if (isOpen_) return false;
+  const Op* tail = tailOn(container);
+  const auto* typed = tail ? std::get_if<SeqInsert>(&tail->content) : nullptr;
+  if (!typed) return false;
+  kept_.deletes = false;
+  kept_.originRight = typed->originRight;
+  kept_.container = container;
+  kept_.start = log().version().get(peer_);
+  kept_.text.clear();
+  return true;
+}
+
+void DocImpl::keepTyped(std::u16string_view text) {
+  kept_.active = true;
+  isOpen_ = true;
+  kept_.text += text;
+}
+
+bool DocImpl::typeAtCaretOnTail(std::uint32_t container, std::uint32_t pos,
+                                std::u16string_view text) {
+  if (!keepsTyping(container)) return false;
+  const OpId id{peer_, kept_.start + static_cast<Counter>(kept_.text.size())};
+  if (!state_->typeSeq(container, pos, id, text, kept_.originRight, diffSink(), undoItems())) {
     return false;
   }
+  keepTyped(text);
+  return true;
+}
+
+bool DocImpl::typeOnTail(std::uint32_t container, const SeqInsert& insert) {
+  if (!keepsTyping(container)) return false;
   const OpId id{peer_, kept_.start + static_cast<Counter>(kept_.text.size())};
   if (insert.originLeft != OpId{peer_, id.counter - 1} || insert.originRight != kept_.originRight) {
     return false;
   }
-  kept_.active = true;
-  isOpen_ = true;
-  kept_.text += insert.text;
+  keepTyped(insert.text);
   state_->insertSeq(container, id, insert, diffSink(), undoItems());
   return true;
 }
@@ -161,6 +178,7 @@ Status DocImpl::insertText(std::uint32_t container, std::uint32_t pos, std::u16s
   SeqState& s = state_->seq(container);
   if (pos > s.length()) return outOfRange("text position", pos, s.length());
   if (text.empty()) return Status::ok();
+  if (typeAtCaretOnTail(container, pos, text)) return Status::ok();
   SeqInsert ins = s.originsAt(pos);
   ins.text.assign(text);
   if (typeOnTail(container, ins)) return Status::ok();

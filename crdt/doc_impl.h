@@ -127,6 +127,13 @@ class DocImpl {
   // builds no op. Typing may continue the kept insert. Each applies its edit
   // that way and returns true, or does nothing.
   bool typeOnTail(std::uint32_t container, const SeqInsert& insert);
+  // The same for the Text units `text` inserted at `pos`, when they extend
+  // the state's caret run (no origins looked up).
+  bool typeAtCaretOnTail(std::uint32_t container, std::uint32_t pos, std::u16string_view text);
+  // Whether an insert on `container` may join the kept typing, or start it on
+  // the log's typed tail (kept_ is then made ready, still inactive).
+  bool keepsTyping(std::uint32_t container);
+  void keepTyped(std::u16string_view text);  // the units just applied join it
   // The log's last op when an edit on `container` could join it: its
   // container's; else null.
   Op* tailOn(std::uint32_t container);

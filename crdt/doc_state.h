@@ -106,6 +106,10 @@ class DocState {
   // `index` (the part of applyOp for a SeqInsert).
   void insertSeq(std::uint32_t index, const OpId& id, const SeqInsert& insert, DiffSink* sink,
                  std::vector<UndoItem>* undo);
+  // The same for typing on at the caret (SeqState::typeAt); false when the
+  // units do not extend the caret's run (nothing done).
+  bool typeSeq(std::uint32_t index, std::uint32_t pos, const OpId& id, std::u16string_view text,
+               const std::optional<OpId>& originRight, DiffSink* sink, std::vector<UndoItem>* undo);
   // Deletes the units of `targets` from the Text or List at `index` (the
   // part of applyOp for a SeqDelete).
   void eraseSeq(std::uint32_t index, const std::vector<IdSpan>& targets, DiffSink* sink,
@@ -131,6 +135,10 @@ class DocState {
   Slot& slot(std::uint32_t index);
   const Slot* findSlot(std::uint32_t index) const;
   SeqState& makeSeq(std::uint32_t index);
+  // The undo fact and the diff of units just inserted at `pos`.
+  void noteInserted(std::uint32_t index, const OpId& id, std::uint32_t pos,
+                    std::u16string_view text, const ValueList& values, DiffSink* sink,
+                    std::vector<UndoItem>* undo);
 
   ContainerRegistry* registry_;
   std::size_t seqChunkCapacity_;

@@ -387,32 +387,53 @@ void SeqState::appendContent(const SeqInsert& insert) {
   }
 }
 
-std::optional<std::uint32_t> SeqState::typeAtCaret(const OpId& id, const SeqInsert& insert,
-                                                   std::uint32_t length) {
-  if (!caret_.valid || !insert.originLeft) return std::nullopt;
-  SeqRunState& l = run(caret_.loc);
+bool SeqState::caretGoesOnTo(const OpId& id, const std::optional<OpId>& originRight) const {
+  if (!caret_.valid) return false;
+  const SeqRunState& l = run(caret_.loc);
   const std::size_t content = isText_ ? text_.size() : values_.size();
   if (l.deleted || l.id.peer != id.peer ||
       l.id.counter + static_cast<Counter>(l.length) != id.counter ||
-      !(l.lastId() == *insert.originLeft) || !l.originRightIs(insert.originRight) ||
-      l.offset + l.length != content) {
-    return std::nullopt;
+      !l.originRightIs(originRight) || l.offset + l.length != content) {
+    return false;
   }
   // Nothing may stand between the run and the insert's right origin: the
   // integration would then stop at once and extend the run, as here.
   const std::optional<Loc> n = next(caret_.loc);
-  if (n ? !(insert.originRight && run(*n).id == *insert.originRight)
-        : insert.originRight.has_value()) {
-    return std::nullopt;
-  }
+  return n ? originRight && run(*n).id == *originRight : !originRight.has_value();
+}
+
+std::uint32_t SeqState::extendCaretRun(const OpId& id, std::uint32_t length) {
+  SeqRunState& l = run(caret_.loc);
   indexRange(id.peer, id.counter, id.counter + static_cast<Counter>(length),
              chunks_[caret_.loc.chunk].get());
-  appendContent(insert);
   const std::uint32_t pos = caret_.start + l.length;
   l.length += length;
   addVisible(caret_.loc.chunk, length);
   hint_ = caret_.loc;
   return pos;
+}
+
+std::optional<std::uint32_t> SeqState::typeAtCaret(const OpId& id, const SeqInsert& insert,
+                                                   std::uint32_t length) {
+  if (!insert.originLeft || !caretGoesOnTo(id, insert.originRight) ||
+      !(run(caret_.loc).lastId() == *insert.originLeft)) {
+    return std::nullopt;
+  }
+  appendContent(insert);
+  return extendCaretRun(id, length);
+}
+
+bool SeqState::typeAt(std::uint32_t pos, const OpId& id, std::u16string_view text,
+                      const std::optional<OpId>& originRight) {
+  // Right after the caret's run, the insert's origins are the run's last
+  // unit and the unit after the run, which caretGoesOnTo() checks.
+  if (!isText_ || text.empty() || !caretGoesOnTo(id, originRight) ||
+      pos != caret_.start + run(caret_.loc).length) {
+    return false;
+  }
+  text_ += text;
+  extendCaretRun(id, static_cast<std::uint32_t>(text.size()));
+  return true;
 }
 
 std::uint32_t SeqState::integrate(const OpId& id, const SeqInsert& insert) {

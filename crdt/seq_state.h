@@ -102,6 +102,12 @@ class SeqState {
   // Integrates an insert whose first unit is `id`. REQUIRES its origins are
   // known units (checked by the caller). Returns the live position it landed at.
   std::uint32_t integrate(const OpId& id, const SeqInsert& insert);
+  // Typing: integrates the Text units `text` from `id` inserted at live
+  // position `pos` when that extends the caret's run (7): `pos` is right
+  // after it, the units go on from it, and its right origin, which must be
+  // `originRight`, follows it. Returns false (nothing done) otherwise.
+  bool typeAt(std::uint32_t pos, const OpId& id, std::u16string_view text,
+              const std::optional<OpId>& originRight);
 
   // Deletes the units of `span` that are still live; calls `removed(position,
   // count)` for each piece, positions counted after the previous pieces went.
@@ -175,6 +181,13 @@ class SeqState {
   // ends; its live position, or std::nullopt (nothing done) otherwise.
   std::optional<std::uint32_t> typeAtCaret(const OpId& id, const SeqInsert& insert,
                                            std::uint32_t length);
+  // Whether units from `id` with right origin `originRight` may extend the
+  // caret's run (7) from its end: they go on from it and nothing stands
+  // between it and that origin.
+  bool caretGoesOnTo(const OpId& id, const std::optional<OpId>& originRight) const;
+  // Extends the caret's run by `length` units from `id` (its content
+  // appended already); returns the position of the first.
+  std::uint32_t extendCaretRun(const OpId& id, std::uint32_t length);
   // Splits the run holding `unit` so that a run starts at it; returns nothing.
   void splitBefore(const OpId& unit);
   void splitRun(Loc loc, std::uint32_t at);  // REQUIRES 0 < at < length

@@ -44,6 +44,8 @@ function summary(name, samples) {
 async function instrument(page) {
   await page.evaluate(() => {
     window.__keyTimes = [];
+    if (window.__instrumented) return;
+    window.__instrumented = true;
     let started = 0;
     document.addEventListener("keydown", () => (started = performance.now()), { capture: true });
     document.addEventListener(
@@ -62,9 +64,25 @@ async function instrument(page) {
   });
 }
 
-async function typeMeasured(page, count) {
+// A fixed-seed generator (mulberry32), so runs draw the same delays.
+function random(seed) {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Types `count` keys, one at a time, each after the previous one's paint.
+// With `atRandom`, each key then waits a random part of a 60 Hz frame, so
+// keys land anywhere in a frame, as a writer's do; without, a key is sent
+// right after a frame began, which makes it wait almost a whole frame.
+async function typeMeasured(page, count, atRandom) {
   await instrument(page);
+  const draw = random(7);
   for (let i = 0; i < count; i++) {
+    if (atRandom) await new Promise((r) => setTimeout(r, draw() * (1000 / 60)));
     await page.keyboard.press(i % 12 === 11 ? "Space" : "e");
     // Polled from a function, not a string: the page's policy forbids eval.
     await page.evaluate(
@@ -132,7 +150,8 @@ async function main() {
       await cdp.send("Profiler.enable");
       await cdp.send("Profiler.start");
     }
-    summary("key to paint, a chapter open", await typeMeasured(page, keys));
+    summary("key to paint, a chapter open, keys at random moments", await typeMeasured(page, keys, true));
+    summary("key to paint, a chapter open, keys right after a frame", await typeMeasured(page, keys, false));
     if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
 
     const opens = [];
@@ -168,7 +187,8 @@ async function main() {
       await bookCdp.send("Profiler.enable");
       await bookCdp.send("Profiler.start");
     }
-    summary("key to paint, the whole book open", await typeMeasured(page, keys));
+    summary("key to paint, the whole book open, keys at random moments", await typeMeasured(page, keys, true));
+    summary("key to paint, the whole book open, keys right after a frame", await typeMeasured(page, keys, false));
     if (bookCdp) printProfile((await bookCdp.send("Profiler.stop")).profile);
   } finally {
     await browser.close();

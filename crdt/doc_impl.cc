@@ -59,15 +59,13 @@ Counter DocImpl::nextCounter() {
 }
 
 Op* DocImpl::tailOn(std::uint32_t container) {
+  // The tail found last stays the log's joinable last op until something
+  // else adds to the log (5).
+  if (kept_.tail && container == kept_.container) return kept_.tail;
   Op* tail = log().joinableTail(peer_);
-  if (!tail) return nullptr;
-  // While the writer types on, the tail is the op kept for last time, whose
-  // container is known without comparing ids.
-  const bool known =
-      tail == kept_.tail && tail->counter == kept_.tailCounter && container == kept_.container;
-  if (!known && !(tail->container == registry_.id(container))) return nullptr;
+  if (!tail || !(tail->container == registry_.id(container))) return nullptr;
   kept_.tail = tail;
-  kept_.tailCounter = tail->counter;
+  kept_.container = container;
   return tail;
 }
 
@@ -79,8 +77,7 @@ bool DocImpl::keepsTyping(std::uint32_t container) {
   if (!typed) return false;
   kept_.deletes = false;
   kept_.originRight = typed->originRight;
-  kept_.container = container;
-  kept_.start = log().version().get(peer_);
+  kept_.start = log().frontiers()[0].counter + 1;  // right after the tail
   kept_.text.clear();
   return true;
 }
@@ -119,8 +116,7 @@ bool DocImpl::deleteOnTail(std::uint32_t container, std::vector<IdSpan>& targets
   if (!tail || !std::holds_alternative<SeqDelete>(tail->content)) return false;
   kept_.active = true;
   kept_.deletes = true;
-  kept_.container = container;
-  kept_.start = log().version().get(peer_);
+  kept_.start = log().frontiers()[0].counter + 1;  // right after the tail
   kept_.targets.swap(targets);
   isOpen_ = true;
   state_->eraseSeq(container, kept_.targets, diffSink(), undoItems());
@@ -342,6 +338,7 @@ Status DocImpl::treePlace(std::uint32_t container, TreeId node,
 void DocImpl::commit(std::string_view origin) {
   if (!isOpen_) return;
   if (!kept_.active || !joinKept()) {
+    kept_.tail = nullptr;  // the log's last op may change
     if (!log().joinsLast(open_)) open_.timestamp = nowSeconds();
     // A change that joins the previous one is left whole; the next change
     // reuses its buffers either way.
@@ -767,6 +764,7 @@ Result<ImportResult> DocImpl::importChanges(std::vector<Change> changes) {
   DiffSink sink;
   DiffSink* diffs = detached_ || subscribers_.empty() ? nullptr : &sink;
   DocState* target = detached_ ? latest_.get() : state_.get();
+  if (!accepted.changes.empty()) kept_.tail = nullptr;  // the log's last op may change
   for (Change& c : accepted.changes) {
     result.applied.extend(c.peer, changeEnd(c));
     if (target) target->applyChange(c, diffs);

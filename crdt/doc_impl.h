@@ -12,9 +12,10 @@
 // (4) While unreadHistory_ holds bytes, oplog_ is empty and state_ was loaded
 //     from the state records of that snapshot; log() decodes the history into
 //     oplog_ before anything reads it.
-// (5) While kept_.active, the open change is the kept edit alone (open_ holds
-//     no op): it continues the op OpLog::joinableTail(peer_) returns, which
-//     nothing but its commit changes.
+// (5) kept_.tail, when set, is OpLog::joinableTail(peer_), an op on
+//     kept_.container. While kept_.active, the open change is the kept edit
+//     alone (open_ holds no op), which continues that op; nothing but its
+//     commit changes it.
 #pragma once
 
 #include <cstdint>
@@ -193,10 +194,10 @@ class DocImpl {
     std::optional<OpId> originRight;  // an insert's: the tail op's
     std::u16string text;
     std::vector<IdSpan> targets;
-    // The tail op found last (by tailOn()), with its counter and container
-    // (the one above) to tell it again; the op the edit joins while active.
+    // The log's joinable last op, an op on `container`, found by tailOn()
+    // and kept until something else adds to the log (null: not known); the
+    // op the edit joins while active.
     Op* tail = nullptr;
-    Counter tailCounter = 0;
   };
   Kept kept_;
   std::vector<IdSpan> spans_;  // a delete's targets, its buffer reused

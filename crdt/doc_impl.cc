@@ -74,24 +74,30 @@ bool DocImpl::keepsTyping(std::uint32_t container) {
   if (isOpen_) return false;
   const Op* tail = tailOn(container);
   const auto* typed = tail ? std::get_if<SeqInsert>(&tail->content) : nullptr;
-  if (!typed) return false;
+  if (!typed || typed->text.empty()) return false;  // a List's inserts are not kept
   kept_.deletes = false;
   kept_.originRight = typed->originRight;
   kept_.start = log().frontiers()[0].counter + 1;  // right after the tail
-  kept_.text.clear();
+  kept_.length = 0;
   return true;
+}
+
+std::u16string_view DocImpl::keptText() const {
+  // Each insert appends its units to its container's content: the kept
+  // ones are the last.
+  return state_->findSeq(kept_.container)->lastContent(static_cast<std::size_t>(kept_.length));
 }
 
 void DocImpl::keepTyped(std::u16string_view text) {
   kept_.active = true;
   isOpen_ = true;
-  kept_.text += text;
+  kept_.length += static_cast<Counter>(text.size());
 }
 
 bool DocImpl::typeAtCaretOnTail(std::uint32_t container, std::uint32_t pos,
                                 std::u16string_view text) {
   if (!keepsTyping(container)) return false;
-  const OpId id{peer_, kept_.start + static_cast<Counter>(kept_.text.size())};
+  const OpId id{peer_, kept_.start + kept_.length};
   if (!state_->typeSeq(container, pos, id, text, kept_.originRight, diffSink(), undoItems())) {
     return false;
   }
@@ -101,7 +107,7 @@ bool DocImpl::typeAtCaretOnTail(std::uint32_t container, std::uint32_t pos,
 
 bool DocImpl::typeOnTail(std::uint32_t container, const SeqInsert& insert) {
   if (!keepsTyping(container)) return false;
-  const OpId id{peer_, kept_.start + static_cast<Counter>(kept_.text.size())};
+  const OpId id{peer_, kept_.start + kept_.length};
   if (insert.originLeft != OpId{peer_, id.counter - 1} || insert.originRight != kept_.originRight) {
     return false;
   }
@@ -133,7 +139,7 @@ void DocImpl::flushKept() {
     SeqInsert insert;
     insert.originLeft = OpId{peer_, kept_.start - 1};
     insert.originRight = kept_.originRight;
-    insert.text = kept_.text;
+    insert.text = keptText();
     op.content = std::move(insert);
   }
   open_.ops.push_back(std::move(op));
@@ -149,8 +155,8 @@ bool DocImpl::joinKept() {
     }
     for (const IdSpan& span : kept_.targets) length += span.length;
   } else {
-    std::get<SeqInsert>(tail.content).text += kept_.text;
-    length = static_cast<Counter>(kept_.text.size());
+    std::get<SeqInsert>(tail.content).text += keptText();
+    length = kept_.length;
   }
   log().extendTail(peer_, length);
   kept_.active = false;

@@ -135,6 +135,7 @@ class DocImpl {
   // the log's typed tail (kept_ is then made ready, still inactive).
   bool keepsTyping(std::uint32_t container);
   void keepTyped(std::u16string_view text);  // the units just applied join it
+  std::u16string_view keptText() const;      // the kept insert's units
   // The log's last op when an edit on `container` could join it: its
   // container's; else null.
   Op* tailOn(std::uint32_t container);
@@ -183,7 +184,7 @@ class DocImpl {
   Change open_;
   bool isOpen_ = false;
   // While active, the open change is the one edit kept here, on `container`
-  // from counter `start`: the units `text` typed right after the log's last
+  // from counter `start`: the `length` units typed right after the log's last
   // op (an insert), or (`deletes`) the targets of a delete joining it (a
   // delete). isOpen_ is set too; open_ holds nothing then.
   struct Kept {
@@ -192,7 +193,8 @@ class DocImpl {
     std::uint32_t container = 0;
     Counter start = 0;
     std::optional<OpId> originRight;  // an insert's: the tail op's
-    std::u16string text;
+    Counter length = 0;               // an insert's units, the last of the content
+
     std::vector<IdSpan> targets;
     // The log's joinable last op, an op on `container`, found by tailOn()
     // and kept until something else adds to the log (null: not known); the

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -127,6 +128,11 @@ class SeqState {
   std::optional<OpId> idAt(std::uint32_t pos) const;  // the live unit at pos
 
   std::u16string text() const;
+  // The Text units integrated last: every insert appends its units to the
+  // end of the content. REQUIRES count <= the units ever inserted.
+  std::u16string_view lastContent(std::size_t count) const {
+    return std::u16string_view(text_).substr(text_.size() - count);
+  }
   ValueList values() const;
   std::optional<Value> valueAt(std::uint32_t pos) const;
   // Content of `span` (every unit known); for restoring deleted units.

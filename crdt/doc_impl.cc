@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "text_diff.h"
+#include "utf.h"
 
 #ifdef VELISK_HAVE_ENCODING
 #include "encoding/encoding.h"
@@ -155,7 +156,7 @@ bool DocImpl::joinKept() {
     }
     for (const IdSpan& span : kept_.targets) length += span.length;
   } else {
-    std::get<SeqInsert>(tail.content).text += keptText();
+    appendUnits(std::get<SeqInsert>(tail.content).text, keptText());
     length = kept_.length;
   }
   log().extendTail(peer_, length);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "utf.h"
+
 namespace velisk::crdt {
 namespace {
 
@@ -381,7 +383,7 @@ SeqInsert SeqState::originsAt(std::uint32_t pos) const {
 
 void SeqState::appendContent(const SeqInsert& insert) {
   if (isText_) {
-    text_ += insert.text;
+    appendUnits(text_, insert.text);
   } else {
     values_.insert(values_.end(), insert.values.begin(), insert.values.end());
   }
@@ -431,7 +433,7 @@ bool SeqState::typeAt(std::uint32_t pos, const OpId& id, std::u16string_view tex
       pos != caret_.start + run(caret_.loc).length) {
     return false;
   }
-  text_ += text;
+  appendUnits(text_, text);
   extendCaretRun(id, static_cast<std::uint32_t>(text.size()));
   return true;
 }

@@ -167,25 +167,26 @@ void DocState::applyOp(std::uint32_t index, const Change& change, const Op& op, 
 void DocState::insertSeq(std::uint32_t index, const OpId& id, const SeqInsert& insert,
                          DiffSink* sink, std::vector<UndoItem>* undo) {
   const std::uint32_t pos = seq(index).integrate(id, insert);
-  noteInserted(index, id, pos, insert.text, insert.values, sink, undo);
+  if (sink || undo) noteInserted(index, id, pos, insert.text, &insert.values, sink, undo);
 }
 
 bool DocState::typeSeq(std::uint32_t index, std::uint32_t pos, const OpId& id,
                        std::u16string_view text, const std::optional<OpId>& originRight,
                        DiffSink* sink, std::vector<UndoItem>* undo) {
   if (!seq(index).typeAt(pos, id, text, originRight)) return false;
-  noteInserted(index, id, pos, text, {}, sink, undo);
+  if (sink || undo) noteInserted(index, id, pos, text, nullptr, sink, undo);
   return true;
 }
 
 void DocState::noteInserted(std::uint32_t index, const OpId& id, std::uint32_t pos,
-                            std::u16string_view text, const ValueList& values, DiffSink* sink,
+                            std::u16string_view text, const ValueList* values, DiffSink* sink,
                             std::vector<UndoItem>* undo) {
   if (undo) {
-    const auto length = static_cast<Counter>(text.empty() ? values.size() : text.size());
-    undo->push_back(SeqInserted{index, IdSpan{id.peer, id.counter, length}});
+    const std::size_t units = text.empty() && values ? values->size() : text.size();
+    undo->push_back(SeqInserted{index, IdSpan{id.peer, id.counter, static_cast<Counter>(units)}});
   }
-  if (sink) sink->seq(registry_->id(index), pos, 0, std::u16string(text), values);
+  if (sink)
+    sink->seq(registry_->id(index), pos, 0, std::u16string(text), values ? *values : ValueList{});
 }
 
 void DocState::eraseSeq(std::uint32_t index, const std::vector<IdSpan>& targets, DiffSink* sink,

@@ -135,9 +135,10 @@ class DocState {
   Slot& slot(std::uint32_t index);
   const Slot* findSlot(std::uint32_t index) const;
   SeqState& makeSeq(std::uint32_t index);
-  // The undo fact and the diff of units just inserted at `pos`.
+  // The undo fact and the diff of units just inserted at `pos`: Text units
+  // `text`, or List elements `values`.
   void noteInserted(std::uint32_t index, const OpId& id, std::uint32_t pos,
-                    std::u16string_view text, const ValueList& values, DiffSink* sink,
+                    std::u16string_view text, const ValueList* values, DiffSink* sink,
                     std::vector<UndoItem>* undo);
 
   ContainerRegistry* registry_;

@@ -312,16 +312,28 @@ Bytes writeBlob(BlobKind kind, std::vector<SectionParts>& sections) {
   const std::array<std::uint8_t, kHeaderSize> header = {
       kMagic[0], kMagic[1], kMagic[2], kMagic[3], kFormatVersion, static_cast<std::uint8_t>(kind),
       0,         0};
+  // A stored stream is never larger than its raw bytes: one buffer of that
+  // size holds the blob, and each section is written in place.
+  constexpr std::size_t kSectionFrame = 8;          // length and checksum
+  constexpr std::size_t kStreamFrame = 1 + 2 * 10;  // codec and two varints
+  std::size_t bound = header.size();
+  for (const SectionParts& section : sections) {
+    bound += kSectionFrame + 2 * kStreamFrame + section.fields.size() + section.text.size();
+  }
   ByteWriter out;
+  out.reserve(bound);
   out.bytes(header);
   for (SectionParts& section : sections) {
-    ByteWriter payload;
-    writeStream(payload, section.fields.data(), false);
-    writeStream(payload, section.text.data(), true);
-    assert(payload.size() <= UINT32_MAX && "a section holds at most 4 GiB");
-    out.fixed32(static_cast<std::uint32_t>(payload.size()));
-    out.fixed32(checksum(header, payload.data()));
-    out.bytes(payload.data());
+    const std::size_t frame = out.size();
+    out.fixed32(0);  // the length and checksum, once the payload is written
+    out.fixed32(0);
+    writeStream(out, section.fields.data(), false);
+    writeStream(out, section.text.data(), true);
+    const std::size_t length = out.size() - frame - kSectionFrame;
+    assert(length <= UINT32_MAX && "a section holds at most 4 GiB");
+    const ByteSpan payload(out.data().data() + frame + kSectionFrame, length);
+    out.patchFixed32(frame, static_cast<std::uint32_t>(length));
+    out.patchFixed32(frame + 4, checksum(header, payload));
   }
   return std::move(out.data());
 }

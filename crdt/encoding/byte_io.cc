@@ -17,6 +17,10 @@ void ByteWriter::fixed32(std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+void ByteWriter::patchFixed32(std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) out_.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 void ByteWriter::fixed64(std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }

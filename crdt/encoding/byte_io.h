@@ -32,6 +32,8 @@ class ByteWriter {
   void varint(std::uint64_t v);
   void signedVarint(std::int64_t v) { varint(zigzag(v)); }
   void fixed32(std::uint32_t v);
+  // Overwrites the four bytes at `at` (written before) with `v`, as fixed32.
+  void patchFixed32(std::size_t at, std::uint32_t v);
   void fixed64(std::uint64_t v);
   void bytes(ByteSpan data) { out_.insert(out_.end(), data.begin(), data.end()); }
   // A length-prefixed byte string.

@@ -92,6 +92,9 @@ void writeSeqStates(const std::vector<SeqStateRecord>& records, const TableBuild
   std::array<ByteWriter, kColumnCount> c;
   // Run index by the id one past its end, to find the heads of tail pieces.
   std::unordered_map<OpId, std::size_t, OpIdHash> runEndingAt;
+  std::size_t units = 0;  // a byte each in WTF-8 for the ASCII most text is
+  for (const SeqStateRecord& record : records) units += record.text.size();
+  out.text.reserve(out.text.size() + units);
   for (const SeqStateRecord& record : records) {
     c[kRecords].varint(tables.containerIndex(record.container));
     c[kRecords].varint(record.runs.size());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "fractional_index.h"
 
@@ -32,7 +33,11 @@ bool TreeState::isDeleted(const TreeId& node) const {
 
 void TreeState::place(const TreeId& node, const TreeLocation& at) {
   nodes_[node].at = at;
-  if (!at.trashed) children_[at.parent].insert(SiblingKey{at.position, node});
+  if (at.trashed) return;
+  std::vector<SiblingKey>& siblings = children_[at.parent];
+  SiblingKey key{at.position, node};
+  const auto where = std::lower_bound(siblings.begin(), siblings.end(), key);
+  siblings.insert(where, std::move(key));
 }
 
 void TreeState::unplace(const TreeId& node) {
@@ -42,7 +47,9 @@ void TreeState::unplace(const TreeId& node) {
   if (!at.trashed) {
     auto c = children_.find(at.parent);
     if (c != children_.end()) {
-      c->second.erase(SiblingKey{at.position, node});
+      const SiblingKey key{at.position, node};
+      const auto where = std::lower_bound(c->second.begin(), c->second.end(), key);
+      if (where != c->second.end() && *where == key) c->second.erase(where);
       if (c->second.empty()) children_.erase(c);
     }
   }
@@ -194,8 +201,9 @@ std::uint32_t TreeState::indexOf(const TreeId& node) const {
   auto it = nodes_.find(node);
   if (it == nodes_.end() || it->second.at.trashed) return 0;
   const auto& siblings = children_.at(it->second.at.parent);
-  auto at = siblings.find(SiblingKey{it->second.at.position, node});
-  return static_cast<std::uint32_t>(std::distance(siblings.begin(), at));
+  const auto at =
+      std::lower_bound(siblings.begin(), siblings.end(), SiblingKey{it->second.at.position, node});
+  return static_cast<std::uint32_t>(at - siblings.begin());
 }
 
 std::size_t TreeState::childCount(const std::optional<TreeId>& parent) const {
@@ -208,26 +216,19 @@ std::string TreeState::positionFor(const std::optional<TreeId>& parent, std::uin
   auto it = children_.find(parent);
   if (it == children_.end()) return uniqueBetween({}, {}, op.peer, op.counter);
   const auto& siblings = it->second;
-  auto skip = [&](const SiblingKey& key) { return moving && key.second == *moving; };
   std::size_t count = siblings.size();
+  // The moving node's index among the siblings, when it is one: left out.
+  std::size_t skipped = count;
   if (moving) {
-    auto at = location(*moving);
-    if (at && !at->trashed && at->parent == parent) --count;
+    auto node = nodes_.find(*moving);
+    if (node != nodes_.end() && !node->second.at.trashed && node->second.at.parent == parent) {
+      skipped = indexOf(*moving);
+      --count;
+    }
   }
   std::size_t k = std::min<std::size_t>(index, count);
-  // The position of the k-th sibling (moving node left out), walking from the nearer end.
   auto nth = [&](std::size_t n) -> const std::string& {
-    if (n < count / 2) {
-      for (auto i = siblings.begin();; ++i) {
-        if (skip(*i)) continue;
-        if (n-- == 0) return i->first;
-      }
-    }
-    std::size_t back = count - 1 - n;
-    for (auto i = siblings.rbegin();; ++i) {
-      if (skip(*i)) continue;
-      if (back-- == 0) return i->first;
-    }
+    return siblings[n < skipped ? n : n + 1].first;
   };
   static const std::string kNone;
   const std::string& low = k > 0 ? nth(k - 1) : kNone;
@@ -246,11 +247,15 @@ void TreeState::checkInvariants() const {
     if (!node.at.trashed) {
       ++placed;
       auto c = children_.find(node.at.parent);
-      fail(c != children_.end() && c->second.count(SiblingKey{node.at.position, id}) == 1);
+      fail(c != children_.end() && std::binary_search(c->second.begin(), c->second.end(),
+                                                      SiblingKey{node.at.position, id}));
     }
   }
   std::size_t listed = 0;
-  for (const auto& [parent, keys] : children_) listed += keys.size();
+  for (const auto& [parent, keys] : children_) {
+    listed += keys.size();
+    fail(std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) == keys.end());
+  }
   fail(listed == placed);  // (3)
 }
 

@@ -10,12 +10,11 @@
 //     tree. (The op log hands each move over once.)
 // (2) Following parents from any node ends at the top level: no cycle.
 // (3) children_[p] holds exactly the non-trashed nodes whose parent is p,
-//     keyed by (position, node id).
+//     sorted by (position, node id), each once.
 #pragma once
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -93,7 +92,9 @@ class TreeState {
     }
   };
   std::unordered_map<TreeId, Node, IdHash> nodes_;
-  std::map<std::optional<TreeId>, std::set<SiblingKey>> children_;
+  // Sorted, without repeats: a parent holds tens to hundreds of children,
+  // and a move asks for the k-th of them.
+  std::map<std::optional<TreeId>, std::vector<SiblingKey>> children_;
 };
 
 }  // namespace velisk::crdt

@@ -120,13 +120,13 @@ class Walker {
     const value = node.nodeValue ?? "";
     if (value !== "") this.flushBlockEnd();
     const start = this.pos;
-    for (const ch of value) {
-      if (ch === "\n") this.newLine();
-      else {
-        this.lines[this.lines.length - 1] += ch;
-        this.pos += ch.length;
-      }
-    }
+    // Whole pieces between line feeds, not character by character: a
+    // paragraph's text is one node, read at every keystroke.
+    value.split("\n").forEach((piece, k) => {
+      if (k > 0) this.newLine();
+      this.lines[this.lines.length - 1] += piece;
+      this.pos += piece.length;
+    });
     this.points.forEach((p, i) => {
       if (p.node === node) this.offsets[i] = start + Math.min(p.offset, value.length);
     });

@@ -34,11 +34,14 @@ export class Typewriter {
     this.content.style.paddingBottom = this.active ? `${this.scroller.clientHeight - third}px` : "";
   }
 
-  // Scrolls so that a caret whose top is at `caretTop` (viewport px) sits one
-  // third down the view (never above the top).
-  follow(caretTop: number | null): void {
-    if (!this.active || caretTop === null) return;
-    const offset = caretTop - this.scroller.getBoundingClientRect().top;
+  // Scrolls so that the caret, whose top (viewport px) `caretTop` measures,
+  // sits one third down the view (never above the top). Measuring makes the
+  // browser lay the page out at once, so it is done only while active.
+  follow(caretTop: () => number | null): void {
+    if (!this.active) return;
+    const top = caretTop();
+    if (top === null) return;
+    const offset = top - this.scroller.getBoundingClientRect().top;
     this.scroller.scrollTop = Math.max(0, this.scroller.scrollTop + offset - this.third());
   }
 

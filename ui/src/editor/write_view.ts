@@ -304,7 +304,7 @@ export class WriteView {
       leave: (to) => this.leave(id, to),
       selected: (s) => this.caretMoved(id, s),
       edited: (text) => this.shell.noteText(nodeId(id), text),
-      settled: () => this.typewriter.follow(this.focusedCaretTop()),
+      settled: () => this.typewriter.follow(() => this.focusedCaretTop()),
     });
     surface.setAutocorrect(this.shell.autocorrect.peek());
     const remembered = this.shell.caret.peek();
@@ -355,7 +355,7 @@ export class WriteView {
         ? { doc: nodeId(id), start: s.start, end: s.end }
         : null;
     if (JSON.stringify(passage) !== JSON.stringify(this.shell.passage.peek())) this.shell.passage.value = passage;
-    if (this.scope && this.scope.level !== "scene") this.typewriter.follow(this.focusedCaretTop());
+    if (this.scope && this.scope.level !== "scene") this.typewriter.follow(() => this.focusedCaretTop());
   }
 
   private rememberPlace(): CaretPlace | null {
@@ -409,7 +409,7 @@ export class WriteView {
     const at = to === "previous" ? surface.text.length : 0;
     surface.focusAt({ start: utf16Offset(at), end: utf16Offset(at) });
     surface.element.scrollIntoView({ block: "nearest" });
-    this.typewriter.follow(surface.caretTop(at));
+    this.typewriter.follow(() => surface.caretTop(at));
     return true;
   }
 

@@ -19,11 +19,22 @@ export function visibleScenes(
   scroller: HTMLElement,
 ): { top: ScenePoint; bottom: ScenePoint } | null {
   const view = scroller.getBoundingClientRect();
+  const list = Array.from(holders);
+  // The holders stand one under the other in the flow: the first whose
+  // bottom reaches into the view is found by bisection, so a scroll of the
+  // whole book measures a few of them, not all.
+  let first = 0;
+  for (let end = list.length; first < end; ) {
+    const mid = (first + end) >> 1;
+    if (list[mid][1].getBoundingClientRect().bottom <= view.top) first = mid + 1;
+    else end = mid;
+  }
   let top: ScenePoint | null = null;
   let bottom: ScenePoint | null = null;
-  for (const [id, holder] of holders) {
+  for (const [id, holder] of list.slice(first)) {
     const box = holder.getBoundingClientRect();
-    if (box.bottom <= view.top || box.top >= view.bottom) continue;
+    if (box.top >= view.bottom) break;
+    if (box.bottom <= view.top) continue;
     const at = (y: number): number => (box.height > 0 ? clamp((y - box.top) / box.height) : 0);
     top ??= { id, fraction: at(view.top) };
     bottom = { id, fraction: at(view.bottom) };

@@ -50,25 +50,20 @@ std::uint32_t checksum(ByteSpan header, ByteSpan payload) {
 }
 
 std::vector<std::uint8_t> deflateBytes(ByteSpan in, int level) {
-  z_stream z{};
-  // A window no larger than the input finds the same matches, and a short
-  // stream then does not pay for clearing the tables of a 32 KiB window.
-  // (Any window up to 32 KiB inflates with the reader's.)
-  int windowBits = 9;
-  while (windowBits < 15 && (std::size_t{1} << windowBits) < in.size()) ++windowBits;
-  const int memLevel = std::min(8, windowBits - 6);
-  if (deflateInit2(&z, level, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return {};
-  }
-  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, Z_FINISH);
-  out.resize(rc == Z_STREAM_END ? z.total_out : 0);
-  deflateEnd(&z);
-  return out;
+  // One compressor per thread and level, made on first use: making one
+  // costs more than compressing the updates of a keystroke.
+  struct Compressor {
+    explicit Compressor(int level) : c(libdeflate_alloc_compressor(level)) {}
+    ~Compressor() { libdeflate_free_compressor(c); }
+    libdeflate_compressor* c;
+  };
+  thread_local const Compressor fast(1);
+  thread_local const Compressor good(6);
+  libdeflate_compressor* compressor = level <= 1 ? fast.c : good.c;
+  if (!compressor) return {};
+  std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, in.size()));
+  out.resize(libdeflate_deflate_compress(compressor, in.data(), in.size(), out.data(), out.size()));
+  return out;  // empty when it did not fit, which the bound rules out
 }
 
 // Small alphabets (at most 128 distinct bytes) are stored as a symbol table and

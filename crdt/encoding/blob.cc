@@ -10,7 +10,6 @@
 #include "blob.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -38,15 +37,11 @@ constexpr bool kSkipChecksums = true;
 constexpr bool kSkipChecksums = false;
 #endif
 
+// The CRC-32 of zlib and gzip, through libdeflate (which folds with the
+// processor's carry-less multiply).
 std::uint32_t checksum(ByteSpan header, ByteSpan payload) {
-  uLong crc = crc32(0L, header.data(), static_cast<uInt>(header.size()));
-  // crc32 takes 32-bit lengths; feed the payload in slices.
-  for (std::size_t at = 0; at < payload.size();) {
-    const std::size_t n = std::min<std::size_t>(payload.size() - at, std::size_t{1} << 30);
-    crc = crc32(crc, payload.data() + at, static_cast<uInt>(n));
-    at += n;
-  }
-  return static_cast<std::uint32_t>(crc);
+  const std::uint32_t crc = libdeflate_crc32(0, header.data(), header.size());
+  return libdeflate_crc32(crc, payload.data(), payload.size());
 }
 
 std::vector<std::uint8_t> deflateBytes(ByteSpan in, int level) {

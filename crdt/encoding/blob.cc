@@ -15,6 +15,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velisk::crdt::encoding {
@@ -106,24 +107,37 @@ std::size_t unpackGroups(const std::uint8_t*& src, const std::array<std::uint8_t
   }
   return i;
 }
-std::vector<std::uint8_t> packBytes(ByteSpan in) {
+// The symbol table of a stream that packs: its distinct bytes in increasing
+// order and each byte's index among them.
+struct PackTable {
+  std::array<std::uint8_t, 256> index{};
+  std::vector<std::uint8_t> symbols;
+  int bits() const { return packedBits(symbols.size()); }
+  // The stored bytes of `units` raw bytes: the table, then the indices.
+  std::size_t storedSize(std::size_t units) const {
+    return 1 + symbols.size() + (units * static_cast<std::size_t>(bits()) + 7) / 8;
+  }
+};
+
+std::optional<PackTable> packTable(ByteSpan in) {
   std::array<std::uint8_t, 256> seen{};
   for (std::uint8_t b : in) seen[b] = 1;
-  std::array<std::uint8_t, 256> index{};
-  std::vector<std::uint8_t> out;
-  out.push_back(0);
+  PackTable table;
   for (int b = 0; b < 256; ++b) {
     if (!seen[b]) continue;
-    index[b] = static_cast<std::uint8_t>(out.size() - 1);
-    out.push_back(static_cast<std::uint8_t>(b));
+    table.index[b] = static_cast<std::uint8_t>(table.symbols.size());
+    table.symbols.push_back(static_cast<std::uint8_t>(b));
   }
-  const std::size_t symbols = out.size() - 1;
-  if (symbols == 0 || symbols > kMaxPackedSymbols) return {};
-  out[0] = static_cast<std::uint8_t>(symbols - 1);
-  const int bits = packedBits(symbols);
-  const std::size_t head = out.size();
-  out.resize(head + (in.size() * bits + 7) / 8);
-  std::uint8_t* dst = out.data() + head;
+  if (table.symbols.empty() || table.symbols.size() > kMaxPackedSymbols) return std::nullopt;
+  return table;
+}
+
+// Writes the stored form of `in` (table.storedSize(in.size()) bytes) at `dst`.
+void packInto(const PackTable& table, ByteSpan in, std::uint8_t* dst) {
+  *dst++ = static_cast<std::uint8_t>(table.symbols.size() - 1);
+  dst = std::copy(table.symbols.begin(), table.symbols.end(), dst);
+  const auto& index = table.index;
+  const int bits = table.bits();
   std::size_t i = 0;
   switch (bits) {
     case 1:
@@ -160,7 +174,12 @@ std::vector<std::uint8_t> packBytes(ByteSpan in) {
     }
   }
   if (have > 0) *dst++ = static_cast<std::uint8_t>(acc);
-  return out;
+}
+
+void writeStreamHead(ByteWriter& out, StreamCodec codec, std::size_t raw, std::size_t stored) {
+  out.byte(static_cast<std::uint8_t>(codec));
+  out.varint(raw);
+  out.varint(stored);
 }
 
 void writeStream(ByteWriter& out, const std::vector<std::uint8_t>& raw, bool isText) {
@@ -169,19 +188,25 @@ void writeStream(ByteWriter& out, const std::vector<std::uint8_t>& raw, bool isT
   if (raw.size() >= kMinCompressBytes) {
     const bool large = raw.size() > kLargeStreamBytes;
     if (isText && large) {
-      best = packBytes(raw);
-      codec = StreamCodec::kPacked;
+      // Packed straight into the blob: its size is known beforehand.
+      if (const std::optional<PackTable> table = packTable(raw)) {
+        const std::size_t stored = table->storedSize(raw.size());
+        if (stored < raw.size()) {
+          writeStreamHead(out, StreamCodec::kPacked, raw.size(), stored);
+          std::vector<std::uint8_t>& bytes = out.data();
+          const std::size_t at = bytes.size();
+          bytes.resize(at + stored);
+          packInto(*table, raw, bytes.data() + at);
+          return;
+        }
+      }
     }
-    if (best.empty()) {
-      best = deflateBytes(raw, large || raw.size() <= kSmallStreamBytes ? 1 : 6);
-      codec = StreamCodec::kDeflate;
-    }
+    best = deflateBytes(raw, large || raw.size() <= kSmallStreamBytes ? 1 : 6);
+    codec = StreamCodec::kDeflate;
     if (best.empty() || best.size() >= raw.size()) codec = StreamCodec::kRaw;
   }
   const std::vector<std::uint8_t>& stored = codec == StreamCodec::kRaw ? raw : best;
-  out.byte(static_cast<std::uint8_t>(codec));
-  out.varint(raw.size());
-  out.varint(stored.size());
+  writeStreamHead(out, codec, raw.size(), stored.size());
   out.bytes(stored);
 }
 

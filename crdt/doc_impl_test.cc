@@ -1,6 +1,6 @@
 // Keystrokes and backspaces that join the log's last op skip the open
-// change's op: the log, the state and the events must come out exactly as
-// when each edit goes through an op.
+// change's op: the log, the state, the events and the undo facts must come
+// out exactly as when each edit goes through an op.
 #include "doc_impl.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,9 @@ struct Pair {
   std::uint32_t other = 0;
   std::uint32_t map = 0;
   std::vector<DocEvent> events;
+  // What each commit did, as the undo manager hears it, for each document.
+  std::vector<std::vector<UndoItem>> undoByPosition;
+  std::vector<std::vector<UndoItem>> undoById;
 
   Pair() {
     for (DocImpl* doc : {&byPosition, &byId}) {
@@ -48,7 +51,8 @@ struct Pair {
       map = doc->containerIndex(ContainerId::root("map", ContainerKind::kMap));
     }
     byPosition.subscribe([this](const DocEvent& e) { events.push_back(e); });
-    byPosition.observeCommits([](const CommitRecord&) {});
+    byPosition.observeCommits([this](const CommitRecord& r) { undoByPosition.push_back(r.items); });
+    byId.observeCommits([this](const CommitRecord& r) { undoById.push_back(r.items); });
   }
 
   void insert(std::uint32_t container, std::uint32_t pos, const std::u16string& piece) {
@@ -112,6 +116,7 @@ TEST(KeptEditTest, TypingAndBackspacingMakeTheSameLogAsOps) {
     EXPECT_EQ(pair.byPosition.toJson(), pair.byId.toJson()) << "seed " << seed;
     EXPECT_EQ(changesOf(pair.byPosition), changesOf(pair.byId)) << "seed " << seed;
     EXPECT_EQ(pair.byPosition.version(), pair.byId.version());
+    EXPECT_TRUE(pair.undoByPosition == pair.undoById) << "seed " << seed;
     pair.byPosition.checkInvariants();
     // Every edit was announced: the events rebuild the text from nothing.
     std::u16string rebuilt;

@@ -41,21 +41,25 @@ class ContainerRegistry {
 struct SeqInserted {
   std::uint32_t container = 0;
   IdSpan span;
+  bool operator==(const SeqInserted&) const = default;
 };
 struct SeqRemoved {
   std::uint32_t container = 0;
   IdSpan span;  // the units this op turned into tombstones
+  bool operator==(const SeqRemoved&) const = default;
 };
 struct MapBefore {
   std::uint32_t container = 0;
   std::string key;
   std::optional<Value> value;
+  bool operator==(const MapBefore&) const = default;
 };
 struct TreeBefore {
   std::uint32_t container = 0;
   TreeId node;
   bool existed = false;  // false: the op created the node
   TreeLocation at;
+  bool operator==(const TreeBefore&) const = default;
 };
 using UndoItem = std::variant<SeqInserted, SeqRemoved, MapBefore, TreeBefore>;
 

@@ -113,6 +113,38 @@ const cases = {
     expect((await page.$$(".flow")).length === 1, "the flow stays open");
   },
 
+  // A click on a bar of the flow records where the caret was and where it
+  // went: back puts the caret again where it was, in the same flow.
+  async ClickIsNavigation(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const first = await page.getAttribute('#binder li[data-kind="doc"]', "data-id");
+    const second = (await call(page, "cmd.newScene", { selection: first })).select;
+    await call(page, "project.setContent", { id: first, content: "The first scene." });
+    await call(page, "project.setContent", { id: second, content: "The second scene, longer." });
+    await page.click('#binder li[data-kind="folder"] > .row');
+    await page.waitForSelector(`.flow .surface[data-doc="${second}"]`);
+    await page.click(`.flow .surface[data-doc="${second}"]`);
+    await page.keyboard.press("End");
+    const caretIn = (doc) =>
+      page.evaluate((d) => {
+        const active = document.activeElement;
+        if (!active || active.dataset.doc !== d) return null;
+        const s = document.getSelection();
+        const range = document.createRange();
+        range.setStart(active, 0);
+        range.setEnd(s.focusNode, s.focusOffset);
+        return range.toString().length;
+      }, doc);
+    await until(async () => (await caretIn(second)) === 25, "the caret at the second scene's end");
+
+    await page.click(bar(first));
+    await until(async () => (await caretIn(first)) === 0, "the caret at the first scene's start");
+    await page.click(`button[aria-label="${en.tt_nav_back}"]`);
+    await until(async () => (await caretIn(second)) === 25, "the caret back at the second scene's end");
+    expect((await page.$$(".flow .surface")).length === 2, "the flow stays open");
+  },
+
   // A right click on a bar offers the eight tones; choosing one colours the
   // scene, and the field then names that tone for the book.
   async ToneByRightClick(page, address) {

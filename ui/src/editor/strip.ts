@@ -21,6 +21,8 @@ export interface StripHost {
   scope(): WriteScope | null;
   // Moves the caret to the start of `id`, open in the flow.
   caretTo(id: string): void;
+  // Where the caret is in the flow (in the scene written in last), or null.
+  caretPlace(): { id: string; offset: number } | null;
   // Scrolls the flow so that `fraction` of scene `id` sits one third down the view.
   scrub(id: string, fraction: number): void;
   // The scrolling element of the flow, and the flow's scene holders in order.
@@ -289,7 +291,12 @@ export class ManuscriptStrip {
     const id = (e.target as HTMLElement | null)?.closest<HTMLElement>(".strip-bar")?.dataset.scene;
     if (!id) return;
     const scope = this.host.scope();
-    if (scope && scope.scenes.length > 1 && scope.scenes.includes(id)) this.host.caretTo(id);
-    else this.shell.select(nodeId(id));
+    if (scope && scope.scenes.length > 1 && scope.scenes.includes(id)) {
+      const from = this.host.caretPlace();
+      this.shell.noteCaretJump(from && { id: nodeId(from.id), offset: from.offset }, { id: nodeId(id), offset: 0 });
+      this.host.caretTo(id);
+    } else {
+      this.shell.select(nodeId(id));
+    }
   }
 }

@@ -99,6 +99,11 @@ export class WriteView {
     this.strip = options.selected ? null : new ManuscriptStrip(shell, {
       scope: () => this.scope,
       caretTo: (id) => this.placeCaret({ id, selection: { start: utf16Offset(0), end: utf16Offset(0) }, top: null, focus: true }),
+      caretPlace: () => {
+        const id = this.shell.caret.peek()?.id;
+        const surface = id ? this.surfaces.get(id) : undefined;
+        return id && surface ? { id, offset: surface.lastSelection().end } : null;
+      },
       scrub: (id, fraction) => this.scrollToPlace(id, fraction),
       scroller,
       holders: () => this.holders,

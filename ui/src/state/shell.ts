@@ -10,8 +10,8 @@ import { nodeId, type NodeId } from "../ids";
 import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
 import * as prefs from "../logic/prefs";
 import { nextOutcome, saveBadge, type SaveBadge, type SaveOutcome } from "../logic/save_badge";
-import { startupSelection, type Project } from "../logic/tree";
-import { current, emptyHistory, step, visit, type NavHistory } from "../logic/history";
+import { folderPath, startupSelection, type Project } from "../logic/tree";
+import { current, emptyHistory, step, visit, visitPlace, type NavHistory, type Place } from "../logic/history";
 import { rememberedView, startupView, verbOf, viewOfVerb, viewOnPhone, type Verb, type View } from "../logic/views";
 import { applyPatch, applyTextEvent, withText, type Revisions, type TextEvent } from "../logic/patch";
 import { TextSync } from "../text/text_sync";
@@ -198,8 +198,38 @@ export class Shell {
     const moved = step(this.history.peek(), direction, (id) => Boolean(this.project.peek().nodes[id]));
     if (!moved) return;
     this.history.value = moved;
-    const id = current(moved);
-    if (id) this.setSelection(id);
+    const place = current(moved);
+    if (place) this.goTo(place);
+  }
+
+  // The caret moved from one place to another within the open flow (a click
+  // on the strip): both places join the navigation history.
+  noteCaretJump(from: Place | null, to: Place): void {
+    let history = this.history.peek();
+    if (from) history = visitPlace(history, from);
+    this.history.value = visitPlace(history, to);
+  }
+
+  // A node is selected; a cursor place puts the caret back, in the flow when
+  // the flow shows its scene, else with that scene selected.
+  private goTo(place: Place): void {
+    if (place.offset === undefined) {
+      this.setSelection(place.id);
+      return;
+    }
+    if (!this.showsInFlow(place.id)) this.setSelection(place.id);
+    this.caretRequest.value = { doc: place.id, offset: place.offset };
+  }
+
+  // Whether the selection opens `id` among others: it is one of the
+  // multi-selection's, or lies under the selected node.
+  private showsInFlow(id: NodeId): boolean {
+    if (this.multi.peek()?.ids.includes(id)) return true;
+    const selected = this.selection.peek();
+    if (!selected || selected === id) return false;
+    const project = this.project.peek();
+    const path = folderPath(project, id);  // null outside the Manuscript
+    return path !== null && (selected === project.rootId || path.includes(selected));
   }
 
   canNavigate(direction: -1 | 1): boolean {

@@ -8,6 +8,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, rmSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { writeNotices } from "./notices.mjs";
 
 const root = dirname(fileURLToPath(import.meta.url));
 const out = resolve(process.argv[2] ?? join(root, "dist"));
@@ -27,6 +28,7 @@ rmSync(out, { recursive: true, force: true });
 mkdirSync(join(out, "assets"), { recursive: true });
 copyFileSync(join(root, "src", "index.html"), join(out, "index.html"));
 copyFileSync(join(root, "src", "style.css"), join(out, "assets", "style.css"));
+writeNotices(join(out, "NOTICES.txt"));
 await build({
   entryPoints: [join(root, "src", "main.ts")],
   outfile: join(out, "assets", "main.js"),

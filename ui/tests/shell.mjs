@@ -38,6 +38,25 @@ const cases = {
     await page.waitForSelector(".binder", { state: "visible" });
   },
 
+  // The settings end with a link to the open-source licences, which the core
+  // serves as plain text.
+  async NoticesLink(page, address) {
+    await page.goto(address);
+    await ready(page);
+    await page.click(`button[aria-label="${en.menu_more}"]`);
+    await page.click('[data-command="settings"]');
+    const link = await page.waitForSelector('[data-setting="notices"] a');
+    expect((await link.textContent()) === en.notices_link, "the link's text");
+    expect((await link.getAttribute("href")) === "/NOTICES.txt", "the link's address");
+    const notices = await page.evaluate(async () => {
+      const r = await fetch("/NOTICES.txt");
+      return { status: r.status, type: r.headers.get("content-type"), text: await r.text() };
+    });
+    expect(notices.status === 200, `served: ${notices.status}`);
+    expect(notices.type.startsWith("text/plain"), `as text: ${notices.type}`);
+    expect(notices.text.includes("libdeflate") && notices.text.includes("JSON for Modern C++"), "the components");
+  },
+
   // Dark theme, large text and the board view are kept across a reload.
   async PreferencesSurviveReload(page, address) {
     const artifacts = process.env.VELISK_ARTIFACTS;

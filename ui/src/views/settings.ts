@@ -1,6 +1,7 @@
 // The settings panel: a card over a dimmed backdrop with the interface
 // preferences kept on the device, the open book's display settings and
-// mode, the writing font, the interface language and the diagnostics.
+// mode, the writing font, the interface language, the diagnostics and the
+// open-source licences.
 import { displayValue, fontStack, kDisplayChoices, kModeAnswers, kWritingFonts, type BoxMode, type WritingFont } from "../logic/book_settings";
 import { isLanguageCode } from "../logic/language";
 import type { TextSize, Theme, Typewriter } from "../logic/prefs";
@@ -122,6 +123,8 @@ export function settingsPanel(shell: Shell): HTMLElement {
       [["off", "typewriter_off"], ["focus", "typewriter_focus"], ["always", "typewriter_always"]], shell.typewriter, (v) => shell.setTypewriter(v)),
     modeSetting(shell),
     h("label", { class: "setting", "data-setting": "language" }, h("span", { class: "label" }, shell.t("language_label")), language),
+    h("p", { class: "setting", "data-setting": "notices" },
+      h("a", { href: "/NOTICES.txt", target: "_blank", rel: "noopener" }, shell.t("notices_link"))),
   );
   const backdrop = h("div", { class: "backdrop", id: "settings" }, card);
   backdrop.addEventListener("click", (e) => {

@@ -126,6 +126,20 @@ function printProfile(cpu) {
   for (const [name, ms] of top) console.log(`  ${ms.toFixed(1).padStart(8)} ms  ${name}`);
 }
 
+// Types in the first surface of the open flow both ways and prints the
+// figures (with --profile, where the page spent its time).
+async function measureTyping(page, what) {
+  await focusFirstSurface(page);
+  const cdp = profile ? await page.context().newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.start");
+  }
+  summary(`key to paint, ${what}, keys at random moments`, await typeMeasured(page, keys, true));
+  summary(`key to paint, ${what}, keys right after a frame`, await typeMeasured(page, keys, false));
+  if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
+}
+
 async function main() {
   const browserPath = findChromium();
   if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
@@ -144,22 +158,13 @@ async function main() {
     const chapter = root.children[0];
 
     await openAt(page, address, chapter);
-    await focusFirstSurface(page);
-    const cdp = profile ? await page.context().newCDPSession(page) : null;
-    if (cdp) {
-      await cdp.send("Profiler.enable");
-      await cdp.send("Profiler.start");
-    }
-    summary("key to paint, a chapter open, keys at random moments", await typeMeasured(page, keys, true));
-    summary("key to paint, a chapter open, keys right after a frame", await typeMeasured(page, keys, false));
-    if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
+    await measureTyping(page, "a chapter open");
 
     const opens = [];
     for (let i = 0; i < runs; i++) {
       await call(page, "kv.set", { key: "tavlo.sel", value: chapter });
       await page.goto(address);
       await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
-      // From choosing the book to the frame that shows its flow.
       // From choosing the book (its title in the binder) to the frame that
       // shows its flow.
       opens.push(
@@ -181,15 +186,7 @@ async function main() {
     summary("open the whole book", opens);
 
     await openAt(page, address, project.rootId);
-    await focusFirstSurface(page);
-    const bookCdp = profile ? await page.context().newCDPSession(page) : null;
-    if (bookCdp) {
-      await bookCdp.send("Profiler.enable");
-      await bookCdp.send("Profiler.start");
-    }
-    summary("key to paint, the whole book open, keys at random moments", await typeMeasured(page, keys, true));
-    summary("key to paint, the whole book open, keys right after a frame", await typeMeasured(page, keys, false));
-    if (bookCdp) printProfile((await bookCdp.send("Profiler.stop")).profile);
+    await measureTyping(page, "the whole book open");
   } finally {
     await browser.close();
     await stop(server);

@@ -194,7 +194,6 @@ class DocImpl {
     Counter start = 0;
     std::optional<OpId> originRight;  // an insert's: the tail op's
     Counter length = 0;               // an insert's units, the last of the content
-
     std::vector<IdSpan> targets;
     // The log's joinable last op, an op on `container`, found by tailOn()
     // and kept until something else adds to the log (null: not known); the

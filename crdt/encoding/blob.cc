@@ -45,17 +45,21 @@ std::uint32_t checksum(ByteSpan header, ByteSpan payload) {
   return libdeflate_crc32(crc, payload.data(), payload.size());
 }
 
+// One compressor per thread and level, made on first use: making one costs
+// more than compressing the updates of a keystroke.
+struct Compressor {
+  explicit Compressor(int level) : c(libdeflate_alloc_compressor(level)) {}
+  ~Compressor() { libdeflate_free_compressor(c); }
+  libdeflate_compressor* c;
+};
+template <int kLevel>
+libdeflate_compressor* compressorAt() {
+  thread_local const Compressor compressor(kLevel);
+  return compressor.c;
+}
+
 std::vector<std::uint8_t> deflateBytes(ByteSpan in, int level) {
-  // One compressor per thread and level, made on first use: making one
-  // costs more than compressing the updates of a keystroke.
-  struct Compressor {
-    explicit Compressor(int level) : c(libdeflate_alloc_compressor(level)) {}
-    ~Compressor() { libdeflate_free_compressor(c); }
-    libdeflate_compressor* c;
-  };
-  thread_local const Compressor fast(1);
-  thread_local const Compressor good(6);
-  libdeflate_compressor* compressor = level <= 1 ? fast.c : good.c;
+  libdeflate_compressor* compressor = level <= 1 ? compressorAt<1>() : compressorAt<6>();
   if (!compressor) return {};
   std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, in.size()));
   out.resize(libdeflate_deflate_compress(compressor, in.data(), in.size(), out.data(), out.size()));

@@ -42,7 +42,7 @@ Book& novelBook() {
         (void)b->model->appendText(scene, std::u16string_view(novel[i].text).substr(at, length));
         at += length;
       }
-      if (i == novel.size() / 2) b->firstHalfCheckpoint = b->model->markCheckpoint("half", 1);
+      if (i == novel.size() / 2) b->firstHalfCheckpoint = *b->model->markCheckpoint("half", 1);
     }
     b->model->toProject();
     return b;

@@ -51,10 +51,7 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-Status requireLive(Versions& v) {
-  if (v.box().detached()) return Status::busy("read-only: a past version is shown");
-  return Status::ok();
-}
+Status requireLive(Versions& v) { return v.box().requireWritable(); }
 
 // Publishes what changed (and saves it).
 Json published(Versions& v, Json answer = Json::object()) {
@@ -81,7 +78,7 @@ Baseline currentBaseline(Versions& v) {
 // Asks the automatic-checkpoint rule; the first trigger only records the
 // baseline. The id of the checkpoint taken, or null.
 Json takeIfDue(Versions& v, CheckpointTrigger trigger) {
-  if (v.box().detached()) return nullptr;
+  if (!v.box().requireWritable().isOk()) return nullptr;
   if (!v.baseline) {
     v.baseline = currentBaseline(v);
     return nullptr;
@@ -142,8 +139,9 @@ Result<Json> mark(Versions& v, const Json& params) {
   std::string name = trimmed(label->value_or(""));
   // A named version changes nothing the automatic rule should count.
   bool unchanged = v.baseline && v.model().version() == v.baseline->frontiers;
-  std::string id = v.model().markCheckpoint(name.empty() ? kUnnamedVersion : name, v.now());
-  Json answer = published(v, Json{{"id", id}});
+  auto id = v.model().markCheckpoint(name.empty() ? kUnnamedVersion : name, v.now());
+  if (!id) return id.status();
+  Json answer = published(v, Json{{"id", *id}});
   if (unchanged) v.baseline->frontiers = v.model().version();
   return answer;
 }
@@ -174,6 +172,7 @@ Result<Json> restore(Versions& v, const Json& params,
   auto id = stringParam(params, "id");
   if (!id) return id.status();
   returnToPresent(v);
+  VELISK_RETURN_IF_ERROR(requireLive(v));
   Status restored = (v.model().*how)(*id, v.now());
   Json answer = published(v);
   if (!restored) return restored;

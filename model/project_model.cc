@@ -493,25 +493,34 @@ bool ProjectModel::canRedo() const { return undo_->canRedo(); }
 
 Status ProjectModel::checkout(const crdt::Frontiers& frontiers) {
   VELISK_RETURN_IF_ERROR(doc_->checkout(frontiers));
+  viewedCheckpoint_.reset();
   forgetView();
   return Status::ok();
 }
 
 void ProjectModel::checkoutToLatest() {
   doc_->checkoutToLatest();
+  viewedCheckpoint_.reset();
   forgetView();
 }
 
+Status ProjectModel::requireKnownSchema() const {
+  std::optional<crdt::Value> stored = doc_->map(kSchema).get("version");
+  if (stored && stored->isNumber() && stored->asNumber() > kSchemaVersion) {
+    return Status::unsupportedVersion(
+        "Ce projet vient d'une version plus récente de l'app (format " +
+        numberText(stored->asNumber()) + " > " + numberText(kSchemaVersion) +
+        ") — mets l'app à jour.");
+  }
+  return Status::ok();
+}
+
 Result<SchemaCheck> ProjectModel::checkSchema() {
+  VELISK_RETURN_IF_ERROR(requireKnownSchema());
   crdt::MapRef schema = doc_->map(kSchema);
   std::optional<crdt::Value> stored = schema.get("version");
   bool present = stored && stored->isNumber() && std::isfinite(stored->asNumber());
   double v = present ? stored->asNumber() : 1;
-  if (v > kSchemaVersion) {
-    return Status::unsupportedVersion(
-        "Ce projet vient d'une version plus récente de l'app (format " + numberText(v) + " > " +
-        numberText(kSchemaVersion) + ") — mets l'app à jour.");
-  }
   SchemaCheck check{static_cast<int>(v), kSchemaVersion, {}};
   for (int n = static_cast<int>(std::floor(v)) + 1; n <= kSchemaVersion; ++n) {
     return Status::invalidArgument("migration manquante vers la version " + std::to_string(n));

@@ -3,6 +3,8 @@
 // inserting and recreating a Project under a parent. Nothing is destroyed:
 // absorbed nodes go to the trash marked `absorbedInto`.
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "model/markup.h"
 #include "model/project_model.h"
@@ -25,6 +27,14 @@ std::u16string trimmed(std::u16string_view s) {
   return std::u16string(s.substr(b, e - b));
 }
 
+// A position inside a surrogate pair moves back to the pair's start.
+std::uint32_t codePointStart(std::u16string_view text, std::uint32_t at) {
+  at = std::min<std::uint32_t>(at, static_cast<std::uint32_t>(text.size()));
+  bool inPair = at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF &&
+                text[at] >= 0xDC00 && text[at] <= 0xDFFF;
+  return inPair ? at - 1 : at;
+}
+
 std::size_t countDocs(const Project& project, const Node& folder) {
   std::size_t n = 0;
   for (const std::string& id : folder.children) {
@@ -39,6 +49,17 @@ std::size_t countDocs(const Project& project, const Node& folder) {
 
 Status ProjectModel::requireEditable() const {
   if (doc_->isDetached()) return Status::invalidArgument("read-only: a past version is shown");
+  return Status::ok();
+}
+
+// A doc holds text, never children: a node put under one would leave the view.
+Status ProjectModel::requireFolder(const std::string& id) {
+  auto node = nodeId(id);
+  if (!node) return node.status();
+  std::optional<crdt::Value> kind = tree().data(*node).get("kind");
+  if (kind && kind->isString() && kind->asString() == "doc") {
+    return Status::invalidArgument("not a folder: " + id);
+  }
   return Status::ok();
 }
 
@@ -59,6 +80,7 @@ std::optional<std::uint32_t> ProjectModel::treeIndex(const std::string& parent,
 Result<std::string> ProjectModel::createNode(const std::string& parent, const char* kind,
                                              const std::string& title,
                                              std::optional<std::uint32_t> index) {
+  VELISK_RETURN_IF_ERROR(requireFolder(parent));
   auto parentId = nodeId(parent);
   if (!parentId) return parentId.status();
   std::optional<std::uint32_t> at = treeIndex(parent, index);
@@ -102,6 +124,7 @@ Status ProjectModel::moveNode(const std::string& id, const std::string& parent,
   if (isRoot(id)) return Status::invalidArgument("cannot move a root: " + id);
   auto node = nodeId(id);
   if (!node) return node.status();
+  VELISK_RETURN_IF_ERROR(requireFolder(parent));
   auto parentId = nodeId(parent);
   if (!parentId) return parentId.status();
   std::optional<std::uint32_t> at;
@@ -162,7 +185,7 @@ Result<std::string> ProjectModel::splitDoc(const std::string& id, std::uint32_t 
   auto parent = tree().parent(*node);
   if (!parent || !*parent) return Status::invalidArgument("cannot split: " + id);
   std::u16string content = text(id);
-  at = std::min<std::uint32_t>(at, static_cast<std::uint32_t>(content.size()));
+  at = codePointStart(content, at);
   std::string parentId = crdt::toString(**parent);
   const Node* parentNode = toProject()->node(parentId);
   std::optional<std::uint32_t> after;
@@ -362,9 +385,52 @@ Status ProjectModel::importProjectUnder(
   return Status::ok();
 }
 
+// Docs visible in `past` that were absorbed since (merged, inserted) are in
+// no view of the present: each comes back right after the doc that absorbed
+// it when that one is visible, else at the end of its past folder, else at the
+// end of the Inbox. One commit each.
+Status ProjectModel::bringBackAbsorbed(const Project& past) {
+  std::vector<std::string> order;
+  std::function<void(const std::string&)> walk = [&](const std::string& id) {
+    const Node* node = past.node(id);
+    if (!node) return;
+    if (node->isDoc()) order.push_back(id);
+    for (const std::string& child : node->children) walk(child);
+  };
+  walk(past.rootId);
+  walk(past.inboxId);
+  std::map<std::string, std::string> lastPlaced;  // absorbing doc -> last doc put after it
+  for (const std::string& id : order) {
+    ProjectPtr present = toProject();
+    auto node = crdt::parseOpId(id);
+    if (present->node(id) || !node || !tree().contains(*node)) continue;
+    crdt::MapRef data = tree().data(*node);
+    std::optional<crdt::Value> into = data.get("absorbedInto");
+    if (!into || !into->isString() || data.get("purged")) continue;
+    std::string parent = inboxId();
+    std::optional<std::uint32_t> index;
+    auto anchor = lastPlaced.try_emplace(into->asString(), into->asString()).first;
+    const Node* after = present->node(anchor->second);
+    const Node* pastParent =
+        past.node(id)->parent ? present->node(*past.node(id)->parent) : nullptr;
+    if (after && after->parent && present->node(*after->parent)) {
+      parent = *after->parent;
+      const auto& siblings = present->node(parent)->children;
+      index = static_cast<std::uint32_t>(std::find(siblings.begin(), siblings.end(), after->id) -
+                                         siblings.begin() + 1);
+      anchor->second = id;
+    } else if (pastParent && pastParent->isFolder()) {
+      parent = pastParent->id;
+    }
+    VELISK_RETURN_IF_ERROR(data.remove("absorbedInto"));
+    VELISK_RETURN_IF_ERROR(moveNode(id, parent, index));
+    doc_->commit();
+  }
+  return Status::ok();
+}
+
 Status ProjectModel::restoreCheckpointFull(const std::string& id, double now) {
-  VELISK_RETURN_IF_ERROR(markBeforeRestore(id, now));
-  auto pastView = projectAt(id);
+  auto pastView = pastForRestore(id, now);
   if (!pastView) return pastView.status();
   ProjectPtr past = *pastView;
   ProjectPtr present = toProject();

@@ -153,7 +153,7 @@ TEST_F(Structure, DuplicateAndCapture) {
 
 TEST_F(Structure, RestoringEverythingTrashesThePresentAndRecreatesThePast) {
   std::string s = scene("Past scene", u"then");
-  std::string cp = model_->markCheckpoint("v1", 1);
+  std::string cp = *model_->markCheckpoint("v1", 1);
   ASSERT_TRUE(model_->setContent(s, u"now").isOk());
   std::string added = scene("Added later");
 
@@ -170,14 +170,51 @@ TEST_F(Structure, RestoringEverythingTrashesThePresentAndRecreatesThePast) {
   EXPECT_EQ(model_->listCheckpoints().back().label, "before-restore:9");
 }
 
+TEST_F(Structure, RestoringTextFromBeforeAMergeBringsTheAbsorbedSceneBack) {
+  std::string a = scene("A", u"one");
+  std::string b = scene("B", u"two");
+  std::string c = scene("C", u"three");
+  std::string cp = *model_->markCheckpoint("before merging", 1);
+  ASSERT_TRUE(model_->mergeDocs(a, b, u"\n\n").isOk());
+  ASSERT_EQ(node(b), nullptr);
+
+  ASSERT_TRUE(model_->restoreCheckpoint(cp, 9).isOk());
+  EXPECT_EQ(children(chapter_), (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(model_->text(a), u"one");
+  ASSERT_NE(node(b), nullptr);
+  EXPECT_EQ(node(b)->content, u"two");
+  EXPECT_FALSE(model_->tree().data(*crdt::parseOpId(b)).get("absorbedInto").has_value());
+}
+
+TEST_F(Structure, ADocIsNeverAParent) {
+  std::string a = scene("A", u"one");
+  std::string b = scene("B", u"two");
+  EXPECT_EQ(model_->move(b, a).message(), "not a folder: " + a);
+  EXPECT_EQ(model_->addDoc(a, "child").status().message(), "not a folder: " + a);
+  EXPECT_FALSE(model_->addFolder(a, "part").isOk());
+  EXPECT_EQ(children(chapter_), (std::vector<std::string>{a, b}));
+  EXPECT_TRUE(model_->move(b, model_->inboxId()).isOk());
+}
+
+TEST_F(Structure, SplitInsideASurrogatePairKeepsThePairWhole) {
+  std::string a = scene("A", u"ab\U0001F600cd");  // the emoji is units 2 and 3
+  auto b = model_->splitDoc(a, 3);
+  ASSERT_TRUE(b.isOk());
+  EXPECT_EQ(model_->text(a), u"ab");
+  EXPECT_EQ(model_->text(*b), u"\U0001F600cd");
+}
+
 TEST_F(Structure, EditsAreRefusedWhileAPastVersionIsShown) {
   std::string s = scene("s", u"text");
-  std::string cp = model_->markCheckpoint("v1", 1);
+  std::string cp = *model_->markCheckpoint("v1", 1);
   ASSERT_TRUE(model_->checkoutCheckpoint(cp).isOk());
   EXPECT_FALSE(model_->addDoc(chapter_).isOk());
   EXPECT_FALSE(model_->trash(s).isOk());
   EXPECT_FALSE(model_->splitDoc(s, 1).isOk());
   EXPECT_FALSE(model_->setContent(s, u"x").isOk());
+  std::size_t listed = model_->doc().list("checkpoints").length();
+  EXPECT_FALSE(model_->markCheckpoint("from the past", 2).isOk());
+  EXPECT_EQ(model_->doc().list("checkpoints").length(), listed);
   model_->checkoutToLatest();
   EXPECT_TRUE(model_->trash(s).isOk());
 }

@@ -53,6 +53,12 @@ bool isAutomaticEntry(const crdt::Value& v) {
   return !j.is_object() || (j.contains("auto") && j["auto"] == true);
 }
 
+bool hasId(const crdt::Value& v, const std::optional<std::string>& id) {
+  if (!id) return false;
+  json j = parseRecord(v);
+  return j.is_object() && j.contains("id") && j["id"] == json(*id);
+}
+
 std::optional<DocSnapshotRecord> readDocSnapshot(const crdt::Value& v) {
   json j = parseRecord(v);
   if (!j.is_object() || !j.contains("id") || !j["id"].is_string() || !j.contains("docId") ||
@@ -89,7 +95,10 @@ std::string localHourMinute(double ms) {
 
 // ---- checkpoints
 
-std::string ProjectModel::markCheckpoint(const std::string& label, double at, bool automatic) {
+Result<std::string> ProjectModel::markCheckpoint(const std::string& label, double at,
+                                                 bool automatic) {
+  // A checkpoint of a past state would name frontiers the list never keeps.
+  VELISK_RETURN_IF_ERROR(requireEditable());
   crdt::ListRef list = doc_->list(kCheckpoints);
   std::string id = "cp-" + numberText(at) + "-" + std::to_string(list.length()) + "-" +
                    std::to_string(doc_->peerId());
@@ -111,15 +120,20 @@ std::optional<std::string> ProjectModel::markAutoCheckpointIfDue(
   bool due = trigger == CheckpointTrigger::kTick ? elapsed >= 600'000 || state.wordsSince >= 300
                                                  : elapsed >= 60'000;
   if (!due) return std::nullopt;
-  return markCheckpoint("auto \u2014 " + localHourMinute(now), now, true);
+  auto id = markCheckpoint("auto \u2014 " + localHourMinute(now), now, true);
+  return id ? std::optional<std::string>(*id) : std::nullopt;
 }
 
 std::size_t ProjectModel::pruneExcessCheckpoints() {
   crdt::ListRef list = doc_->list(kCheckpoints);
   std::vector<std::uint32_t> automatic;
   crdt::ValueList values = list.values();
+  // The checkpoint being viewed or restored is never a candidate.
   for (std::uint32_t i = 0; i < values.size(); ++i) {
-    if (isAutomaticEntry(values[i])) automatic.push_back(i);
+    if (isAutomaticEntry(values[i]) && !hasId(values[i], viewedCheckpoint_) &&
+        !hasId(values[i], restoringCheckpoint_)) {
+      automatic.push_back(i);
+    }
   }
   if (automatic.size() <= kMaxAutoCheckpoints) return 0;
   std::size_t excess = automatic.size() - kMaxAutoCheckpoints;
@@ -147,7 +161,9 @@ Status ProjectModel::checkoutCheckpoint(const std::string& id) {
   if (doc_->isDetached()) checkoutToLatest();
   auto record = findCheckpoint(id);
   if (!record) return record.status();
-  return checkout(record->frontiers);
+  VELISK_RETURN_IF_ERROR(checkout(record->frontiers));
+  viewedCheckpoint_ = id;
+  return Status::ok();
 }
 
 Result<ProjectPtr> ProjectModel::projectAt(const std::string& id) {
@@ -163,15 +179,27 @@ Result<ProjectPtr> ProjectModel::projectAt(const std::string& id) {
 Status ProjectModel::markBeforeRestore(const std::string& id, double now) {
   if (doc_->isDetached()) checkoutToLatest();
   VELISK_RETURN_IF_ERROR(findCheckpoint(id).status());
-  markCheckpoint("before-restore:" + numberText(now), now, true);
-  return Status::ok();
+  // The new checkpoint may push the list past its limit: the one about to be
+  // restored stays whatever its age.
+  restoringCheckpoint_ = id;
+  auto marked = markCheckpoint("before-restore:" + numberText(now), now, true);
+  restoringCheckpoint_.reset();
+  return marked.status();
+}
+
+Result<ProjectPtr> ProjectModel::pastForRestore(const std::string& id, double now) {
+  // The target's state is read before anything is added to the list.
+  auto past = projectAt(id);
+  if (!past) return past.status();
+  VELISK_RETURN_IF_ERROR(markBeforeRestore(id, now));
+  return past;
 }
 
 Status ProjectModel::restoreCheckpoint(const std::string& id, double now) {
-  VELISK_RETURN_IF_ERROR(markBeforeRestore(id, now));
-  auto pastView = projectAt(id);
+  auto pastView = pastForRestore(id, now);
   if (!pastView) return pastView.status();
   ProjectPtr past = *pastView;
+  VELISK_RETURN_IF_ERROR(bringBackAbsorbed(*past));
   ProjectPtr present = toProject();
   std::vector<std::string> docs;
   present->nodes.forEach([&](const NodePtr& node) {
@@ -210,9 +238,10 @@ Result<std::optional<std::string>> ProjectModel::applyRewrite(
     if (text(change.id) != change.content) differing.push_back(change);
   }
   if (differing.empty()) return std::optional<std::string>();
-  std::string id = markCheckpoint(label, now, true);
+  auto id = markCheckpoint(label, now, true);
+  if (!id) return id.status();
   VELISK_RETURN_IF_ERROR(setContents(differing));
-  return std::optional<std::string>(id);
+  return std::optional<std::string>(*id);
 }
 
 Result<std::optional<std::string>> ProjectModel::applyPolish(

@@ -28,13 +28,13 @@ class Versions : public ::testing::Test {
 };
 
 TEST_F(Versions, PruningKeepsThirtyAutomaticAndEveryNamedCheckpoint) {
-  for (int i = 0; i < 30; ++i) model_->markCheckpoint("auto", 1000 + i, true);
-  for (int i = 0; i < 5; ++i) model_->markCheckpoint("named " + std::to_string(i), 2000 + i);
+  for (int i = 0; i < 30; ++i) (void)model_->markCheckpoint("auto", 1000 + i, true);
+  for (int i = 0; i < 5; ++i) (void)model_->markCheckpoint("named " + std::to_string(i), 2000 + i);
   (void)model_->doc().list("checkpoints").push("not json");  // unreadable counts as automatic
   model_->doc().commit("cp");
   EXPECT_EQ(model_->doc().list("checkpoints").length(), 36u);
 
-  model_->markCheckpoint("one more", 3000, true);
+  (void)model_->markCheckpoint("one more", 3000, true);
   EXPECT_EQ(model_->doc().list("checkpoints").length(), 35u);
   const auto& list = model_->listCheckpoints();
   int named = 0;
@@ -45,12 +45,27 @@ TEST_F(Versions, PruningKeepsThirtyAutomaticAndEveryNamedCheckpoint) {
 
 TEST_F(Versions, AnImportPrunesTheOtherDevicesCheckpointsToo) {
   auto other = model_->fork();
-  for (int i = 0; i < 20; ++i) model_->markCheckpoint("mine", 100 + i, true);
-  for (int i = 0; i < 20; ++i) other->markCheckpoint("theirs", 200 + i, true);
+  for (int i = 0; i < 20; ++i) (void)model_->markCheckpoint("mine", 100 + i, true);
+  for (int i = 0; i < 20; ++i) (void)other->markCheckpoint("theirs", 200 + i, true);
   auto imported = model_->doc().import(other->doc().exportUpdates(model_->doc().oplogVersion()));
   ASSERT_TRUE(imported.isOk());
   EXPECT_EQ(model_->doc().list("checkpoints").length(), 30u);
   EXPECT_FALSE(model_->doc().hasPending());
+}
+
+TEST_F(Versions, RestoringTheOldestOfThirtyAutomaticCheckpointsKeepsIt) {
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(model_->setContent(scene_, u"draft " + std::u16string(1, u'a' + i)).isOk());
+    (void)model_->markCheckpoint("auto", 1000 + i, true);
+  }
+  std::string oldest = model_->listCheckpoints().front().id;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ASSERT_TRUE(model_->restoreCheckpoint(oldest, 5000 + attempt).isOk());
+    EXPECT_EQ(model_->text(scene_), u"draft a");
+    EXPECT_EQ(model_->listCheckpoints().front().id, oldest);
+  }
+  ASSERT_TRUE(model_->restoreCheckpointFull(oldest, 6000).isOk());
+  EXPECT_EQ(model_->listCheckpoints().front().id, oldest);
 }
 
 TEST_F(Versions, AutomaticCheckpointRule) {
@@ -83,7 +98,7 @@ TEST_F(Versions, AutomaticCheckpointRule) {
 }
 
 TEST_F(Versions, ProjectAtShowsThePastAndLeavesTheDocumentLive) {
-  std::string id = model_->markCheckpoint("first", 1);
+  std::string id = *model_->markCheckpoint("first", 1);
   ASSERT_TRUE(model_->setContent(scene_, u"The second draft.").isOk());
   auto past = model_->projectAt(id);
   ASSERT_TRUE(past.isOk());
@@ -93,7 +108,7 @@ TEST_F(Versions, ProjectAtShowsThePastAndLeavesTheDocumentLive) {
 }
 
 TEST_F(Versions, RestoringTheTextKeepsNewScenesAndTakesACheckpointFirst) {
-  std::string id = model_->markCheckpoint("first", 1);
+  std::string id = *model_->markCheckpoint("first", 1);
   ASSERT_TRUE(model_->setContent(scene_, u"Rewritten.").isOk());
   ASSERT_TRUE(model_->setTitle(scene_, "Renamed").isOk());
   std::string later = addDoc(model_->rootId(), u"A scene written after.");

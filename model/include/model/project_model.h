@@ -209,13 +209,16 @@ class ProjectModel {
   static constexpr std::size_t kDocSnapshotCap = 20;
 
   // Pushes a checkpoint of the current frontiers, prunes, commits "cp".
-  std::string markCheckpoint(const std::string& label, double at = 0, bool automatic = false);
+  // Refused while a past version is shown.
+  Result<std::string> markCheckpoint(const std::string& label, double at = 0,
+                                     bool automatic = false);
   // Takes an "auto — HH:MM" checkpoint when the rule says it is due.
   std::optional<std::string> markAutoCheckpointIfDue(CheckpointTrigger trigger,
                                                      const CheckpointBaselineState& state,
                                                      double now);
   // Keeps the newest kMaxAutoCheckpoints automatic entries (unreadable ones
-  // count as automatic); does not commit. Returns how many went.
+  // count as automatic), never the one being viewed or restored; does not
+  // commit. Returns how many went.
   std::size_t pruneExcessCheckpoints();
   const std::vector<CheckpointRecord>& listCheckpoints();
   Status checkoutCheckpoint(const std::string& id);
@@ -223,7 +226,9 @@ class ProjectModel {
   Result<ProjectPtr> projectAt(const std::string& id);
   Status markBeforeRestore(const std::string& id, double now);
   // Restores the text, titles, goals and main fields of the docs present in
-  // both the checkpoint and now; each change its own undoable commit.
+  // both the checkpoint and now; each change its own undoable commit. A doc
+  // absorbed since the checkpoint comes back beside the doc that absorbed it
+  // (or in its old folder) so that its text stays reachable.
   Status restoreCheckpoint(const std::string& id, double now);
   // Sends the current Manuscript and Inbox children to the trash and
   // recreates the checkpoint's ones with new ids.
@@ -246,6 +251,9 @@ class ProjectModel {
   // Checks and migrates the stored format; writes the version (commit
   // "schema") when it was missing or older.
   Result<SchemaCheck> checkSchema();
+  // kUnsupportedVersion when the stored format is newer than this version
+  // reads; writes nothing.
+  Status requireKnownSchema() const;
 
   // Random bits from the model's environment (fresh keys and ids).
   std::uint64_t random64() { return env_.random64(); }
@@ -280,6 +288,11 @@ class ProjectModel {
   std::optional<std::vector<DocSnapshotRecord>> snapshotsCache_;
   const std::vector<DocSnapshotRecord>& allDocSnapshots();
   Result<CheckpointRecord> findCheckpoint(const std::string& id);
+  Result<ProjectPtr> pastForRestore(const std::string& id, double now);
+  Status bringBackAbsorbed(const Project& past);
+  std::optional<std::string> viewedCheckpoint_;     // checked out now
+  std::optional<std::string> restoringCheckpoint_;  // while its restore marks
+  Status requireFolder(const std::string& id);
   Status requireEditable() const;
   Result<std::string> createNode(const std::string& parent, const char* kind,
                                  const std::string& title, std::optional<std::uint32_t> index);

@@ -62,11 +62,8 @@ class Titling {
 
 using Command = std::function<Result<CommandOutcome>(model::ProjectModel&, const Json&)>;
 
-// While a past version is shown nothing may change.
-Status requireWritable(store::ActiveBox& box) {
-  if (box.detached()) return Status::busy("read-only: a past version is shown");
-  return Status::ok();
-}
+// While a past version is shown, or the box is held read-only, nothing may change.
+Status requireWritable(store::ActiveBox& box) { return box.requireWritable(); }
 
 void addCommand(Dispatcher& dispatcher, OpenBox* open, std::string name, Command run) {
   dispatcher.add(std::move(name), [open, run = std::move(run)](const Json& params) -> Result<Json> {
@@ -236,7 +233,7 @@ void addOffers(Dispatcher& dispatcher, OpenBox* open, const store::LocalStorage*
     Titling titling(preferences);
     model::BoxMode mode = model::boxMode(*box.lp().toProject(), titling.wording().storedCategory);
     model::CommandOffers offers = model::offersFor(box.lp(), id->value_or(""), mode);
-    bool writable = !box.detached();
+    bool writable = box.requireWritable().isOk();
     // A note can be slipped in where the caret was when that is a scene of the Manuscript.
     auto caret = optionalString(params, "caret");
     if (!caret) return caret.status();

@@ -21,10 +21,7 @@ namespace {
 using model::MetaPatch;
 using model::Patch;
 
-Status requireWritable(store::ActiveBox& box) {
-  if (box.detached()) return Status::busy("read-only: a past version is shown");
-  return Status::ok();
-}
+Status requireWritable(store::ActiveBox& box) { return box.requireWritable(); }
 
 bool isBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;

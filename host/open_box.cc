@@ -105,11 +105,8 @@ Json revisionsJson(const model::Project& project, const TextChannel& texts) {
   return revs;
 }
 
-// While a past version is shown nothing may change.
-Status requireWritable(store::ActiveBox& box) {
-  if (box.detached()) return Status::busy("read-only: a past version is shown");
-  return Status::ok();
-}
+// While a past version is shown, or the box is held read-only, nothing may change.
+Status requireWritable(store::ActiveBox& box) { return box.requireWritable(); }
 
 Result<Json> textSplice(OpenBox* open, BoxPublisher* publisher, const Json& params) {
   store::ActiveBox& box = open->box();

@@ -9,7 +9,7 @@ namespace {
 
 Result<Json> label(OpenBox* open, const Json& params) {
   store::ActiveBox& box = open->box();
-  if (box.detached()) return Status::busy("read-only: a past version is shown");
+  VELISK_RETURN_IF_ERROR(box.requireWritable());
   auto doc = stringParam(params, "doc");
   if (!doc) return doc.status();
   auto name = stringParam(params, "name");

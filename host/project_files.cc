@@ -26,8 +26,7 @@ Result<Json> openFrom(OpenBox* open, BoxPublisher* publisher, store::FileSystem*
   if (!open || !open->hasBox() || !publisher) return noBox();
   Result<std::string> file = fs->readFile(path);
   if (!file) return file.status();
-  crdt::Bytes bytes(file->begin(), file->end());
-  auto model = model::ProjectModel::fromSnapshot(bytes);
+  auto model = store::decodeBox(*file, model::ModelEnv::system());
   if (!model) return model.status();  // nothing changes in the open box
   VELISK_RETURN_IF_ERROR(publisher->replaceModel(std::move(*model)));
   return Json{{"opened", path}};

@@ -51,7 +51,7 @@ using RecurrenceChange = Status (model::ProjectModel::*)(const std::string&);
 
 Result<Json> changeRecurrence(OpenBox* open, const Json& params, RecurrenceChange change) {
   store::ActiveBox& box = open->box();
-  if (box.detached()) return Status::busy("read-only: a past version is shown");
+  VELISK_RETURN_IF_ERROR(box.requireWritable());
   auto name = nameParam(params);
   if (!name) return name.status();
   VELISK_RETURN_IF_ERROR((box.lp().*change)(*name));

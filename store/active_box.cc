@@ -52,7 +52,7 @@ Result<std::unique_ptr<ActiveBox>> ActiveBox::start(ActiveBoxEnv env) {
       box->env_.store->load(box->boxId_, box->env_.fallback, box->env_.modelEnv);
   if (!loaded.isOk()) return loaded.status();
   box->model_ = std::move(loaded->model);
-  box->opening_ = {loaded->outcome, std::move(loaded->movedAside), loaded->problem};
+  box->opening_ = {loaded->outcome, std::move(loaded->movedAside), loaded->problem, loaded->hold};
   // The changes a previous run could not confirm as saved.
   if (LocalStorage* storage = box->env_.storage) {
     if (std::optional<std::string> pending = storage->get(pendingKey(box->boxId_))) {
@@ -61,12 +61,18 @@ Result<std::unique_ptr<ActiveBox>> ActiveBox::start(ActiveBoxEnv env) {
       }
     }
   }
-  box->startModel(true);
+  if (Status started = box->startModel(true); !started.isOk()) {
+    box->closed_ = true;  // nothing is written when it goes
+    return started;
+  }
   return box;
 }
 
-void ActiveBox::startModel(bool seedWordCounts) {
-  (void)model_->checkSchema();  // a newer format opens as it is
+Status ActiveBox::startModel(bool seedWordCounts) {
+  // A newer format (the journal or pending changes may bring it) is never
+  // written by this version.
+  Result<model::SchemaCheck> schema = model_->checkSchema();
+  if (!schema.isOk()) return schema.status();
   model_->ensureTextId();
   project_ = model_->toProject();
   if (seedWordCounts && env_.storage) {
@@ -79,6 +85,21 @@ void ActiveBox::startModel(bool seedWordCounts) {
   importedSinceFlush_ = importedSinceOpen_ = 0;
   backupVersion_ = model_->doc().oplogVersion();
   (void)env_.store->save(*model_);  // reported through the save status
+  return Status::ok();
+}
+
+Status ActiveBox::requireWritable() const {
+  if (model_->isDetached()) return Status::busy("read-only: a past version is shown");
+  if (env_.store->hold()) return Status::busy("read-only: " + env_.store->hold()->detail);
+  return Status::ok();
+}
+
+Result<std::string> ActiveBox::releaseHold() {
+  Result<std::string> kept = env_.store->releaseHold();
+  if (!kept.isOk()) return kept.status();
+  opening_.hold.reset();
+  bump();  // writes the box whole, then a new journal
+  return kept;
 }
 
 ActiveBox::~ActiveBox() {
@@ -142,6 +163,8 @@ Status ActiveBox::withImport(const std::function<Status(model::ProjectModel&)>& 
 
 Status ActiveBox::open(std::unique_ptr<model::ProjectModel> model) {
   if (!model) return Status::invalidArgument("no model to open");
+  // A held box's files stay as they are until the writer chooses.
+  if (env_.store->hold()) return Status::busy("read-only: " + env_.store->hold()->detail);
   if (textFlush_ != 0) bump();
   if (env_.storage) (void)env_.storage->set(wordCountsKey(boxId_), builder_.cacheJson());
   Status saved = env_.store->save(*model_);
@@ -150,9 +173,9 @@ Status ActiveBox::open(std::unique_ptr<model::ProjectModel> model) {
   if (saved.isOk() && env_.storage) (void)env_.storage->remove(pendingKey(boxId_));
   env_.store->adopt(*model);
   model_ = std::move(model);
-  startModel(false);
+  Status started = startModel(false);  // the reader checked its format
   publish();
-  return Status::ok();
+  return started;
 }
 
 std::u16string ActiveBox::text(const std::string& id) const {

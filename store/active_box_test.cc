@@ -352,15 +352,13 @@ TEST(UnreadableBoxFile, IsMovedAsideNeverOverwrittenAndANewBoxOpens) {
     const char* name;
     std::string path;  // the file written before opening
     std::string bytes;
-    bool refuseReads;
     std::string keptAs;
   };
   const std::string aside = "/data/tavlo/project.unreadable-2023-11-14.tavlo";
   for (const Case& c : {
-           Case{"damaged bytes", box, "VLKS not a box at all", false, aside},
-           Case{"reading refused", box, "a box the system will not give", true, aside},
-           Case{"a document that is no box", box, documentWithoutRoots(), false, aside},
-           Case{"a journal without its box file", journal, encodeJournalHeader(7), false,
+           Case{"damaged bytes", box, "VLKS not a box at all", aside},
+           Case{"a document that is no box", box, documentWithoutRoots(), aside},
+           Case{"a journal without its box file", journal, encodeJournalHeader(7),
                 "/data/tavlo/project.tavlo.unreadable-2023-11-14.journal"},
        }) {
     SCOPED_TRACE(c.name);
@@ -368,7 +366,6 @@ TEST(UnreadableBoxFile, IsMovedAsideNeverOverwrittenAndANewBoxOpens) {
     SaveStatusBoard board;
     ASSERT_TRUE(device.fs.makeFolders("/data/tavlo").isOk());
     ASSERT_TRUE(device.fs.writeFileAtomic(c.path, c.bytes).isOk());
-    if (c.refuseReads) device.fs.failReads(IoFailure::kPermission);
     auto store = device.newStore(&board);
     auto opened = device.startBox(store.get());
     ASSERT_TRUE(opened.isOk()) << opened.status().toString();
@@ -376,6 +373,9 @@ TEST(UnreadableBoxFile, IsMovedAsideNeverOverwrittenAndANewBoxOpens) {
     ActiveBox& b = **opened;
     EXPECT_EQ(b.opening().outcome, OpenOutcome::kUnreadableMovedAside);
     EXPECT_FALSE(b.opening().problem.isOk());
+    if (c.path == box) {
+      EXPECT_EQ(b.opening().problem.message(), "not a Velisk box");
+    }
     EXPECT_EQ(b.opening().movedAside, std::vector<std::string>{c.keptAs});
     EXPECT_EQ(*device.fs.readFile(c.keptAs), c.bytes);
     EXPECT_EQ(b.derived()->scenes, 1);

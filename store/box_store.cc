@@ -14,8 +14,11 @@
 // (4) Before the box file is rewritten or the journal emptied, what they hold
 //     is imported into the model when it shares its history: another writer's
 //     changes are merged, never overwritten.
-// (5) A box file that cannot be read is never overwritten: it is moved aside
-//     (with its journal) before anything is written in its place.
+// (5) A box file read whole that does not decode is never overwritten: it is
+//     moved aside (with its journal) before anything is written in its place.
+//     A file that cannot be read now, a newer format, a journal record that
+//     does not open and a newer journal change nothing on disk: the opening
+//     fails, or the box opens held and writes nothing until the writer chooses.
 #include "store/box_store.h"
 
 #include <utility>
@@ -41,6 +44,23 @@ bool sharesHistory(const crdt::VersionVector& mine, const crdt::VersionVector& t
 Status webOnly() { return Status::invalidArgument(kWebOnlyMessage); }
 
 }  // namespace
+
+Status undecodableBox(const Status& decodeFailure) {
+  const std::string& why = decodeFailure.message();
+  if (why.find("bad magic") != std::string::npos ||
+      why.find("missing roots") != std::string::npos) {
+    return Status::corruption("not a Velisk box");
+  }
+  return Status::corruption("damaged Velisk box (" + why + ")");
+}
+
+Result<std::unique_ptr<model::ProjectModel>> decodeBox(std::string_view bytes,
+                                                       model::ModelEnv env) {
+  auto model = model::ProjectModel::fromSnapshot(toBytes(bytes), std::move(env));
+  if (!model.isOk()) return undecodableBox(model.status());
+  VELISK_RETURN_IF_ERROR((*model)->requireKnownSchema());
+  return model;
+}
 
 std::string proposedProjectFileName(const model::Project& project) {
   return model::bookSlug(project) + "." + std::string(kProjectFileExtension);
@@ -91,27 +111,65 @@ Result<bool> DesktopBoxStore::importShared(model::ProjectModel& model, const std
   return true;
 }
 
-void DesktopBoxStore::importRecord(model::ProjectModel& model, const std::string& bytes) {
+bool DesktopBoxStore::importRecord(model::ProjectModel& model, const std::string& bytes) {
   Result<crdt::ImportResult> imported = model.doc().import(toBytes(bytes));
-  // A record that does not open is skipped.
   if (imported.isOk() && !imported->pending.empty()) journalHoldsPending_ = true;
+  return imported.isOk();
+}
+
+Status DesktopBoxStore::heldStatus() const {
+  return Status::busy("read-only until the writer chooses: " + hold_->detail);
 }
 
 Status DesktopBoxStore::openJournal(model::ProjectModel* model, std::uint64_t baseForNew) {
   journal_.reset();
   Result<Journal::Opened> opened = Journal::open(fs_, journalPath_, baseForNew, wallNow());
   if (!opened.isOk() && opened.status().code() == StatusCode::kUnsupportedVersion) {
-    // A journal this version cannot read is kept aside, never emptied.
-    Result<std::string> aside = moveAsideUnreadable(*fs_, journalPath_, wallNow());
-    if (!aside.isOk()) return aside.status();
-    opened = Journal::open(fs_, journalPath_, baseForNew, wallNow());
+    // A journal this version cannot read is left as it is, and so is the box.
+    hold_ = StoreHold{HoldReason::kNewerJournal, opened.status().message()};
+    return Status::ok();
   }
   if (!opened.isOk()) return opened.status();
   if (model) {
-    for (const std::string& record : opened->contents.records) importRecord(*model, record);
+    const std::vector<std::string>& records = opened->contents.records;
+    std::size_t unopened = 0, first = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (!importRecord(*model, records[i]) && unopened++ == 0) first = i;
+    }
+    if (unopened > 0 && !hold_ && !unopenedRecordsKept_) {
+      // The records that do open are shown; the journal stays as it is.
+      hold_ = StoreHold{HoldReason::kUnreadableRecord,
+                        "record " + std::to_string(first + 1) + " of " +
+                            std::to_string(records.size()) + " of " + journalPath_ +
+                            " does not open (" + std::to_string(unopened) + " in all)"};
+    }
   }
   journal_ = std::move(opened->journal);
   return Status::ok();
+}
+
+Result<std::string> DesktopBoxStore::releaseHold() {
+  if (!hold_) return Status::invalidArgument("the box is not held");
+  Result<std::string> kept = Status::ok();
+  if (hold_->reason == HoldReason::kNewerJournal) {
+    // Its records were never read: the renamed file keeps them.
+    kept = moveAsideUnreadable(*fs_, journalPath_, wallNow());
+  } else {
+    // The records that open are in the model; the copy keeps the others.
+    Result<std::string> bytes = fs_->readFile(journalPath_);
+    if (!bytes.isOk()) return bytes.status();
+    kept = freeUnreadableName(*fs_, journalPath_, wallNow());
+    if (kept.isOk()) VELISK_RETURN_IF_ERROR(fs_->writeFileAtomic(*kept, *bytes));
+    unopenedRecordsKept_ = true;
+  }
+  if (!kept.isOk()) return kept.status();
+  hold_.reset();
+  // The next save is a compaction: the box file holds everything, then the
+  // journal starts empty.
+  journal_.reset();
+  written_.reset();
+  journalHoldsPending_ = false;
+  return kept;
 }
 
 Result<LoadedBox> DesktopBoxStore::load(
@@ -119,10 +177,14 @@ Result<LoadedBox> DesktopBoxStore::load(
     model::ModelEnv env) {
   if (id != kDefaultBoxId) return webOnly();
   LoadedBox loaded;
+  hold_.reset();
+  unopenedRecordsKept_ = false;
   Result<std::string> bytes = fs_->readFile(boxPath_);
+  // A file that could not be read now may read next time: nothing moves.
+  if (!bytes.isOk() && bytes.status().code() != StatusCode::kNotFound) return bytes.status();
   Result<std::unique_ptr<model::ProjectModel>> model =
-      bytes.isOk() ? model::ProjectModel::fromSnapshot(toBytes(*bytes), std::move(env))
-                   : bytes.status();
+      bytes.isOk() ? decodeBox(*bytes, std::move(env)) : bytes.status();
+  if (model.status().code() == StatusCode::kUnsupportedVersion) return model.status();
   if (model.isOk()) {
     loaded.model = std::move(*model);
     loaded.outcome = OpenOutcome::kOpened;
@@ -131,12 +193,13 @@ Result<LoadedBox> DesktopBoxStore::load(
     VELISK_RETURN_IF_ERROR(openJournal(loaded.model.get(), snapshotTag(*bytes)));
     // The files hold everything just read: the next flush appends after it.
     written_ = loaded.model->doc().oplogVersion();
-    increments_ = journal_->recordCount();
+    increments_ = journal_ ? journal_->recordCount() : 0;
     knownSnapshotBytes_ = bytes->size();
+    loaded.hold = hold_;
     return loaded;
   }
-  if (bytes.status().code() != StatusCode::kNotFound) {
-    // Unreadable: keep the file and its journal aside before anything else.
+  if (bytes.isOk()) {
+    // Read whole and not a box: keep the file and its journal aside first.
     loaded.problem = model.status();
     loaded.outcome = OpenOutcome::kUnreadableMovedAside;
     Result<bool> present = fs_->exists(boxPath_);
@@ -209,6 +272,7 @@ Status DesktopBoxStore::mergeFiles(model::ProjectModel& model, bool all) {
 }
 
 Status DesktopBoxStore::save(model::ProjectModel& model) {
+  if (hold_) return heldStatus();
   status_->setSaving();
   if (current_ != &model) adopt(model);
   Status outcome = fs_->makeFolders(folder_);
@@ -217,6 +281,7 @@ Status DesktopBoxStore::save(model::ProjectModel& model) {
       outcome = compact(model);
     } else {
       outcome = mergeFiles(model, false);
+      if (outcome.isOk() && hold_) outcome = heldStatus();  // another writer's journal
       crdt::VersionVector now = model.doc().oplogVersion();
       if (outcome.isOk() && (!journal_ || !knownSnapshotBytes_)) {
         outcome = compact(model);  // a file went away: write both anew
@@ -245,6 +310,7 @@ Status DesktopBoxStore::save(model::ProjectModel& model) {
 }
 
 Status DesktopBoxStore::compact(model::ProjectModel& model, bool reportStatus) {
+  if (hold_) return heldStatus();
   if (reportStatus) status_->setSaving();
   if (current_ != &model) adopt(model);
   if (compactionTimer_ != 0) timers_->cancel(compactionTimer_);
@@ -281,7 +347,12 @@ Status DesktopBoxStore::compact(model::ProjectModel& model, bool reportStatus) {
 
 Status DesktopBoxStore::close() {
   Status outcome = Status::ok();
-  if (current_ && (!written_ || increments_ > 0 || current_->doc().oplogVersion() != *written_)) {
+  if (hold_) {
+    // Nothing is written; changes not on disk are the caller's to keep.
+    bool unchanged = current_ && written_ && current_->doc().oplogVersion() == *written_;
+    if (current_ && !unchanged) outcome = heldStatus();
+  } else if (current_ &&
+             (!written_ || increments_ > 0 || current_->doc().oplogVersion() != *written_)) {
     outcome = compact(*current_, true);
   }
   if (compactionTimer_ != 0) timers_->cancel(compactionTimer_);
@@ -308,7 +379,7 @@ Result<std::unique_ptr<model::ProjectModel>> DesktopBoxStore::openProjectFile(
     const std::string& path, model::ModelEnv env) {
   Result<std::string> bytes = fs_->readFile(path);
   if (!bytes.isOk()) return bytes.status();
-  return model::ProjectModel::fromSnapshot(toBytes(*bytes), std::move(env));
+  return decodeBox(*bytes, std::move(env));
 }
 
 }  // namespace velisk::store

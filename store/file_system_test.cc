@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "test_folder.h"
@@ -163,6 +165,44 @@ TEST(IoFailure, ErrnoValuesMapToOneKindEachAndTheKindSurvivesInTheStatus) {
   EXPECT_EQ(classifyIoFailure(Status::corruption("disk full: not a file failure")),
             IoFailure::kNone);
   EXPECT_EQ(classifyIoFailure(Status::ioError("disk fullness: unclassified")), IoFailure::kOther);
+}
+
+}  // namespace
+}  // namespace velisk::store
+
+namespace velisk::store {
+namespace {
+
+// A pipe would block the read for ever, a device never ends: only regular
+// files are read, and none above the cap.
+TEST(PosixReadFile, ReadsOnlyRegularFilesUpToTheCap) {
+  TestFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string pipe = folder.path() + "/project.tavlo";
+  const std::string zero = folder.path() + "/zero.tavlo";
+  const std::string huge = folder.path() + "/huge.tavlo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  {
+    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxReadFileBytes + 1)), 0);  // sparse
+    ::close(fd);
+  }
+  auto fs = newPosixFileSystem();
+  struct Case {
+    std::string path;
+    std::string says;
+  };
+  for (const Case& c : {Case{pipe, "not a regular file"}, Case{zero, "not a regular file"},
+                        Case{folder.path(), "not a regular file"}, Case{huge, "larger than"}}) {
+    SCOPED_TRACE(c.path);
+    Result<std::string> read = fs->readFile(c.path);
+    ASSERT_FALSE(read.isOk());
+    EXPECT_EQ(classifyIoFailure(read.status()), IoFailure::kOther);
+    EXPECT_NE(read.status().message().find(c.says), std::string::npos) << read.status().message();
+    EXPECT_NE(read.status().message().find(c.path), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ int fsyncRetrying(int fd) {
   return result == 0 ? 0 : errno;
 }
 
+Status tooLarge(const std::string& path) {
+  return ioFailureStatus(IoFailure::kOther, "read", path,
+                         "larger than " + std::to_string(kMaxReadFileBytes >> 20) + " MiB");
+}
+
 std::string folderOrDot(const std::string& path) {
   std::string folder = parentFolder(path);
   return folder.empty() ? "." : folder;
@@ -80,11 +85,20 @@ std::string folderOrDot(const std::string& path) {
 class PosixFileSystem final : public FileSystem {
  public:
   Result<std::string> readFile(const std::string& path) override {
-    Descriptor fd(openRetrying(path.c_str(), O_RDONLY));
+    // O_NONBLOCK: opening a pipe must not wait for a writer.
+    Descriptor fd(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
     if (!fd.isOpen()) return errnoStatus(errno, "open", path);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) return errnoStatus(errno, "read", path);
+    if (!S_ISREG(info.st_mode)) {
+      return ioFailureStatus(IoFailure::kOther, "read", path, "not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxReadFileBytes) return tooLarge(path);
     std::string content;
+    content.reserve(static_cast<size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {
+      if (content.size() > kMaxReadFileBytes) return tooLarge(path);
       ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;

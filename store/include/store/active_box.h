@@ -58,13 +58,16 @@ class ActiveBox {
     OpenOutcome outcome = OpenOutcome::kNew;
     std::vector<std::string> movedAside;  // where an unreadable file went
     Status problem;                       // why it could not be read
+    std::optional<StoreHold> hold;        // why the box opened read-only
   };
 
   // The start-up of the default box, in order: load (snapshot and journal,
   // or the fallback), import the pending update of local storage, schema
   // check, text identity, word-count cache seeded from local storage, derived
-  // view and word baselines, first save. Fails only when the box file could
-  // not be read and could not be moved aside either (nothing is opened then).
+  // view and word baselines, first save. Fails, with nothing opened and
+  // nothing written, when the box file cannot be read now (kIOError), is of a
+  // newer format (kUnsupportedVersion), or could not be read and could not
+  // be moved aside either.
   static Result<std::unique_ptr<ActiveBox>> start(ActiveBoxEnv env);
   // Leaves the box (`close`) unless that was done.
   ~ActiveBox();
@@ -83,6 +86,13 @@ class ActiveBox {
   // Manuscript words added since the box was opened, imports excepted.
   std::int64_t sessionWords() const;
   const Opening& opening() const { return opening_; }
+  // Whether the box may change: not while a past version is shown, nor while
+  // the store holds it read-only (kBusy with the reason).
+  Status requireWritable() const;
+  // The writer chose to edit a held box: its journal is kept aside
+  // (`DesktopBoxStore::releaseHold`), then the box is saved. Returns where the
+  // journal was kept.
+  Result<std::string> releaseHold();
 
   // Publishes the changes now: derived view, daily words, save.
   void bump();
@@ -146,7 +156,7 @@ class ActiveBox {
   explicit ActiveBox(ActiveBoxEnv env);
   // Schema check, text identity, word-count seed, derived view, baselines,
   // first save: the start of `model_` once loaded.
-  void startModel(bool seedWordCounts);
+  Status startModel(bool seedWordCounts);
   void publish();
   // The docs, in tree order, whose tags `keep` accepts.
   std::vector<std::string> docsWhere(

@@ -58,6 +58,18 @@ enum class OpenOutcome {
   kUnreadableMovedAside  // the file could not be read: moved aside, new seeded box
 };
 
+// Why a box that opened is read-only: nothing is written to its files until
+// the writer chooses to go on (`DesktopBoxStore::releaseHold`).
+enum class HoldReason {
+  kUnreadableRecord,  // a journal record passed its checksum but does not open
+  kNewerJournal       // the journal was written by a newer version
+};
+
+struct StoreHold {
+  HoldReason reason = HoldReason::kUnreadableRecord;
+  std::string detail;  // which record of which file, or the version refused
+};
+
 struct LoadedBox {
   std::unique_ptr<model::ProjectModel> model;
   OpenOutcome outcome = OpenOutcome::kNew;
@@ -65,7 +77,19 @@ struct LoadedBox {
   std::vector<std::string> movedAside;
   // Why the file could not be read (kUnreadableMovedAside only).
   Status problem;
+  // Set when the box opened read-only.
+  std::optional<StoreHold> hold;
 };
+
+// The problem of bytes that do not decode as a box, in the writer's words:
+// "not a Velisk box" for a file of another kind, "damaged Velisk box (...)"
+// otherwise; kCorruption.
+Status undecodableBox(const Status& decodeFailure);
+
+// Decodes a box's bytes and checks its format version without writing
+// anything: kCorruption (`undecodableBox`) or kUnsupportedVersion for a
+// format newer than this version reads.
+Result<std::unique_ptr<model::ProjectModel>> decodeBox(std::string_view bytes, model::ModelEnv env);
 
 // The store of the desktop road. Owns the journal state of the model it last
 // loaded or saved (the "current" model, which the caller owns and keeps alive
@@ -90,9 +114,14 @@ class DesktopBoxStore {
 
   // Loads the default box (another id fails with kWebOnlyMessage): the
   // snapshot, then every intact journal record; `fallback` when there is no
-  // file. A file that cannot be read is moved aside with its journal (never
-  // overwritten) before `fallback` is used; when moving it fails, nothing is
-  // opened and the status says why. The loaded model becomes the current one.
+  // file. A file read whole that does not decode is moved aside with its
+  // journal (never overwritten) before `fallback` is used; when moving it
+  // fails, nothing is opened and the status says why. A file that cannot be
+  // read now (kIOError: refused, busy, not a regular file) and a box of a
+  // newer format (kUnsupportedVersion) fail the load with nothing moved or
+  // written. A journal record that does not open, or a journal of a newer
+  // version, opens the box held (`LoadedBox::hold`). The loaded model
+  // becomes the current one.
   Result<LoadedBox> load(std::string_view id,
                          const std::function<std::unique_ptr<model::ProjectModel>()>& fallback,
                          model::ModelEnv env = model::ModelEnv::system());
@@ -115,6 +144,15 @@ class DesktopBoxStore {
   // Compacts the current model now and forgets it: the box is left.
   Status close();
 
+  // Set while the box is read-only; `save`, `compact` and `close` then write
+  // nothing and fail with kBusy.
+  const std::optional<StoreHold>& hold() const { return hold_; }
+  // The writer chose to go on: the journal is kept under its unreadable name
+  // (copied when a record did not open, moved when it is of a newer
+  // version), and the box writes again from the next save. Returns where the
+  // journal was kept.
+  Result<std::string> releaseHold();
+
   // Makes `model` the current one with nothing written yet, so that its next
   // save merges the box file (when it shares history) and rewrites it.
   void adopt(model::ProjectModel& model);
@@ -128,7 +166,7 @@ class DesktopBoxStore {
   // ---- project files chosen by the writer (through the host's dialogs)
   // Writes the full snapshot of `model` to `path` atomically.
   Status saveAs(const model::ProjectModel& model, const std::string& path);
-  // Reads the project file at `path` as a snapshot.
+  // Reads the project file at `path` as a snapshot (`decodeBox`).
   Result<std::unique_ptr<model::ProjectModel>> openProjectFile(const std::string& path,
                                                                model::ModelEnv env);
 
@@ -146,8 +184,8 @@ class DesktopBoxStore {
   // Imports `bytes` when they share the model's history; whether they do. A
   // blob that does not decode is kCorruption.
   Result<bool> importShared(model::ProjectModel& model, const std::string& bytes);
-  // Imports one journal record of this box.
-  void importRecord(model::ProjectModel& model, const std::string& bytes);
+  // Imports one journal record of this box; false when it does not open.
+  bool importRecord(model::ProjectModel& model, const std::string& bytes);
   // Opens (or reopens) the journal writer, importing the records it holds.
   Status openJournal(model::ProjectModel* model, std::uint64_t baseForNew);
   void scheduleCompaction();
@@ -170,6 +208,9 @@ class DesktopBoxStore {
   std::optional<std::uint64_t> knownSnapshotBytes_;  // size of the box file last seen
   bool journalHoldsPending_ = false;  // a record's predecessors are missing: keep the journal
   TimerId compactionTimer_ = 0;
+  std::optional<StoreHold> hold_;
+  bool unopenedRecordsKept_ = false;  // the writer went on: such records are skipped
+  Status heldStatus() const;
 };
 
 }  // namespace velisk::store

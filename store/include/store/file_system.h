@@ -60,6 +60,11 @@ Status cannotLengthen(std::string_view path, std::uint64_t sizeBytes, std::uint6
 //
 // Implementations are not thread-safe unless they say so; the store uses one
 // from the core thread only. The caller owns the implementation.
+// The largest file `readFile` reads whole. A box of a long novel with years
+// of history is tens of megabytes; a gigabyte leaves ample room while a
+// runaway or special file cannot exhaust the memory of the core.
+inline constexpr std::uint64_t kMaxReadFileBytes = std::uint64_t(1) << 30;
+
 class FileSystem {
  public:
   FileSystem() = default;
@@ -67,7 +72,9 @@ class FileSystem {
   FileSystem& operator=(const FileSystem&) = delete;
   virtual ~FileSystem() = default;
 
-  // The whole content of the file at `path`.
+  // The whole content of the regular file at `path`. Anything else (a folder,
+  // a pipe, a device) and a file above kMaxReadFileBytes fail with kIOError
+  // ("i/o failure: cannot read PATH: not a regular file") without blocking.
   [[nodiscard]] virtual Result<std::string> readFile(const std::string& path) = 0;
 
   // Replaces (or creates) the file at `path` with `bytes` so that a crash

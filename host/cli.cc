@@ -22,8 +22,8 @@ constexpr std::string_view kUsage =
     "\n"
     "commands:\n"
     "  --version      print the version and exit\n"
-    "  check          open the box and print its figures [--data-dir DIR] "
-    "[FILE]\n"
+    "  check          read the box (or FILE) and print its figures, writing\n"
+    "                 nothing [--data-dir DIR] [FILE]\n"
     "  help           print this text\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";
@@ -46,13 +46,28 @@ void printFigures(const model::Project& project, const store::DerivedView& deriv
       << "words: " << derived.manuscriptWords << "\n";
 }
 
-// `velisk check [--data-dir DIR] [FILE]`: opens the default box of the data
-// folder as the application does (a new one when there is none), or reads
-// the project file FILE without changing it, and prints its figures.
+void printHold(const std::optional<store::StoreHold>& hold, std::ostream& out) {
+  if (!hold) {
+    out << "open: opened\n";
+    return;
+  }
+  out << "open: read-only ("
+      << (hold->reason == store::HoldReason::kNewerJournal ? "journal of a newer version"
+                                                           : "a journal record does not open")
+      << ": " << hold->detail << ")\n";
+}
+
+// `velisk check [--data-dir DIR] [FILE]`: reads the default box of the data
+// folder, or the project file FILE, as the application opens it, and prints
+// its figures. A check writes nothing: no folder, no box, no repair.
 int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::optional<std::string> dataFolderOption, file;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == store::kDataFolderOption && i + 1 < args.size()) {
+    if (args[i] == store::kDataFolderOption) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        err << "velisk check: " << store::kDataFolderOption << " needs a folder\n";
+        return 2;
+      }
       dataFolderOption = args[++i];
     } else if (!args[i].empty() && args[i][0] != '-' && !file) {
       file = args[i];
@@ -62,9 +77,9 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
   auto fs = store::newPosixFileSystem();
-  store::TimerQueue timers;
-  store::SaveStatusBoard status;
   if (file) {
+    store::TimerQueue timers;
+    store::SaveStatusBoard status;
     store::DesktopBoxStore reader(fs.get(), *file, &timers, &status);
     auto model = reader.openProjectFile(*file, model::ModelEnv::system());
     if (!model.isOk()) {
@@ -84,37 +99,19 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "velisk check: no data folder: " << data.status().message() << "\n";
     return 1;
   }
-  auto storage = store::FileLocalStorage::open(fs.get(), store::localStoragePath(*data),
-                                               std::chrono::system_clock::now());
-  store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(*data), &timers, &status);
-  store::ActiveBoxEnv env;
-  env.store = &boxes;
-  env.storage = storage.get();
-  auto box = store::ActiveBox::start(std::move(env));
+  const std::string boxPath = store::defaultBoxPath(*data);
+  auto box = store::inspectBox(*fs, boxPath, model::ModelEnv::system());
   if (!box.isOk()) {
     err << "velisk check: cannot open the box: " << box.status().message() << "\n";
     return 1;
   }
-  out << "box: " << boxes.boxPath() << "\n";
-  printFigures(*(*box)->project(), *(*box)->derived(), out);
-  const auto& opening = (*box)->opening();
-  switch (opening.outcome) {
-    case store::OpenOutcome::kOpened:
-      out << "open: opened\n";
-      break;
-    case store::OpenOutcome::kNew:
-      out << "open: new box\n";
-      break;
-    case store::OpenOutcome::kUnreadableMovedAside:
-      out << "open: unreadable (" << opening.problem.message() << "), kept as";
-      for (const std::string& path : opening.movedAside) out << " " << path;
-      out << "; new box\n";
-      break;
-  }
-  Status closed = (*box)->close();
-  out << "save: " << store::saveStateName(status.current().state) << "\n";
-  if (!closed.isOk()) err << "velisk check: " << closed.message() << "\n";
-  return status.current().state == store::SaveState::kSaved ? 0 : 1;
+  store::DerivedViewBuilder builder;
+  model::ProjectPtr project = box->model->toProject();
+  out << "box: " << boxPath << "\n";
+  printFigures(*project, *builder.update(project), out);
+  if (!box->journalProblem.empty()) out << "journal: " << box->journalProblem << "\n";
+  printHold(box->hold, out);
+  return box->hold ? 1 : 0;
 }
 
 }  // namespace

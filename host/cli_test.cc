@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "host/version.h"
+#include "store/active_box.h"
+#include "store/data_folder.h"
 
 namespace velisk::host {
 namespace {
@@ -49,22 +52,63 @@ struct DataFolder {
   std::string path;
 };
 
-TEST(CommandLine, CheckOpensTheDefaultBoxAndPrintsItsFigures) {
+// The box the application makes at its first start.
+void makeBox(const std::string& dataFolder) {
+  auto fs = store::newPosixFileSystem();
+  store::TimerQueue timers;
+  store::SaveStatusBoard status;
+  ASSERT_TRUE(fs->makeFolders(dataFolder).isOk());
+  store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(dataFolder), &timers, &status);
+  store::ActiveBoxEnv env;
+  env.store = &boxes;
+  auto box = store::ActiveBox::start(std::move(env));
+  ASSERT_TRUE(box.isOk());
+  ASSERT_TRUE((*box)->close().isOk());
+}
+
+TEST(CommandLine, CheckReadsTheDefaultBoxAndPrintsItsFigures) {
   DataFolder data;
   ASSERT_FALSE(data.path.empty());
   const std::string figures = "title: (none)\nchapters: 1\nscenes: 1\nwords: 0\n";
+  makeBox(data.path);
+  const std::string file = data.path + "/tavlo/project.tavlo";
+  const auto written = std::filesystem::last_write_time(file);
   CliRun first = run({"check", "--data-dir", data.path});
   EXPECT_EQ(first.code, 0) << first.err;
-  EXPECT_EQ(first.out, "box: " + data.path + "/tavlo/project.tavlo\n" + figures +
-                           "open: new box\nsave: saved\n");
-  CliRun again = run({"check", "--data-dir", data.path});
-  EXPECT_EQ(again.code, 0) << again.err;
-  EXPECT_NE(again.out.find(figures + "open: opened\nsave: saved\n"), std::string::npos);
+  EXPECT_EQ(first.out, "box: " + file + "\n" + figures + "open: opened\n");
+  EXPECT_EQ(std::filesystem::last_write_time(file), written);
 
-  const std::string file = data.path + "/tavlo/project.tavlo";
   CliRun byPath = run({"check", file});
   EXPECT_EQ(byPath.code, 0) << byPath.err;
   EXPECT_EQ(byPath.out, "file: " + file + "\n" + figures + "open: opened\n");
+}
+
+TEST(CommandLine, CheckWritesNothingWhereThereIsNoBox) {
+  DataFolder data;
+  const std::string absent = data.path + "/nothing-here";
+  CliRun none = run({"check", "--data-dir", absent});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(none.err.find("no box in " + absent + "/tavlo"), std::string::npos) << none.err;
+  EXPECT_FALSE(std::filesystem::exists(absent));
+
+  std::filesystem::create_directories(data.path + "/d");
+  { std::ofstream(data.path + "/d/tavlo") << "a file where the box folder goes"; }
+  CliRun file = run({"check", "--data-dir", data.path + "/d"});
+  EXPECT_EQ(file.code, 1);
+  EXPECT_NE(file.err.find(data.path + "/d/tavlo"), std::string::npos) << file.err;
+  EXPECT_NE(file.err.find("Not a directory"), std::string::npos) << file.err;
+
+  std::filesystem::create_directories(data.path + "/e/tavlo");
+  { std::ofstream(data.path + "/e/tavlo/project.tavlo") << "plain words"; }
+  CliRun text = run({"check", "--data-dir", data.path + "/e"});
+  EXPECT_EQ(text.code, 1);
+  EXPECT_NE(text.err.find("not a Velisk box"), std::string::npos) << text.err;
+  EXPECT_EQ(std::filesystem::directory_iterator(data.path + "/e/tavlo")->path().filename(),
+            "project.tavlo");
+
+  CliRun noValue = run({"check", "--data-dir"});
+  EXPECT_EQ(noValue.code, 2);
+  EXPECT_NE(noValue.err.find("--data-dir needs a folder"), std::string::npos) << noValue.err;
 }
 
 TEST(CommandLine, CheckFailsOnAMissingFileAndUnknownArguments) {

@@ -3,8 +3,15 @@
 // journal. None of them may change a byte on disk until the writer chooses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "box_test_util.h"
 #include "store/journal.h"
+#include "test_folder.h"
 
 namespace velisk::store {
 namespace {
@@ -152,6 +159,43 @@ TEST_F(BoxOpening, AJournalOfANewerVersionIsLeftAsItIsAndTheBoxOpensReadOnly) {
   EXPECT_EQ((*box)->requireWritable().code(), StatusCode::kBusy);
   ASSERT_TRUE((*box)->close().isOk());
   EXPECT_EQ(filesOf(device_.fs), before);
+}
+
+TEST(BoxOpeningOnDisk, OnlyStaleTemporaryFilesOfOurOwnWritesAreRemoved) {
+  TestFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string tavlo = folder.path() + "/tavlo";
+  std::filesystem::create_directories(tavlo);
+  auto make = [&](const std::string& name, bool old) {
+    std::ofstream(tavlo + "/" + name) << "half a write";
+    if (old) {
+      struct utimbuf times {
+        1'000'000'000, 1'000'000'000
+      };  // 2001
+      ASSERT_EQ(::utime((tavlo + "/" + name).c_str(), &times), 0);
+    }
+  };
+  make(".velisk-tmp-project.tavlo-Ab12Cd", true);          // ours, stale: goes
+  make(".velisk-tmp-project.tavlo.journal-zz99ZZ", true);  // ours, stale: goes
+  make(".velisk-tmp-project.tavlo-Xy34Zw", false);         // ours, being written: stays
+  make(".velisk-tmp-notes", true);                         // not our pattern: stays
+  make("project.unreadable-2001-09-09.tavlo", true);       // the writer's: stays
+  auto fs = newPosixFileSystem();
+  ManualTimers timers(kTestStartMs);
+  SaveStatusBoard board;
+  DesktopBoxStore store(fs.get(), tavlo + "/project.tavlo", &timers, &board);
+  ActiveBoxEnv env;
+  env.store = &store;
+  auto box = ActiveBox::start(std::move(env));
+  ASSERT_TRUE(box.isOk());
+  ASSERT_TRUE((*box)->close().isOk());
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tavlo)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{".velisk-tmp-project.tavlo-Xy34Zw", ".velisk-tmp-notes",
+                                          "project.unreadable-2001-09-09.tavlo", "project.tavlo",
+                                          "project.tavlo.journal"}));
 }
 
 }  // namespace

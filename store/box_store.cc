@@ -43,6 +43,38 @@ bool sharesHistory(const crdt::VersionVector& mine, const crdt::VersionVector& t
 
 Status webOnly() { return Status::invalidArgument(kWebOnlyMessage); }
 
+struct RecordsRead {
+  bool pending = false;           // a record's predecessors are missing
+  std::optional<StoreHold> hold;  // some record does not open
+};
+
+// Imports every journal record into `model`; a record that does not open is
+// skipped, and named in the hold it asks for.
+RecordsRead importRecords(model::ProjectModel& model, const std::vector<std::string>& records,
+                          const std::string& journalPath) {
+  RecordsRead read;
+  std::size_t unopened = 0, first = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Result<crdt::ImportResult> imported = model.doc().import(toBytes(records[i]));
+    if (imported.isOk() && !imported->pending.empty()) read.pending = true;
+    if (!imported.isOk() && unopened++ == 0) first = i;
+  }
+  if (unopened > 0) {
+    read.hold = StoreHold{HoldReason::kUnreadableRecord,
+                          "record " + std::to_string(first + 1) + " of " +
+                              std::to_string(records.size()) + " of " + journalPath +
+                              " does not open (" + std::to_string(unopened) + " in all)"};
+  }
+  return read;
+}
+
+// The folder of the box must be one: a file in its place is reported as it is.
+Status requireBoxFolder(FileSystem& fs, const std::string& folder) {
+  Result<std::vector<std::string>> entries = fs.listFolder(folder);
+  if (entries.isOk() || entries.status().code() == StatusCode::kNotFound) return Status::ok();
+  return entries.status();
+}
+
 }  // namespace
 
 Status undecodableBox(const Status& decodeFailure) {
@@ -60,6 +92,35 @@ Result<std::unique_ptr<model::ProjectModel>> decodeBox(std::string_view bytes,
   if (!model.isOk()) return undecodableBox(model.status());
   VELISK_RETURN_IF_ERROR((*model)->requireKnownSchema());
   return model;
+}
+
+Result<InspectedBox> inspectBox(FileSystem& fs, const std::string& boxPath, model::ModelEnv env) {
+  const std::string folder = parentFolder(boxPath);
+  VELISK_RETURN_IF_ERROR(requireBoxFolder(fs, folder));
+  Result<std::string> bytes = fs.readFile(boxPath);
+  if (bytes.status().code() == StatusCode::kNotFound) {
+    return Status::notFound("no box in " + (folder.empty() ? std::string(".") : folder));
+  }
+  if (!bytes.isOk()) return bytes.status();
+  auto model = decodeBox(*bytes, std::move(env));
+  if (!model.isOk()) return model.status();
+  InspectedBox inspected;
+  inspected.model = std::move(*model);
+  const std::string journalPath = journalPathFor(boxPath);
+  Result<JournalContents> journal = readJournal(fs, journalPath);
+  if (journal.status().code() == StatusCode::kUnsupportedVersion) {
+    inspected.hold = StoreHold{HoldReason::kNewerJournal, journal.status().message()};
+  } else if (journal.isOk()) {
+    inspected.records = journal->records.size();
+    inspected.hold = importRecords(*inspected.model, journal->records, journalPath).hold;
+    if (journal->end != JournalEnd::kClean) inspected.journalProblem = journal->problem;
+  } else if (journal.status().code() == StatusCode::kCorruption) {
+    inspected.journalProblem = journal.status().message();
+  } else if (journal.status().code() != StatusCode::kNotFound) {
+    return journal.status();
+  }
+  VELISK_RETURN_IF_ERROR(inspected.model->requireKnownSchema());
+  return inspected;
 }
 
 std::string proposedProjectFileName(const model::Project& project) {
@@ -111,12 +172,6 @@ Result<bool> DesktopBoxStore::importShared(model::ProjectModel& model, const std
   return true;
 }
 
-bool DesktopBoxStore::importRecord(model::ProjectModel& model, const std::string& bytes) {
-  Result<crdt::ImportResult> imported = model.doc().import(toBytes(bytes));
-  if (imported.isOk() && !imported->pending.empty()) journalHoldsPending_ = true;
-  return imported.isOk();
-}
-
 Status DesktopBoxStore::heldStatus() const {
   return Status::busy("read-only until the writer chooses: " + hold_->detail);
 }
@@ -131,18 +186,10 @@ Status DesktopBoxStore::openJournal(model::ProjectModel* model, std::uint64_t ba
   }
   if (!opened.isOk()) return opened.status();
   if (model) {
-    const std::vector<std::string>& records = opened->contents.records;
-    std::size_t unopened = 0, first = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (!importRecord(*model, records[i]) && unopened++ == 0) first = i;
-    }
-    if (unopened > 0 && !hold_ && !unopenedRecordsKept_) {
-      // The records that do open are shown; the journal stays as it is.
-      hold_ = StoreHold{HoldReason::kUnreadableRecord,
-                        "record " + std::to_string(first + 1) + " of " +
-                            std::to_string(records.size()) + " of " + journalPath_ +
-                            " does not open (" + std::to_string(unopened) + " in all)"};
-    }
+    RecordsRead read = importRecords(*model, opened->contents.records, journalPath_);
+    if (read.pending) journalHoldsPending_ = true;
+    // The records that do open are shown; the journal stays as it is.
+    if (read.hold && !hold_ && !unopenedRecordsKept_) hold_ = read.hold;
   }
   journal_ = std::move(opened->journal);
   return Status::ok();
@@ -179,6 +226,10 @@ Result<LoadedBox> DesktopBoxStore::load(
   LoadedBox loaded;
   hold_.reset();
   unopenedRecordsKept_ = false;
+  VELISK_RETURN_IF_ERROR(requireBoxFolder(*fs_, folder_));
+  // Temporary files of whole-file writes a crash cut short; tidying is a
+  // convenience, its failure changes nothing.
+  (void)fs_->removeStaleTemporaries(folder_, kStaleTemporaryAge);
   Result<std::string> bytes = fs_->readFile(boxPath_);
   // A file that could not be read now may read next time: nothing moves.
   if (!bytes.isOk() && bytes.status().code() != StatusCode::kNotFound) return bytes.status();

@@ -145,4 +145,9 @@ Status FaultInjectingFileSystem::syncFolder(const std::string& path) {
   return base_->syncFolder(path);
 }
 
+Result<std::size_t> FaultInjectingFileSystem::removeStaleTemporaries(const std::string& path,
+                                                                     std::chrono::seconds age) {
+  return base_->removeStaleTemporaries(path, age);
+}
+
 }  // namespace velisk::store

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ namespace {
 // The prefix of the temporary files of `writeFileAtomic`; a leftover one (after
 // a crash between creation and rename) is never read as data.
 constexpr std::string_view kTemporaryPrefix = ".velisk-tmp-";
+
+// Whether `name` is one of the temporary files `writeFileAtomic` makes:
+// the prefix, the target's name, "-" and the six characters of mkostemp.
+bool isOwnTemporary(std::string_view name) {
+  constexpr std::size_t kRandom = 6;
+  if (!name.starts_with(kTemporaryPrefix) || name.size() < kTemporaryPrefix.size() + 2 + kRandom ||
+      name[name.size() - kRandom - 1] != '-') {
+    return false;
+  }
+  return std::all_of(name.end() - kRandom, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
 
 // An open descriptor, closed when it goes out of scope.
 class Descriptor {
@@ -211,6 +225,25 @@ class PosixFileSystem final : public FileSystem {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return errnoStatus(errno, "look up", path);
     return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  Result<std::size_t> removeStaleTemporaries(const std::string& path,
+                                             std::chrono::seconds age) override {
+    Result<std::vector<std::string>> names = listFolder(path);
+    if (!names.isOk()) return names.status();
+    std::size_t removed = 0;
+    std::time_t now = ::time(nullptr);
+    for (const std::string& name : *names) {
+      if (!isOwnTemporary(name)) continue;
+      std::string file = joinPath(path, name);
+      struct stat info;
+      // lstat: a link of that name is not ours to follow.
+      if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      if (now - info.st_mtime < age.count()) continue;  // a write may still be going on
+      if (::unlink(file.c_str()) == 0) ++removed;
+    }
+    if (removed > 0) VELISK_RETURN_IF_ERROR(syncFolder(path));
+    return removed;
   }
 
   Status syncFolder(const std::string& path) override {

@@ -3,6 +3,7 @@
 // compaction and the merge before writing, and project files by path.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ inline constexpr std::string_view kDefaultBoxId = "default";
 // The message of the operations that exist only on the web road.
 inline constexpr std::string_view kWebOnlyMessage =
     "boîtes multiples : web/PWA seulement pour l'instant (desktop hors périmètre)";
+// A temporary file of a whole-file write that nothing wrote to for this long
+// belongs to a write a crash cut short: opening the box removes it. Every
+// write call moves the file's time, and no flush of a box takes minutes.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{600};
 // A compaction runs this long after the last save that appended an increment...
 inline constexpr double kCompactionDelayMs = 5000;
 // ...or at once when the journal holds this many increments.
@@ -85,6 +90,20 @@ struct LoadedBox {
 // "not a Velisk box" for a file of another kind, "damaged Velisk box (...)"
 // otherwise; kCorruption.
 Status undecodableBox(const Status& decodeFailure);
+
+// What `velisk check` reads of a box, written nowhere.
+struct InspectedBox {
+  std::unique_ptr<model::ProjectModel> model;  // the snapshot and every record that opens
+  std::size_t records = 0;                     // intact journal records
+  std::optional<StoreHold> hold;               // why opening would be read-only
+  std::string journalProblem;                  // a torn or damaged journal
+};
+
+// Reads the box at `boxPath` and its journal as `DesktopBoxStore::load`
+// does, changing nothing: kNotFound ("no box in FOLDER") when there is no box
+// file; an undecodable file is kCorruption (`undecodableBox`) and stays where
+// it is; kUnsupportedVersion and kIOError as for `load`.
+Result<InspectedBox> inspectBox(FileSystem& fs, const std::string& boxPath, model::ModelEnv env);
 
 // Decodes a box's bytes and checks its format version without writing
 // anything: kCorruption (`undecodableBox`) or kUnsupportedVersion for a
@@ -184,8 +203,6 @@ class DesktopBoxStore {
   // Imports `bytes` when they share the model's history; whether they do. A
   // blob that does not decode is kCorruption.
   Result<bool> importShared(model::ProjectModel& model, const std::string& bytes);
-  // Imports one journal record of this box; false when it does not open.
-  bool importRecord(model::ProjectModel& model, const std::string& bytes);
   // Opens (or reopens) the journal writer, importing the records it holds.
   Status openJournal(model::ProjectModel* model, std::uint64_t baseForNew);
   void scheduleCompaction();

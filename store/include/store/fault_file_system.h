@@ -66,6 +66,8 @@ class FaultInjectingFileSystem final : public FileSystem {
   Result<bool> exists(const std::string& path) override;
   Result<std::uint64_t> fileSize(const std::string& path) override;
   Status syncFolder(const std::string& path) override;
+  Result<std::size_t> removeStaleTemporaries(const std::string& path,
+                                             std::chrono::seconds age) override;
 
  private:
   // Counts one write; a failed status when this write is to fail.

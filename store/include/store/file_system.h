@@ -3,6 +3,7 @@
 // Also the classification of file failures that the interface turns into words.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -119,6 +120,16 @@ class FileSystem {
 
   // Flushes the entries of the folder at `path` (creations, renames, removals).
   [[nodiscard]] virtual Status syncFolder(const std::string& path) = 0;
+
+  // Removes the temporary files `writeFileAtomic` left in the folder at `path`
+  // (a crash between creating one and renaming it) that nothing wrote to for
+  // `age`; no other file. Returns how many went. The default has none.
+  [[nodiscard]] virtual Result<std::size_t> removeStaleTemporaries(const std::string& path,
+                                                                   std::chrono::seconds age) {
+    (void)path;
+    (void)age;
+    return std::size_t(0);
+  }
 };
 
 // The real file system of the machine (POSIX calls). Stateless, so one

@@ -233,8 +233,8 @@ TEST_F(ActiveBoxTest, StartUpTakesWordCountsFromTheCacheWhenTheTextIsUnchanged) 
   // from a recount) only when the length and the hash still match.
   for (const Case& c : {
            Case{"matching",
-                "{\"v\":1,\"docs\":{\"" + scene_ + "\":[" + length + "," + hash + ",40]}}", 40},
-           Case{"other hash", "{\"v\":1,\"docs\":{\"" + scene_ + "\":[" + length + ",1,40]}}", 4},
+                "{\"v\":2,\"docs\":{\"" + scene_ + "\":[" + length + "," + hash + ",40]}}", 40},
+           Case{"other hash", "{\"v\":2,\"docs\":{\"" + scene_ + "\":[" + length + ",1,40]}}", 4},
            Case{"unreadable", "{not json", 4},
        }) {
     SCOPED_TRACE(c.name);

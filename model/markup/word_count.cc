@@ -18,13 +18,20 @@ namespace {
 using markup_internal::codePointAt;
 using markup_internal::codePointBefore;
 
+// The version of the persisted counts: a count stored under another one was
+// made by another rule (before 2: the process locale's word rules).
+constexpr int kCacheVersion = 2;
+
 // One word break iterator and one scratch buffer per thread, reused by every
-// count so that counting allocates nothing once warm.
+// count so that counting allocates nothing once warm. The iterator follows the
+// root locale's rules, never the process locale's: a box counts the same
+// under every LANG (the POSIX locale's rules would split "U.S.A." and e-mail
+// addresses).
 class Segmenter {
  public:
   Segmenter() {
     UErrorCode status = U_ZERO_ERROR;
-    iterator_ = ubrk_open(UBRK_WORD, nullptr, nullptr, 0, &status);
+    iterator_ = ubrk_open(UBRK_WORD, "root", nullptr, 0, &status);
     if (U_FAILURE(status)) iterator_ = nullptr;
   }
   ~Segmenter() {
@@ -124,7 +131,7 @@ std::string WordCounter::toJson() const {
       [&docs](const std::string& id, std::size_t length, std::uint64_t hash, std::int64_t count) {
         docs[id] = nlohmann::json::array({length, hash, count});
       });
-  return nlohmann::json{{"v", 1}, {"docs", std::move(docs)}}.dump();
+  return nlohmann::json{{"v", kCacheVersion}, {"docs", std::move(docs)}}.dump();
 }
 
 namespace {
@@ -151,7 +158,7 @@ void WordCounter::seedFromJson(std::string_view json, const std::vector<DocText>
   if (!root.is_object()) return;
   const auto version = root.find("v");
   const auto stored = root.find("docs");
-  if (version == root.end() || wholeNumber(*version) != 1 || stored == root.end() ||
+  if (version == root.end() || wholeNumber(*version) != kCacheVersion || stored == root.end() ||
       !stored->is_object()) {
     return;
   }

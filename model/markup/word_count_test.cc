@@ -3,6 +3,9 @@
 #include "model/word_count.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
+
+#include <thread>
 
 #include "markup/test_util.h"
 
@@ -73,7 +76,7 @@ TEST(WordCounter, PersistedFormSeedsOnlyMatchingEntries) {
   first.sceneWordCount("b", b);
   const std::string json = first.toJson();
   EXPECT_EQ(json, "{\"docs\":{\"a\":[10," + std::to_string(cyrb53(a)) + ",2],\"b\":[5," +
-                      std::to_string(cyrb53(b)) + ",1]},\"v\":1}");
+                      std::to_string(cyrb53(b)) + ",1]},\"v\":2}");
 
   WordCounter second;
   const std::u16string changed = u"gamma delta";
@@ -82,17 +85,16 @@ TEST(WordCounter, PersistedFormSeedsOnlyMatchingEntries) {
 
   // A seeded count is trusted as it stands: here a deliberately wrong one.
   WordCounter third;
-  third.seedFromJson("{\"v\":1,\"docs\":{\"a\":[10," + std::to_string(cyrb53(a)) + ",7]}}",
+  third.seedFromJson("{\"v\":2,\"docs\":{\"a\":[10," + std::to_string(cyrb53(a)) + ",7]}}",
                      {{"a", "", a}});
   EXPECT_EQ(third.sceneWordCount("a", a), 7);
 
-  const char* ignored[] = {"not json",
-                           "[]",
-                           "{\"v\":2,\"docs\":{}}",
-                           "{\"v\":1}",
-                           "{\"v\":1,\"docs\":{\"a\":[10]}}",
-                           "{\"v\":1,\"docs\":{\"a\":\"x\"}}"};
-  for (const char* bad : ignored) {
+  const std::string ignored[] = {
+      "not json", "[]", "{\"v\":3,\"docs\":{}}",
+      // counted under the process locale, before the root rules
+      "{\"v\":1,\"docs\":{\"a\":[10," + std::to_string(cyrb53(a)) + ",2]}}", "{\"v\":2}",
+      "{\"v\":2,\"docs\":{\"a\":[10]}}", "{\"v\":2,\"docs\":{\"a\":\"x\"}}"};
+  for (const std::string& bad : ignored) {
     WordCounter c;
     c.seedFromJson(bad, {{"a", "", a}});
     EXPECT_EQ(c.size(), 0U) << bad;
@@ -100,10 +102,29 @@ TEST(WordCounter, PersistedFormSeedsOnlyMatchingEntries) {
   for (const char* count : {"-1", "2.5", "\"2\""}) {
     WordCounter c;
     c.seedFromJson(
-        "{\"v\":1,\"docs\":{\"a\":[10," + std::to_string(cyrb53(a)) + "," + count + "]}}",
+        "{\"v\":2,\"docs\":{\"a\":[10," + std::to_string(cyrb53(a)) + "," + count + "]}}",
         {{"a", "", a}});
     EXPECT_EQ(c.size(), 0U) << count;
   }
+}
+
+// The POSIX locale's word rules (the default under LANG=C) split abbreviations
+// and addresses: counts follow the root rules whatever the process locale.
+TEST(CountWords, DoNotDependOnTheProcessLocale) {
+  const std::u16string text =
+      u"The U.S.A. office wrote to jane.doe@example.com at 3.45 p.m. today.";
+  std::int64_t asRoot = countWords(text);
+  std::int64_t underPosix = -1;
+  std::thread([&] {  // a fresh thread makes its own iterator
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US_POSIX", &status);
+    underPosix = countWords(text);
+  })
+      .join();
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setDefault("en_US", &status);
+  EXPECT_EQ(underPosix, asRoot);
+  EXPECT_EQ(asRoot, 10);
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ class WordCounter {
   // and their sum.
   WordTotals wordTotals(const std::vector<DocText>& docs);
 
-  // The persisted form: {"v":1,"docs":{id:[content length, hash, count]}}.
+  // The persisted form: {"v":2,"docs":{id:[content length, hash, count]}};
+  // a cache of another version is not seeded (its counts followed other rules).
   std::string toJson() const;
   // Seeds the cache from a persisted form: an entry is kept only when its doc is
   // in `docs` with a content of that length and hash and its count is a

@@ -27,6 +27,21 @@ constexpr const char* kBoxMethodPrefixes[] = {
     "project.",   "text.",    "topic.",  "save.",  "cmd.",    "edit.", "versions.",
     "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node."};
 
+// Why the box did not open, as the page tells the writer: "newer" (a newer
+// format), "permission", "quota" or "io" (a read failed), "other".
+Json openFailureJson(const Status& why) {
+  std::string kind = "other";
+  if (why.code() == StatusCode::kUnsupportedVersion) {
+    kind = "newer";
+  } else if (why.code() == StatusCode::kIOError) {
+    store::IoFailure failure = store::classifyIoFailure(why);
+    kind = failure == store::IoFailure::kPermission ? "permission"
+           : failure == store::IoFailure::kQuota    ? "quota"
+                                                    : "io";
+  }
+  return Json{{"kind", kind}, {"message", why.message()}};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::string>& dataDir,
@@ -54,29 +69,47 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
   addNoProjectFileMethods(session->dispatcher_);
   session->core_ = std::make_unique<EventLoop>();
   CoreSession* s = session.get();
-  s->core_->post([s] {
-    auto box = OpenBox::open(s->fs_.get(), s->storage_.get(), s->dataFolder_, s->core_.get());
-    if (!box) {
-      for (const char* prefix : kBoxMethodPrefixes)
-        s->dispatcher_.refusePrefix(prefix, box.status());
-      return;
-    }
-    s->box_ = std::move(*box);
-    s->publisher_ = std::make_unique<BoxPublisher>(s->box_.get(), &s->peers_, &s->topics_);
-    addBoxMethods(s->dispatcher_, s->box_.get(), s->publisher_.get(), &s->topics_);
-    addVersionMethods(s->dispatcher_, s->box_.get(), &s->topics_);
-    s->binder_ = std::make_unique<BinderPublisher>(s->box_.get(), &s->peers_, s->storage_.get());
-    s->publisher_->addListener([s] { s->binder_->publish(); });
-    addBinderMethods(s->dispatcher_, s->binder_.get());
-    addReadingMethods(s->dispatcher_, s->box_.get());
-    addShellMethods(s->dispatcher_, s->box_.get(), s->storage_.get(),
-                    [] { return store::TimerQueue::systemNowMs(); });
-    addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
-    addMetaMethods(s->dispatcher_, s->box_.get());
-    addPassageMethods(s->dispatcher_, s->box_.get());
-    defineStripTopic(&s->topics_, s->box_.get());
-  });
+  addOpeningMethods(s);
+  s->core_->post([s] { s->openDefaultBox(); });
   return session;
+}
+
+void CoreSession::addOpeningMethods(CoreSession* s) {
+  s->dispatcher_.add("box.state", [s](const Json&) -> Result<Json> {
+    if (s->box_) return Json{{"open", true}};
+    return Json{{"open", false}, {"failure", openFailureJson(s->openFailure_)}};
+  });
+  s->dispatcher_.add("box.retry", [s](const Json&) -> Result<Json> {
+    // After this request's answer: the methods of the box are added then.
+    if (!s->box_) s->core_->post([s] { s->openDefaultBox(); });
+    return Json::object();
+  });
+}
+
+void CoreSession::openDefaultBox() {
+  CoreSession* s = this;
+  auto box = OpenBox::open(s->fs_.get(), s->storage_.get(), s->dataFolder_, s->core_.get());
+  s->dispatcher_.clearRefusals();
+  if (!box) {
+    s->openFailure_ = box.status();
+    for (const char* prefix : kBoxMethodPrefixes) s->dispatcher_.refusePrefix(prefix, box.status());
+    return;
+  }
+  s->openFailure_ = Status::ok();
+  s->box_ = std::move(*box);
+  s->publisher_ = std::make_unique<BoxPublisher>(s->box_.get(), &s->peers_, &s->topics_);
+  addBoxMethods(s->dispatcher_, s->box_.get(), s->publisher_.get(), &s->topics_);
+  addVersionMethods(s->dispatcher_, s->box_.get(), &s->topics_);
+  s->binder_ = std::make_unique<BinderPublisher>(s->box_.get(), &s->peers_, s->storage_.get());
+  s->publisher_->addListener([s] { s->binder_->publish(); });
+  addBinderMethods(s->dispatcher_, s->binder_.get());
+  addReadingMethods(s->dispatcher_, s->box_.get());
+  addShellMethods(s->dispatcher_, s->box_.get(), s->storage_.get(),
+                  [] { return store::TimerQueue::systemNowMs(); });
+  addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
+  addMetaMethods(s->dispatcher_, s->box_.get());
+  addPassageMethods(s->dispatcher_, s->box_.get());
+  defineStripTopic(&s->topics_, s->box_.get());
 }
 
 CoreSession::~CoreSession() { stop(); }

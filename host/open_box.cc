@@ -96,6 +96,23 @@ Json saveStatusJson(const store::SaveStatus& status) {
   return json;
 }
 
+// How the box opened, for the page's banner: a file kept aside under its new
+// name, or why the box is read-only.
+Json openingJson(const store::ActiveBox::Opening& opening) {
+  const char* outcome = opening.outcome == store::OpenOutcome::kOpened ? "opened"
+                        : opening.outcome == store::OpenOutcome::kNew  ? "new"
+                                                                       : "movedAside";
+  Json json{{"outcome", outcome}, {"keptAs", opening.movedAside}, {"hold", nullptr}};
+  if (!opening.problem.isOk()) json["problem"] = opening.problem.message();
+  if (opening.hold) {
+    json["hold"] =
+        Json{{"reason",
+              opening.hold->reason == store::HoldReason::kNewerJournal ? "newerJournal" : "record"},
+             {"detail", opening.hold->detail}};
+  }
+  return json;
+}
+
 Json revisionsJson(const model::Project& project, const TextChannel& texts) {
   Json revs = Json::object();
   project.nodes.forEach([&](const model::NodePtr& node) {
@@ -234,9 +251,15 @@ void addBoxMethods(Dispatcher& dispatcher, OpenBox* open, BoxPublisher* publishe
     return Json{{"project", projectToJson(project)},
                 {"boxId", box.boxes().current()},
                 {"revs", revisionsJson(project, publisher->texts())},
-                {"readOnly", box.detached()},
+                {"readOnly", !box.requireWritable().isOk()},
                 {"words", box.words()},
-                {"save", saveStatusJson(open->saveStatus())}};
+                {"save", saveStatusJson(open->saveStatus())},
+                {"opening", openingJson(box.opening())}};
+  });
+  dispatcher.add("box.releaseHold", [open](const Json&) -> Result<Json> {
+    auto kept = open->box().releaseHold();
+    if (!kept) return kept.status();
+    return Json{{"kept", *kept}};
   });
   dispatcher.add("project.setContent", [open](const Json& params) -> Result<Json> {
     store::ActiveBox& box = open->box();

@@ -28,7 +28,9 @@ class CoreSession {
   // platform's), makes it, opens local storage (a file that cannot be read
   // starts empty: said on `warnings`) and registers the core's methods.
   // The default box is opened on the core thread before any request is
-  // handled; a box that cannot be opened leaves its methods answering so.
+  // handled; a box that cannot be opened leaves its methods answering so,
+  // `box.state` says why and `box.retry` tries again (nothing is written
+  // until it opens).
   static Result<std::unique_ptr<CoreSession>> open(const std::optional<std::string>& dataDir,
                                                    std::ostream& warnings);
   ~CoreSession();
@@ -55,6 +57,11 @@ class CoreSession {
 
  private:
   CoreSession() = default;
+  // Opens the default box and adds its methods; on failure refuses them with
+  // the reason, kept in `openFailure_`. Core thread only.
+  void openDefaultBox();
+  // `box.state` and `box.retry`.
+  static void addOpeningMethods(CoreSession* s);
 
   std::string dataFolder_;
   std::unique_ptr<store::FileSystem> fs_;
@@ -67,6 +74,7 @@ class CoreSession {
   std::unique_ptr<BoxPublisher> publisher_;  // core thread only; goes before box_
   std::unique_ptr<BinderPublisher> binder_;  // core thread only; goes before publisher_
   std::unique_ptr<EventLoop> core_;
+  Status openFailure_;  // why the box is not open; core thread only
 };
 
 }  // namespace velisk::host

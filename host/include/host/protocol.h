@@ -64,6 +64,8 @@ class Dispatcher {
   // Answers `why` to every method starting with `prefix` that is not added
   // (what the box's methods answer when the box could not be opened).
   void refusePrefix(std::string prefix, Status why);
+  // Forgets every refusal (before the box is opened again).
+  void clearRefusals() { refused_.clear(); }
   // Runs after each request's method, before its answer is returned, so the
   // events a change causes reach the page before the answer does.
   void setAfterEach(std::function<void()> afterEach) { afterEach_ = std::move(afterEach); }

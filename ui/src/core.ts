@@ -25,7 +25,23 @@ export interface SaveStatus {
   at: number | null;
 }
 
+// How the box opened (`project.full`'s "opening"): a file that could not be
+// read, kept under a new name, or why the box is read-only.
+export interface BoxOpening {
+  outcome: "opened" | "new" | "movedAside";
+  keptAs: string[];
+  problem?: string;
+  hold: { reason: "record" | "newerJournal"; detail: string } | null;
+}
+
+// Why the box did not open at all (`box.state`).
+export interface OpeningFailure {
+  kind: "io" | "permission" | "quota" | "newer" | "other";
+  message: string;
+}
+
 export interface FullProject {
+  opening?: BoxOpening;
   project: Project;
   // The open box's id (keys the per-box preferences).
   boxId?: string;
@@ -135,6 +151,7 @@ export type CoreCalls = Pick<
   | "projectFile"
   | "desktop"
   | "returnBanner"
+  | "releaseHold"
 >;
 
 export class Core {
@@ -167,6 +184,13 @@ export class Core {
 
   projectFull(): Promise<FullProject> {
     return this.client.request<FullProject>("project.full");
+  }
+
+  // The writer chose to edit a box held read-only; resolves with where the
+  // journal was kept.
+  async releaseHold(): Promise<string> {
+    const { kept } = await this.client.request<{ kept: string }>("box.releaseHold");
+    return kept;
   }
 
   setContent(id: NodeId, content: string): Promise<void> {

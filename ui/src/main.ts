@@ -7,6 +7,7 @@ import { withoutAddressParams } from "./logic/address";
 import { CoreClient } from "./protocol";
 import { startShell } from "./state/shell";
 import { mountApp } from "./views/app";
+import { showOpeningFailure } from "./views/opening_failure";
 
 async function start(): Promise<void> {
   const [client] = await Promise.all([CoreClient.connect(window.location), loadEditorRules()]);
@@ -16,7 +17,12 @@ async function start(): Promise<void> {
     reload: () => window.location.reload(),
     isPhone: () => window.matchMedia("(max-width: 700px)").matches,
     width: () => window.innerWidth,
+  }).catch(async (error: unknown) => {
+    // The box could not be opened: say why, with "try again".
+    if (await showOpeningFailure(client, document.getElementById("app")!)) return null;
+    throw error;
   });
+  if (!shell) return;
   const search = withoutAddressParams(window.location.search);
   if (search !== window.location.search) {
     history.replaceState(history.state, "", `${window.location.pathname}${search}${window.location.hash}`);

@@ -44,6 +44,7 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     command: async () => ({}),
     projectFile: async () => null,
     returnBanner: async () => null,
+    releaseHold: async () => "",
     desktop: false,
     versionsList: async () => ({ versions: [], total: 0 }),
     versionsMark: async () => {},

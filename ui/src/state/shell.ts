@@ -3,7 +3,14 @@
 // store), the save badge and the status message; and the commands that change
 // them. No view code here.
 import { languages, tables } from "velisk:messages";
-import { readSaveStatus, type CommandResult, type CoreCalls, type CoreEvents, type SaveStatus } from "../core";
+import {
+  readSaveStatus,
+  type BoxOpening,
+  type CommandResult,
+  type CoreCalls,
+  type CoreEvents,
+  type SaveStatus,
+} from "../core";
 import { escapeStep, type EscapeLayer, type ShortcutCommand } from "../logic/shortcuts";
 import type { Hello } from "../protocol";
 import { nodeId, type NodeId } from "../ids";
@@ -77,6 +84,9 @@ export class Shell {
   // Several scenes open together; its primary is the selected node.
   readonly multi: Signal<MultiSelection | null>;
   readonly readOnly = signal(false);
+  // How the box opened: a file kept aside, or why it is read-only (null:
+  // nothing to say).
+  readonly opening = signal<BoxOpening | null>(null);
   readonly saveOutcome = signal<SaveOutcome>("none");
   // When the last save succeeded, as the core said (ms since the epoch).
   readonly savedAt = signal<number | null>(null);
@@ -416,6 +426,18 @@ export class Shell {
     void this.runCommand(which === "undo" ? "edit.undo" : "edit.redo", { open: this.openScenes() });
   }
 
+  // The writer chose to edit a box held read-only: its journal is kept aside
+  // and the box writable again. Resolves false when the core refused.
+  async releaseHold(): Promise<boolean> {
+    try {
+      await this.core.releaseHold();
+      await this.refreshProject();
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
   // The return banner's figures, once per opening (null: none to show).
   async returnBanner(): Promise<{ words: number; latestDay: string } | null> {
     try {
@@ -529,6 +551,7 @@ export class Shell {
     const full = await this.core.projectFull();
     this.revs = full.revs ?? {};
     this.readOnly.value = full.readOnly === true;
+    this.opening.value = full.opening ?? null;
     this.project.value = full.project;
     this.words.value = full.words;
   }
@@ -649,6 +672,7 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
   const made = new Shell(core, page, chosen.language, hello, stored, full.project, full.words);
   made.takeSave(readSaveStatus(full.save));
   made.adoptRevisions(full.revs ?? {}, full.readOnly === true);
+  made.opening.value = full.opening ?? null;
   shell = made;
   for (const [name, payload] of early) made.takeEvent(name, payload as never);
   if (globalThis.sessionStorage?.getItem(kOpenedFlag)) {

@@ -11,6 +11,7 @@ import { closeOnDragDown } from "./drawer_drag";
 import { shortcutOf, type ShortcutCommand } from "../logic/shortcuts";
 import { h } from "./dom";
 import { showReturnBanner } from "./return_banner";
+import { openingBanner } from "./opening_banner";
 import { helpPanel } from "./help";
 import { inspectorView } from "./inspector";
 import { mainView } from "./main_view";
@@ -77,6 +78,7 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   const banners = h("div", { class: "banners" });
   void showReturnBanner(shell, banners);
   const main = h("main", { class: "main" },
+    openingBanner(shell),
     banners,
     viewsBar(shell, () => (drawer.value = true)),
     pastVersionBanner(shell),

@@ -1,0 +1,102 @@
+// End-to-end tests of how the window tells the box's opening, on `velisk
+// serve` in Debian's chromium: a box file with one flipped bit is kept under
+// its new name and the window says so; a box that cannot be read now shows
+// the card with "try again", and nothing is written until it opens. Each case
+// prepares the data folder between two runs of the server. Exits 77
+// (skipped) without chromium. With VELISK_ARTIFACTS set, saves screenshots.
+// usage: node opening.mjs VELISK_EXECUTABLE CASE
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { findChromium, kSkipped, launch, serve, stop, welcome } from "./harness.mjs";
+import { en, expect, fill, Failure, ready } from "./page_helpers.mjs";
+
+const artifacts = process.env.VELISK_ARTIFACTS;
+
+// Serves `dataDir`, runs `body(page, address)` in a fresh page, then stops.
+async function withServer(executable, browser, dataDir, body) {
+  const { server, address } = await serve(executable, dataDir);
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  try {
+    await body(page, address);
+    expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  } finally {
+    await page.close();
+    await stop(server);
+  }
+}
+
+const cases = {
+  async KeptFileIsNamed(executable, browser, dataDir) {
+    await withServer(executable, browser, dataDir, (page, address) => welcome(page, address));
+    const box = join(dataDir, "tavlo", "project.tavlo");
+    const bytes = readFileSync(box);
+    bytes[Math.floor(bytes.length / 2)] ^= 0x10; // one flipped bit
+    writeFileSync(box, bytes);
+    await withServer(executable, browser, dataDir, async (page, address) => {
+      await page.goto(address);
+      await ready(page);
+      const banner = await page.waitForSelector(".opening-banner:not([hidden])");
+      const kept = readdirSync(join(dataDir, "tavlo")).find((n) => /^project\.unreadable-\d{4}-\d\d-\d\d\.tavlo$/.test(n));
+      expect(kept !== undefined, `the kept file: ${readdirSync(join(dataDir, "tavlo"))}`);
+      const text = await banner.textContent();
+      expect(text.includes(fill(en.opening_kept, { name: kept })), `the message names the kept file: ${text}`);
+      expect(text.includes(join(dataDir, "tavlo", kept)), `and its whole path: ${text}`);
+      expect(readFileSync(join(dataDir, "tavlo", kept)).equals(bytes), "kept byte for byte");
+      if (artifacts) await page.screenshot({ path: join(artifacts, "opening-kept.png") });
+      await page.click('.opening-banner [data-action="close"]');
+      await page.waitForSelector(".opening-banner", { state: "hidden" });
+    });
+  },
+
+  async CouldNotReadTryAgain(executable, browser, dataDir) {
+    const folder = join(dataDir, "tavlo");
+    writeFileSync(folder, "a file where the box folder goes");
+    await withServer(executable, browser, dataDir, async (page, address) => {
+      await page.goto(address);
+      const card = await page.waitForSelector(".opening-failure .card", { timeout: 30000 });
+      const text = await card.textContent();
+      expect(text.includes(en.opening_failed_title) && text.includes(en.opening_failed_io), `the card: ${text}`);
+      expect(text.includes(folder), `the card names the file: ${text}`);
+      if (artifacts) await page.screenshot({ path: join(artifacts, "opening-failed.png") });
+      expect(statSync(folder).isFile(), "nothing moved or written");
+      rmSync(folder);
+      await page.click('.opening-failure [data-action="retry"]');
+      await ready(page);
+      expect(existsSync(join(folder, "project.tavlo")), "the box opened and was saved");
+    });
+  },
+};
+
+const [executable, name] = process.argv.slice(2);
+async function main() {
+  const run = cases[name];
+  if (!run) throw new Error(`unknown case: ${name}`);
+  const browserPath = findChromium();
+  if (!browserPath) {
+    console.log("opening: skipped, chromium is not installed (or set VELISK_CHROMIUM)");
+    return kSkipped;
+  }
+  const dataDir = mkdtempSync(join(tmpdir(), "velisk-e2e-"));
+  const browser = await launch(browserPath);
+  try {
+    await run(executable, browser, dataDir);
+    return 0;
+  } catch (error) {
+    if (!(error instanceof Failure)) throw error;
+    console.error(`opening ${name}: ${error.message}`);
+    return 1;
+  } finally {
+    await browser.close();
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+main().then(
+  (code) => process.exit(code),
+  (error) => {
+    console.error(`opening: ${error.message}`);
+    process.exit(1);
+  },
+);

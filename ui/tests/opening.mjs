@@ -9,9 +9,30 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, w
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { findChromium, kSkipped, launch, serve, stop, welcome } from "./harness.mjs";
-import { en, expect, fill, Failure, ready } from "./page_helpers.mjs";
+import { call, en, expect, fill, Failure, ready } from "./page_helpers.mjs";
 
 const artifacts = process.env.VELISK_ARTIFACTS;
+
+// CRC32 (zlib's), as the journal's records carry it.
+function crc32(bytes) {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
+// One journal record: checked length, then the payload and its check.
+function journalRecord(payload) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32LE(payload.length);
+  const head = Buffer.alloc(12);
+  length.copy(head, 0);
+  head.writeUInt32LE(crc32(length), 4);
+  head.writeUInt32LE(crc32(payload), 8);
+  return Buffer.concat([head, payload]);
+}
 
 // Serves `dataDir`, runs `body(page, address)` in a fresh page, then stops.
 async function withServer(executable, browser, dataDir, body) {
@@ -48,6 +69,30 @@ const cases = {
       if (artifacts) await page.screenshot({ path: join(artifacts, "opening-kept.png") });
       await page.click('.opening-banner [data-action="close"]');
       await page.waitForSelector(".opening-banner", { state: "hidden" });
+    });
+  },
+
+  // A journal record that passes its check but does not open: the box opens
+  // read-only, the journal untouched, until the writer edits anyway.
+  async HeldUntilTheWriterChooses(executable, browser, dataDir) {
+    await withServer(executable, browser, dataDir, (page, address) => welcome(page, address));
+    const journal = join(dataDir, "tavlo", "project.tavlo.journal");
+    const held = Buffer.concat([readFileSync(journal), journalRecord(Buffer.from("opens as nothing"))]);
+    writeFileSync(journal, held);
+    await withServer(executable, browser, dataDir, async (page, address) => {
+      await page.goto(address);
+      await ready(page);
+      const banner = await page.waitForSelector(".opening-banner:not([hidden])");
+      expect((await banner.textContent()).includes(en.opening_held_record), "the banner says why");
+      await page.waitForSelector(".binder-new", { state: "hidden" });
+      if (artifacts) await page.screenshot({ path: join(artifacts, "opening-held.png") });
+      expect(readFileSync(journal).equals(held), "the journal is untouched");
+      await page.click('.opening-banner [data-action="edit"]');
+      await page.waitForSelector(".opening-banner", { state: "hidden" });
+      await page.waitForSelector(".binder-new:not([hidden])");
+      expect((await call(page, "project.full")).readOnly === false, "the box is writable again");
+      const copies = readdirSync(join(dataDir, "tavlo")).filter((n) => n.includes(".unreadable-"));
+      expect(copies.length === 1 && readFileSync(join(dataDir, "tavlo", copies[0])).equals(held), `kept: ${copies}`);
     });
   },
 

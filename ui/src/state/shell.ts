@@ -426,6 +426,10 @@ export class Shell {
     void this.runCommand(which === "undo" ? "edit.undo" : "edit.redo", { open: this.openScenes() });
   }
 
+  heldReadOnly(): boolean {
+    return this.opening.peek()?.hold != null;
+  }
+
   // The writer chose to edit a box held read-only: its journal is kept aside
   // and the box writable again. Resolves false when the core refused.
   async releaseHold(): Promise<boolean> {

@@ -34,6 +34,8 @@ export interface VersionsHost {
   readonly message: Signal<Wording | null>;
   leavePastVersion: (() => void) | null;
   setView(view: View): void;
+  // Whether the box is read-only for another reason (held at its opening).
+  heldReadOnly?(): boolean;
 }
 
 // A restore the writer asked for, shown with its confirmation.
@@ -192,7 +194,7 @@ export class VersionsState {
   // Escape then returns to the present.
   private setViewing(id: string | null): void {
     this.viewing.value = id;
-    this.host.readOnly.value = id !== null;
+    this.host.readOnly.value = id !== null || this.host.heldReadOnly?.() === true;
     this.host.leavePastVersion = id === null ? null : () => void this.present();
   }
 

@@ -198,5 +198,35 @@ TEST(BoxOpeningOnDisk, OnlyStaleTemporaryFilesOfOurOwnWritesAreRemoved) {
                                           "project.tavlo.journal"}));
 }
 
+// A box file that is a pipe or a device fails the start at once, with the
+// special file left where it is.
+TEST(BoxOpeningOnDisk, ASpecialFileInPlaceOfTheBoxFailsTheStartAndStays) {
+  TestFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string tavlo = folder.path() + "/tavlo";
+  const std::string box = tavlo + "/project.tavlo";
+  for (bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a link to /dev/zero");
+    std::filesystem::remove_all(tavlo);
+    std::filesystem::create_directories(tavlo);
+    ASSERT_EQ(pipe ? ::mkfifo(box.c_str(), 0600) : ::symlink("/dev/zero", box.c_str()), 0);
+    auto fs = newPosixFileSystem();
+    ManualTimers timers(kTestStartMs);
+    SaveStatusBoard board;
+    DesktopBoxStore store(fs.get(), box, &timers, &board);
+    ActiveBoxEnv env;
+    env.store = &store;
+    auto started = ActiveBox::start(std::move(env));
+    ASSERT_FALSE(started.isOk());
+    EXPECT_EQ(started.status().code(), StatusCode::kIOError);
+    EXPECT_NE(started.status().message().find("not a regular file"), std::string::npos);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tavlo)) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"project.tavlo"});
+  }
+}
+
 }  // namespace
 }  // namespace velisk::store

@@ -1,10 +1,10 @@
 // The card shown instead of the window when the box could not be opened (a
 // read that failed now, a newer format): what happened, that nothing was
 // written, and "try again", which asks the core to open it anew.
-import { languages, tables } from "velisk:messages";
+import { tables } from "velisk:messages";
 import type { OpeningFailure } from "../core";
 import { failureKey } from "../logic/opening";
-import { chooseStartupLanguage, kLanguageKey, lookup } from "../logic/language";
+import { chooseStartupLanguage, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
 import type { CoreClient } from "../protocol";
 import { h } from "./dom";
 
@@ -18,13 +18,16 @@ async function failureOf(client: CoreClient): Promise<OpeningFailure | null> {
   }
 }
 
-async function languageOf(client: CoreClient): Promise<string> {
+// The interface's language, chosen as the shell chooses it (nothing stored).
+async function languageOf(client: CoreClient): Promise<LanguageCode> {
+  let stored: string | null = null;
   try {
     const { value } = await client.request<{ value: string | null }>("kv.get", { key: kLanguageKey });
-    return chooseStartupLanguage(typeof value === "string" ? value : null, window.location.search).language;
+    if (typeof value === "string") stored = value;
   } catch {
-    return languages[0]?.code ?? "en";
+    // the default language
   }
+  return chooseStartupLanguage(stored, window.location.search).language;
 }
 
 // Shows the card in `root` when the box is not open; resolves whether it did.
@@ -32,7 +35,7 @@ export async function showOpeningFailure(client: CoreClient, root: HTMLElement):
   const failure = await failureOf(client);
   if (!failure) return false;
   const language = await languageOf(client);
-  const t = (key: string): string => lookup(tables, language as never, key);
+  const t = (key: string): string => lookup(tables, language, key);
   const retry = h("button", { type: "button", class: "door primary", "data-action": "retry" }, t("opening_retry"));
   const detail = h("p", { class: "opening-detail" }, failure.message);
   retry.addEventListener("click", async () => {

@@ -214,7 +214,11 @@ struct WindowArgs {
 std::optional<WindowArgs> parseArgs(const std::vector<std::string>& args, std::ostream& err) {
   WindowArgs parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == store::kDataFolderOption && i + 1 < args.size()) {
+    if (args[i] == store::kDataFolderOption) {
+      if (i + 1 == args.size()) {
+        err << "velisk window: " << args[i] << " needs a value\n";
+        return std::nullopt;
+      }
       parsed.dataDir = args[++i];
     } else if (args[i] == "--smoke") {
       parsed.smoke = true;

@@ -109,6 +109,19 @@ TEST_F(ProjectFilesTest, ACancelOrADamagedFileChangesNothing) {
   ASSERT_TRUE(session_->fileSystem().writeFileAtomic(junk, "not a box").isOk());
   EXPECT_TRUE(pick("file.open", junk).contains("e"));
   EXPECT_EQ(sceneTitle(), "Kept");
+  // A box of a newer format is refused, and left as it is.
+  auto newer = model::ProjectModel::create();
+  ASSERT_TRUE(newer->doc().map("schema").set("version", 2.0).isOk());
+  newer->doc().commit("schema");
+  crdt::Bytes bytes = newer->snapshot();
+  std::string file = folder_ + "/newer.tavlo";
+  ASSERT_TRUE(
+      session_->fileSystem().writeFileAtomic(file, std::string(bytes.begin(), bytes.end())).isOk());
+  Json refused = pick("file.open", file);
+  ASSERT_TRUE(refused.contains("e")) << refused.dump();
+  EXPECT_NE(refused.dump().find("UnsupportedVersion"), std::string::npos) << refused.dump();
+  EXPECT_EQ(sceneTitle(), "Kept");
+  EXPECT_EQ(*session_->fileSystem().readFile(file), std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace

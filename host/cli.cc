@@ -102,7 +102,9 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const std::string boxPath = store::defaultBoxPath(*data);
   auto box = store::inspectBox(*fs, boxPath, model::ModelEnv::system());
   if (!box.isOk()) {
-    err << "velisk check: cannot open the box: " << box.status().message() << "\n";
+    bool absent = box.status().code() == StatusCode::kNotFound;
+    err << "velisk check: " << (absent ? "" : "cannot open the box: ") << box.status().message()
+        << "\n";
     return 1;
   }
   store::DerivedViewBuilder builder;

@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh >/dev/null
 build_dir=${VELISK_BUILD_DIR:-build}
-# Opens (or creates) the default box first and prints its figures and save status.
-"$build_dir/host/velisk" check "$@"
+# The application opens the default box (or makes it on the first run);
+# `velisk check` only reads one.
 exec "$build_dir/host/velisk" "$@"

@@ -52,7 +52,8 @@ Result<std::string> checkedPath(const PathContext& context, const Json& params, 
   auto base = params.find("base");
   if (base != params.end() && !base->is_null()) {
     if (!base->is_string() || base->get<std::string>() != "data") {
-      return Status::invalidArgument("unknown base: " + base->dump());
+      std::string named = base->is_string() ? base->get<std::string>() : base->type_name();
+      return Status::invalidArgument("unknown base: " + named);
     }
     if (path->empty() || (*path)[0] != '/') {
       *path = path->empty() ? context.dataFolder : context.dataFolder + "/" + *path;

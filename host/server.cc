@@ -94,14 +94,15 @@ class Connection {
 
   // Queues a text message for the writer thread and returns at once: the core
   // thread never waits for a slow reader. Dropped once a close was sent or
-  // the outbox closed. A peer that lets more than the limit pile up is not
-  // reading: its connection ends, so its answers cannot fill the memory.
+  // the outbox closed. A peer that lets more than the limit pile up behind
+  // the message being sent is not reading: its connection ends, so its
+  // answers cannot fill the memory. (One message alone may be larger.)
   void queueText(std::string_view text) {
     {
       std::lock_guard lock(outboxMutex_);
       if (outboxClosed_) return;
       std::string frame = encodeFrame(Opcode::kText, text);
-      if (outboxBytes_ + frame.size() > maxQueuedBytes_) {
+      if (!outbox_.empty() && outboxBytes_ + frame.size() > maxQueuedBytes_) {
         outboxClosed_ = true;
         outbox_.clear();
         outboxBytes_ = 0;
@@ -123,7 +124,8 @@ class Connection {
       outbox_.pop_front();
       outboxBytes_ -= frame.size();
       lock.unlock();
-      sendFrame(frame);
+      // A peer that took nothing for the send timeout has stopped reading.
+      if (!sendFrame(frame)) shutdown();
       lock.lock();
     }
   }

@@ -204,7 +204,7 @@ TEST_F(FsMethodsTest, TheCoreSessionOffersThem) {
     });
     EXPECT_EQ(Json::parse(answer.get_future().get()), Json::parse(c.answer)) << c.request;
   }
-  (*session)->stop();
+  EXPECT_TRUE((*session)->stop());
 }
 
 }  // namespace

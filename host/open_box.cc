@@ -57,6 +57,7 @@ OpenBox::~OpenBox() { (void)close(); }
 Status OpenBox::close() {
   if (!box_) return Status::ok();
   Status closed = box_->close();
+  pendingKept_ = box_->pendingKept();
   box_.reset();
   return closed;
 }

@@ -172,7 +172,11 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<Window*>(data);
   if (!w->closing) {
     w->closing = true;
-    webkit_web_view_evaluate_javascript(w->view, "void 0", -1, nullptr, nullptr, nullptr,
+    // The page hands its last edits over on "pagehide", which a window that
+    // closes never fires by itself.
+    static constexpr char kLeave[] =
+        "try { window.dispatchEvent(new PageTransitionEvent('pagehide')); } catch (e) {} void 0";
+    webkit_web_view_evaluate_javascript(w->view, kLeave, -1, nullptr, nullptr, nullptr,
                                         onPageDrained, w);
     // A page that never answers (still loading, its process gone) does not
     // keep the box from closing.

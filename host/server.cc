@@ -112,7 +112,7 @@ class Connection {
         outbox_.push_back(std::move(frame));
       }
     }
-    outboxReady_.notify_all();
+    outboxReady_.notify_one();
   }
   // The writer thread: sends queued messages in order until `closeOutbox`.
   void writeQueued() {

@@ -20,7 +20,7 @@ class HostileClientTest : public ::testing::Test {
                     [](const Json&) -> Result<Json> { return Json(std::string(65536, 'x')); });
     dispatcher_.add("hello", [](const Json&) -> Result<Json> { return Json("hi"); });
     Result<std::unique_ptr<Server>> started =
-        Server::start(std::move(options), &core_, &dispatcher_, embeddedAssets());
+        Server::start(std::move(options), &core_, &dispatcher_, {});  // no pages: 404s
     ASSERT_TRUE(started) << started.status().toString();
     server_ = std::move(*started);
   }
@@ -52,7 +52,8 @@ TEST_F(HostileClientTest, IdleSocketsWithoutATokenNeverLockThePageOut) {
   for (int i = 0; i < 80; ++i) idle.push_back(std::make_unique<Client>(port()));
   Client page(port());
   page.send(pageRequest());
-  EXPECT_EQ(page.readAll().substr(0, 12), "HTTP/1.1 200");
+  // Let in and answered (the table holds no page here), not turned away with 503.
+  EXPECT_EQ(page.readAll().substr(0, 12), "HTTP/1.1 404");
 }
 
 TEST_F(HostileClientTest, AHeadTricklingInPastItsDeadlineIsCut) {

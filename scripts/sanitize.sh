@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the core areas' tests (crdt, model, store, and the host's protocol,
-# server and file methods) under AddressSanitizer and UndefinedBehaviorSanitizer
+# Runs the core areas' tests (base, crdt, model, store, and the host's
+# protocol, server transports and file methods: host_protocol_tests) under AddressSanitizer and UndefinedBehaviorSanitizer
 # in the clang tree scripts/fuzz.sh builds (build-fuzz/, or
 # $VELISK_FUZZ_BUILD_DIR) with the same flags, so the libraries are compiled
 # once for both. Leaks inside system libraries are suppressed (scripts/lsan.supp).
@@ -14,7 +14,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 cmake "$build_dir" -DVELISK_BUILD_TESTS=ON >/dev/null
 targets=(base_tests crdt_tests crdt_encoding_tests crdt_property_tests model_markup_tests model_tests
-  store_tests box_tests host_serve_tests)
+  store_tests box_tests host_protocol_tests)
 echo "sanitize: building ${targets[*]}"
 cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target "${targets[@]}" \
   >"$build_dir/sanitize-build.log" 2>&1 || {
@@ -25,6 +25,6 @@ cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target "${targets[@]}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-core='^(base|crdt|model|store)\.'
-host='^host\.(Protocol|WebSocket|Http|Access|FileAccess|TextCodec|TextChannel|Server|HostileClient|FsMethods|SaveToDownloads)'
-ctest --test-dir "$build_dir" --output-on-failure -j "${VELISK_JOBS:-$(nproc)}" -R "$core|$host"
+# The tests of those executables (each test is labelled with its executable).
+labels=$(IFS='|'; echo "^(${targets[*]})\$")
+ctest --test-dir "$build_dir" --output-on-failure -j "${VELISK_JOBS:-$(nproc)}" -L "$labels"

@@ -3,6 +3,7 @@
 // that must not be echoed. Each case starts its own server on loopback.
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -16,8 +17,10 @@ class HostileClientTest : public ::testing::Test {
  protected:
   void start(ServerOptions options) {
     options.token = std::string(kToken);
-    dispatcher_.add("big",
-                    [](const Json&) -> Result<Json> { return Json(std::string(65536, 'x')); });
+    dispatcher_.add("big", [this](const Json&) -> Result<Json> {
+      ++bigAnswers_;
+      return Json(std::string(65536, 'x'));
+    });
     dispatcher_.add("hello", [](const Json&) -> Result<Json> { return Json("hi"); });
     Result<std::unique_ptr<Server>> started =
         Server::start(std::move(options), &core_, &dispatcher_, {});  // no pages: 404s
@@ -43,6 +46,7 @@ class HostileClientTest : public ::testing::Test {
   EventLoop core_;
   Dispatcher dispatcher_;
   std::unique_ptr<Server> server_;
+  std::atomic<int> bigAnswers_{0};
 };
 
 TEST_F(HostileClientTest, IdleSocketsWithoutATokenNeverLockThePageOut) {
@@ -86,7 +90,12 @@ TEST_F(HostileClientTest, APeerThatNeverReadsLosesItsConnection) {
     client->send(encodeFrame(Opcode::kText, R"({"id":)" + std::to_string(id) + R"(,"m":"big"})",
                              true, kMask));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Until the core has made every answer it will make (all of them, or those
+  // before the connection ended), while the client reads nothing.
+  for (int i = 0, made = -1; i < 100 && made != bigAnswers_; ++i) {
+    made = bigAnswers_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   int answers = 0;
   while (std::optional<Frame> frame = client->readFrame()) {
     if (frame->opcode == Opcode::kText) ++answers;

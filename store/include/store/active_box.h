@@ -112,7 +112,7 @@ class ActiveBox {
   // `leave`, then compacts the box file and forgets the box. Idempotent.
   Status close();
   // Whether the last `leave` stored the pending update (or found nothing
-  // pending); false when local storage refused it or there is none.
+  // pending); false when local storage refused it, or without local storage.
   bool pendingKept() const { return pendingKept_; }
 
   // Tells `listener` after each flush that a new view is published.

@@ -112,16 +112,33 @@ void CoreSession::openDefaultBox() {
   defineStripTopic(&s->topics_, s->box_.get());
 }
 
-CoreSession::~CoreSession() { stop(); }
+CoreSession::~CoreSession() { (void)stop(); }
 
-void CoreSession::stop() {
-  if (!core_) return;
+namespace {
+
+// What the writer is told when the box could not be saved on closing.
+Status unsavedOutcome(const Status& closed, bool pendingKept) {
+  std::string text = "the box could not be saved (" + closed.message() + "); ";
+  text += pendingKept
+              ? "its unsaved changes are kept in local storage and come back at the next start"
+              : "its unsaved changes could not be kept either";
+  return Status::ioError(text);
+}
+
+}  // namespace
+
+Status CoreSession::stop() {
+  if (!core_) return stopped_;
   core_->post([this] {
     binder_.reset();
     publisher_.reset();
+    if (!box_) return;
+    Status closed = box_->close();
+    if (!closed) stopped_ = unsavedOutcome(closed, box_->pendingKept());
     box_.reset();
   });
   core_->stop();
+  return stopped_;
 }
 
 }  // namespace velisk::host

@@ -55,10 +55,11 @@ std::string downloadFolder(const store::EnvironmentLookup& environment) {
 Result<std::string> saveToDownloads(std::string_view filename, std::string_view dataBase64,
                                     const store::EnvironmentLookup& environment) {
   Result<std::string> bytes = decodeBase64(dataBase64);
-  if (!bytes) return Status::invalidArgument("octets illisibles : " + bytes.status().message());
+  if (!bytes) return Status::invalidArgument("unreadable bytes: " + bytes.status().message());
+  // A NUL would end the name early at the system call: "a\0b" would write "a".
   const std::string name = lastPathComponent(filename);
-  if (name.empty())
-    return Status::invalidArgument("nom de fichier invalide : " + std::string(filename));
+  if (name.empty() || filename.find('\0') != std::string_view::npos)
+    return Status::invalidArgument("invalid file name: " + std::string(filename));
   const std::string folder = downloadFolder(environment);
 
   std::size_t dot = name.find('.');
@@ -78,7 +79,7 @@ Result<std::string> saveToDownloads(std::string_view filename, std::string_view 
     if (!written) return written;
     return candidate;
   }
-  return Status::ioError(name + " : 100 noms déjà pris dans " + folder);
+  return Status::ioError(name + ": 100 names already taken in " + folder);
 }
 
 }  // namespace velisk::host

@@ -86,13 +86,15 @@ TEST_F(SaveToDownloadsTest, RefusalsWriteNothing) {
     std::string answer;
   };
   const Case kCases[] = {
-      {"a.txt", "Zg=", "octets illisibles : invalid length 3"},
-      {"a.txt", "Zh==", "octets illisibles : trailing bits at offset 1"},
-      {"", "Zg==", "nom de fichier invalide : "},
-      {"/", "Zg==", "nom de fichier invalide : /"},
-      {"notes/..", "Zg==", "nom de fichier invalide : notes/.."},
-      {"..", "Zg==", "nom de fichier invalide : .."},
-      {".", "Zg==", "nom de fichier invalide : ."},
+      {"a.txt", "Zg=", "unreadable bytes: invalid length 3"},
+      {"a.txt", "Zh==", "unreadable bytes: trailing bits at offset 1"},
+      {"", "Zg==", "invalid file name: "},
+      {"/", "Zg==", "invalid file name: /"},
+      {"notes/..", "Zg==", "invalid file name: notes/.."},
+      {"..", "Zg==", "invalid file name: .."},
+      {".", "Zg==", "invalid file name: ."},
+      // The system call would stop at the NUL and write "a".
+      {std::string("a\0b", 3), "Zg==", std::string("invalid file name: a\0b", 22)},
   };
   for (const Case& c : kCases) {
     Result<std::string> answer = saveToDownloads(c.filename, c.data, environment());
@@ -107,7 +109,7 @@ TEST_F(SaveToDownloadsTest, HundredNamesTaken) {
   for (int i = 1; i <= 99; ++i) touch("a (" + std::to_string(i) + ").txt");
   Result<std::string> answer = saveToDownloads("a.txt", "Zg==", environment());
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.status().message(), "a.txt : 100 noms déjà pris dans " + folder().string());
+  EXPECT_EQ(answer.status().message(), "a.txt: 100 names already taken in " + folder().string());
   EXPECT_EQ(fileCount(), 100u);
 }
 

@@ -52,7 +52,8 @@ Result<std::string> checkedPath(const PathContext& context, const Json& params, 
   auto base = params.find("base");
   if (base != params.end() && !base->is_null()) {
     if (!base->is_string() || base->get<std::string>() != "data") {
-      return Status::invalidArgument("unknown base: " + base->dump());
+      std::string named = base->is_string() ? base->get<std::string>() : base->type_name();
+      return Status::invalidArgument("unknown base: " + named);
     }
     if (path->empty() || (*path)[0] != '/') {
       *path = path->empty() ? context.dataFolder : context.dataFolder + "/" + *path;
@@ -61,9 +62,45 @@ Result<std::string> checkedPath(const PathContext& context, const Json& params, 
   return context.policy->check(*path, op);
 }
 
-Result<std::string> readAll(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// Larger files are refused: their Base64 answer would hold the core thread
+// and the memory for too long.
+constexpr off_t kMaxReadBytes = off_t{128} * 1024 * 1024;
+
+// Opens `path` (never following its last component) as a regular file. A
+// FIFO, a device or a socket is refused before anything waits on it: the open
+// itself does not block (O_NONBLOCK), and the descriptor goes back to
+// blocking only once it is known to be a regular file.
+Result<int> openRegular(const std::string& path, int flags, struct stat& info) {
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  // ENXIO: a FIFO opened for writing with no reader, or a device not there.
+  if (fd < 0 && errno == ENXIO) return Status::invalidArgument("not a regular file: " + path);
   if (fd < 0) return systemError(path, errno);
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return systemError(path, error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Status::invalidArgument("not a regular file: " + path);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+Status tooLarge(const std::string& path) {
+  return Status::invalidArgument("too large to read (over 128 MiB): " + path);
+}
+
+Result<std::string> readAll(const std::string& path) {
+  struct stat info {};
+  Result<int> opened = openRegular(path, O_RDONLY, info);
+  if (!opened) return opened.status();
+  int fd = *opened;
+  if (info.st_size > kMaxReadBytes) {
+    ::close(fd);
+    return tooLarge(path);
+  }
   std::string bytes;
   char buffer[65536];
   while (true) {
@@ -76,14 +113,26 @@ Result<std::string> readAll(const std::string& path) {
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > static_cast<std::size_t>(kMaxReadBytes)) {  // grew while read
+      ::close(fd);
+      return tooLarge(path);
+    }
   }
   ::close(fd);
   return bytes;
 }
 
 Status writeAll(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return systemError(path, errno);
+  struct stat info {};
+  // Truncated only once known to be a regular file.
+  Result<int> opened = openRegular(path, O_WRONLY | O_CREAT, info);
+  if (!opened) return opened.status();
+  int fd = *opened;
+  if (::ftruncate(fd, 0) != 0) {
+    int error = errno;
+    ::close(fd);
+    return systemError(path, error);
+  }
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

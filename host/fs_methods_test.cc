@@ -3,13 +3,17 @@
 #include "host/fs_methods.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "host/core_session.h"
 
@@ -132,6 +136,52 @@ TEST_F(FsMethodsTest, RefusalNamesThePathAndTouchesNothing) {
   EXPECT_TRUE(fs::exists(root_ / "outside/secret.txt"));
 }
 
+// Answers `request` on a thread of its own, or "hung" when no answer comes
+// within a few seconds (the thread is then left blocked).
+std::string answerWithin(Dispatcher& dispatcher, Json request) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> answered = answer->get_future();
+  std::thread([&dispatcher, answer, text = request.dump()] {
+    answer->set_value(dispatcher.handle(text));
+  }).detach();
+  if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return "hung";
+  return answered.get();
+}
+
+TEST_F(FsMethodsTest, OnlyRegularFilesAreReadOrWritten) {
+  ASSERT_EQ(::mkfifo((base_ + "/home/notes/pipe.md").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((base_ + "/home/Downloads/pipe.txt").c_str(), 0600), 0);
+  // Sparse: larger than reads allow, without taking the space.
+  std::ofstream(root_ / "home/notes/huge.md").close();
+  fs::resize_file(fs::path(base_) / "home/notes/huge.md", std::uintmax_t{129} << 20);
+  struct Case {
+    const char* method;
+    std::string params;
+    std::string text;
+  } cases[] = {
+      {"fs.read", R"({"path": "$/home/notes/pipe.md"})",
+       "not a regular file: $/home/notes/pipe.md"},
+      {"fs.readText", R"({"path": "$/home/notes/pipe.md"})",
+       "not a regular file: $/home/notes/pipe.md"},
+      {"fs.write", R"({"path": "$/home/Downloads/pipe.txt", "data": "aGk="})",
+       "not a regular file: $/home/Downloads/pipe.txt"},
+      {"fs.read", R"({"path": "$/home/notes/huge.md"})",
+       "too large to read (over 128 MiB): $/home/notes/huge.md"},
+  };
+  for (Case& c : cases) {
+    for (std::size_t at; (at = c.params.find('$')) != std::string::npos;)
+      c.params.replace(at, 1, base_);
+    for (std::size_t at; (at = c.text.find('$')) != std::string::npos;)
+      c.text.replace(at, 1, base_);
+    std::string answer =
+        answerWithin(dispatcher_, {{"id", 1}, {"m", c.method}, {"p", Json::parse(c.params)}});
+    ASSERT_NE(answer, "hung") << c.method << " " << c.params;
+    Json error = Json::parse(answer)["e"];
+    EXPECT_EQ(error["code"], "InvalidArgument") << c.params;
+    EXPECT_EQ(error["text"], c.text);
+  }
+}
+
 TEST_F(FsMethodsTest, TheCoreSessionOffersThem) {
   std::ostringstream warnings;
   Result<std::unique_ptr<CoreSession>> session = CoreSession::open(base_ + "/home/data", warnings);
@@ -154,7 +204,7 @@ TEST_F(FsMethodsTest, TheCoreSessionOffersThem) {
     });
     EXPECT_EQ(Json::parse(answer.get_future().get()), Json::parse(c.answer)) << c.request;
   }
-  (*session)->stop();
+  EXPECT_TRUE((*session)->stop());
 }
 
 }  // namespace

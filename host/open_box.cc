@@ -57,6 +57,7 @@ OpenBox::~OpenBox() { (void)close(); }
 Status OpenBox::close() {
   if (!box_) return Status::ok();
   Status closed = box_->close();
+  pendingKept_ = box_->pendingKept();
   box_.reset();
   return closed;
 }
@@ -141,8 +142,15 @@ Result<Json> textSplice(OpenBox* open, BoxPublisher* publisher, const Json& para
   if (!node || !node->isDoc()) return Status::notFound("unknown doc: " + *doc);
   auto splices = splicesFromJson(params.value("splices", Json()));
   if (!splices) return splices.status();
-  auto now =
-      publisher->texts().apply(*doc, rev->get<std::uint64_t>(), std::move(*splices), clientId);
+  std::optional<std::uint64_t> after;
+  if (auto follows = params.find("after"); follows != params.end() && !follows->is_null()) {
+    if (!follows->is_number_unsigned()) {
+      return Status::invalidArgument("text.splice follows a splice by its revision");
+    }
+    after = follows->get<std::uint64_t>();
+  }
+  auto now = publisher->texts().apply(*doc, rev->get<std::uint64_t>(), std::move(*splices),
+                                      clientId, after);
   if (!now) return now.status();
   box.bumpText();
   return Json{{"rev", *now}};

@@ -6,38 +6,56 @@
 namespace velisk::host {
 namespace {
 
+// Deeper messages are refused while they are read: the JSON library copies,
+// compares and prints values recursively, and a value nested deeply enough
+// would overflow the core thread's stack.
+constexpr int kMaxNesting = 256;
+
 std::string dump(const Json& message) {
   return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The id of a request that could not be read, when it has a usable one.
-Json readableId(std::string_view text) {
-  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object()) return nullptr;
-  auto id = message.find("id");
-  return id != message.end() && (id->is_number() || id->is_string()) ? *id : Json(nullptr);
+// Parses `text`, discarding what lies deeper than kMaxNesting and saying so
+// in `tooDeep`. The parser itself keeps its own stack, not the thread's.
+Json parseBounded(std::string_view text, bool& tooDeep) {
+  tooDeep = false;
+  Json::parser_callback_t bound = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+    if (depth <= kMaxNesting) return true;
+    tooDeep = true;
+    return false;
+  };
+  return Json::parse(text, bound, /*allow_exceptions=*/false);
+}
+
+// Reads one request; on failure `id` is its id when it has a usable one.
+Result<Request> readRequest(std::string_view text, Json& id) {
+  id = nullptr;
+  bool tooDeep = false;
+  Json message = parseBounded(text, tooDeep);
+  if (message.is_discarded()) return Status::invalidArgument("request is not JSON");
+  if (!message.is_object()) return Status::invalidArgument("request is not an object");
+  auto idIt = message.find("id");
+  bool hasId = idIt != message.end() && (idIt->is_number() || idIt->is_string());
+  if (hasId) id = *idIt;
+  if (tooDeep) return Status::invalidArgument("request is nested too deeply");
+  if (!hasId) return Status::invalidArgument("request has no id");
+  auto method = message.find("m");
+  if (method == message.end() || !method->is_string()) {
+    return Status::invalidArgument("request has no method");
+  }
+  Request request{id, method->get<std::string>(), Json::object()};
+  if (auto params = message.find("p"); params != message.end()) {
+    if (!params->is_object()) return Status::invalidArgument("params are not an object");
+    request.params = std::move(*params);
+  }
+  return request;
 }
 
 }  // namespace
 
 Result<Request> parseRequest(std::string_view text) {
-  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded()) return Status::invalidArgument("request is not JSON");
-  if (!message.is_object()) return Status::invalidArgument("request is not an object");
-  auto id = message.find("id");
-  if (id == message.end() || !(id->is_number() || id->is_string())) {
-    return Status::invalidArgument("request has no id");
-  }
-  auto method = message.find("m");
-  if (method == message.end() || !method->is_string()) {
-    return Status::invalidArgument("request has no method");
-  }
-  Request request{*id, method->get<std::string>(), Json::object()};
-  if (auto params = message.find("p"); params != message.end()) {
-    if (!params->is_object()) return Status::invalidArgument("params are not an object");
-    request.params = *params;
-  }
-  return request;
+  Json id;
+  return readRequest(text, id);
 }
 
 std::string answerText(const Json& id, const Json& result) {
@@ -67,8 +85,9 @@ void Dispatcher::refusePrefix(std::string prefix, Status why) {
 }
 
 std::string Dispatcher::handle(std::string_view text, PeerId from) const {
-  Result<Request> request = parseRequest(text);
-  if (!request) return errorText(readableId(text), request.status());
+  Json id;
+  Result<Request> request = readRequest(text, id);
+  if (!request) return errorText(id, request.status());
   auto it = methods_.find(request->method);
   if (it == methods_.end()) {
     for (const auto& [prefix, why] : refused_) {

@@ -102,6 +102,23 @@ TEST(ProtocolDispatcher, RefusedFamiliesAnswerWhyButAddedMethodsStillRun) {
   EXPECT_EQ(answer("boxes.list")["e"]["code"], "NotFound");
 }
 
+TEST(ProtocolDispatcher, DeeplyNestedRequestsAreRefusedWhileRead) {
+  Dispatcher dispatcher;
+  dispatcher.add("echo", [](const Json& params) -> Result<Json> { return params; });
+  auto nested = [](int depth) {
+    return R"({"id":7,"m":"echo","p":{"x":)" + std::string(depth, '[') + std::string(depth, ']') +
+           "}}";
+  };
+  // Far too deep to copy or print recursively: refused, with the request's id.
+  for (int depth : {300, 200000}) {
+    Json answer = Json::parse(dispatcher.handle(nested(depth)));
+    EXPECT_EQ(answer["id"], 7);
+    EXPECT_EQ(answer["e"]["text"], "request is nested too deeply") << depth;
+  }
+  // An ordinary depth is answered.
+  EXPECT_TRUE(Json::parse(dispatcher.handle(nested(200))).contains("r"));
+}
+
 TEST(ProtocolMessages, EventsAndInvalidUtf8AreWrittenAsJson) {
   EXPECT_EQ(eventText("save.status", Json{{"state", "saved"}}),
             R"({"ev":"save.status","p":{"state":"saved"}})");

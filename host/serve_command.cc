@@ -1,5 +1,6 @@
 // `velisk serve`: wires the core loop, the local storage, the protocol's
-// methods and the loopback server, and waits for a signal to stop.
+// methods and the loopback server, and waits for a signal to stop (SIGINT,
+// SIGTERM or SIGHUP), then closes the box as the window's close does.
 #include "host/serve_command.h"
 
 #include <pthread.h>
@@ -71,6 +72,10 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  // The session ended: close as for the others, unless run under nohup.
+  struct sigaction hangUp {};
+  sigaction(SIGHUP, nullptr, &hangUp);
+  if (hangUp.sa_handler != SIG_IGN) sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   Result<std::unique_ptr<CoreSession>> session = CoreSession::open(parsed->dataDir, err);
@@ -91,7 +96,10 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   int received = 0;
   sigwait(&signals, &received);
   (*server)->stop();
-  (*session)->stop();
+  if (Status stopped = (*session)->stop(); !stopped) {
+    err << "velisk serve: " << stopped.message() << "\n";
+    return 1;
+  }
   return 0;
 }
 

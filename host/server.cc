@@ -12,8 +12,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -30,10 +32,11 @@
 namespace velisk::host {
 namespace {
 
-// How long a connection may take to send its request head.
-constexpr int kHeadTimeoutSeconds = 30;
 // How long a send may wait for a peer that stopped reading.
 constexpr int kSendTimeoutSeconds = 10;
+// Connections still sending their request head, at most; a new one beyond
+// this ends the oldest, so idle sockets never keep the page's own out.
+constexpr std::size_t kMaxWaitingHeads = 32;
 
 std::string lowerCase(std::string_view s) {
   std::string out(s);
@@ -51,7 +54,7 @@ bool headerHasToken(const HttpRequest& request, std::string_view name, std::stri
 // another socket that took the same number.
 class Connection {
  public:
-  explicit Connection(int fd) : fd_(fd) {}
+  Connection(int fd, std::size_t maxQueuedBytes) : fd_(fd), maxQueuedBytes_(maxQueuedBytes) {}
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection() { ::close(fd_); }
@@ -91,12 +94,23 @@ class Connection {
 
   // Queues a text message for the writer thread and returns at once: the core
   // thread never waits for a slow reader. Dropped once a close was sent or
-  // the outbox closed.
+  // the outbox closed. A peer that lets more than the limit pile up behind
+  // the message being sent is not reading: its connection ends, so its
+  // answers cannot fill the memory. (One message alone may be larger.)
   void queueText(std::string_view text) {
     {
       std::lock_guard lock(outboxMutex_);
       if (outboxClosed_) return;
-      outbox_.push_back(encodeFrame(Opcode::kText, text));
+      std::string frame = encodeFrame(Opcode::kText, text);
+      if (!outbox_.empty() && outboxBytes_ + frame.size() > maxQueuedBytes_) {
+        outboxClosed_ = true;
+        outbox_.clear();
+        outboxBytes_ = 0;
+        shutdown();
+      } else {
+        outboxBytes_ += frame.size();
+        outbox_.push_back(std::move(frame));
+      }
     }
     outboxReady_.notify_one();
   }
@@ -108,8 +122,10 @@ class Connection {
       if (outboxClosed_) return;
       std::string frame = std::move(outbox_.front());
       outbox_.pop_front();
+      outboxBytes_ -= frame.size();
       lock.unlock();
-      sendFrame(frame);
+      // A peer that took nothing for the send timeout has stopped reading.
+      if (!sendFrame(frame)) shutdown();
       lock.lock();
     }
   }
@@ -119,12 +135,11 @@ class Connection {
       std::lock_guard lock(outboxMutex_);
       outboxClosed_ = true;
       outbox_.clear();
+      outboxBytes_ = 0;
     }
     outboxReady_.notify_all();
   }
 
-  // Gives up a read after `seconds` (0: never).
-  void setReadTimeout(int seconds) { setTimeout(SO_RCVTIMEO, seconds); }
   // Gives up a send to a peer that stopped reading after `seconds`.
   void setSendTimeout(int seconds) { setTimeout(SO_SNDTIMEO, seconds); }
 
@@ -151,14 +166,30 @@ class Connection {
   }
 
   int fd_;
+  const std::size_t maxQueuedBytes_;
   std::mutex sendMutex_;
   bool isWebSocket_ = false;  // guarded by sendMutex_
   bool closeSent_ = false;    // guarded by sendMutex_
   std::mutex outboxMutex_;
   std::condition_variable outboxReady_;
   std::deque<std::string> outbox_;
+  std::size_t outboxBytes_ = 0;  // guarded by outboxMutex_
   bool outboxClosed_ = false;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` has bytes to read or `deadline` passes; false then.
+bool readableBy(int fd, Clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
 
 // Reads more bytes into `buffer`; false at the end of the stream or an error.
 bool readMore(int fd, std::string& buffer) {
@@ -244,10 +275,17 @@ class Server::Impl {
   ServerOptions options_;
 
  private:
+  // Where a connection stands: sending its head, let in (token, Host and
+  // Origin checked, a place taken), or ended.
+  struct Standing {
+    std::atomic<bool> admitted{false};
+    std::atomic<bool> done{false};
+    bool dropped = false;  // ended for a newer head; guarded by workersMutex_
+  };
   struct Worker {
     std::shared_ptr<Connection> connection;
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<Standing> standing;
   };
 
   void acceptLoop() {
@@ -265,30 +303,53 @@ class Server::Impl {
       // each at once rather than waiting for the peer's acknowledgement.
       int noDelay = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-      auto connection = std::make_shared<Connection>(fd);
-      // A request head must come within a while; a WebSocket may then idle.
-      connection->setReadTimeout(kHeadTimeoutSeconds);
+      auto connection = std::make_shared<Connection>(fd, options_.maxQueuedBytes);
       connection->setSendTimeout(kSendTimeoutSeconds);
-      auto done = std::make_shared<std::atomic<bool>>(false);
+      auto standing = std::make_shared<Standing>();
       std::lock_guard lock(workersMutex_);
       reapFinished();
-      if (workers_.size() >= options_.maxConnections) {
-        connection->send(plainResponse(503, "Service Unavailable"));
-        continue;
-      }
-      workers_.push_back({connection, std::thread([this, connection, done] {
-                            serveConnection(connection);
+      dropOldestHeadIfFull();
+      workers_.push_back({connection, std::thread([this, connection, standing] {
+                            serveConnection(connection, *standing);
                             connection->finish();
-                            *done = true;
+                            standing->done = true;
                           }),
-                          done});
+                          standing});
     }
+  }
+
+  // Ends the oldest connection still sending its head when kMaxWaitingHeads
+  // are. REQUIRES: workersMutex_ held.
+  void dropOldestHeadIfFull() {
+    std::size_t waiting = 0;
+    Worker* oldest = nullptr;
+    for (Worker& worker : workers_) {
+      const Standing& standing = *worker.standing;
+      if (standing.admitted || standing.done || standing.dropped) continue;
+      if (!oldest) oldest = &worker;
+      ++waiting;
+    }
+    if (waiting < kMaxWaitingHeads || !oldest) return;
+    oldest->standing->dropped = true;
+    oldest->connection->shutdown();
+  }
+
+  // Takes one of the places of connections let in; false when all are taken.
+  bool admit(Standing& standing) {
+    std::lock_guard lock(workersMutex_);
+    std::size_t admitted = 0;
+    for (const Worker& worker : workers_) {
+      if (worker.standing->admitted && !worker.standing->done) ++admitted;
+    }
+    if (admitted >= options_.maxConnections) return false;
+    standing.admitted = true;
+    return true;
   }
 
   // Joins the threads of ended connections. REQUIRES: workersMutex_ held.
   void reapFinished() {
     for (auto it = workers_.begin(); it != workers_.end();) {
-      if (*it->done) {
+      if (it->standing->done) {
         it->thread.join();
         it = workers_.erase(it);
       } else {
@@ -297,7 +358,9 @@ class Server::Impl {
     }
   }
 
-  void serveConnection(const std::shared_ptr<Connection>& connection) {
+  void serveConnection(const std::shared_ptr<Connection>& connection, Standing& standing) {
+    // The whole head must come before one deadline, however slowly it trickles.
+    const Clock::time_point deadline = Clock::now() + options_.headDeadline;
     std::string buffer;
     std::optional<ParsedHead> head;
     while (!head) {
@@ -307,13 +370,18 @@ class Server::Impl {
         return;
       }
       head = std::move(*parsed);
-      if (!head && !readMore(connection->fd(), buffer)) return;
+      if (head) break;
+      if (!readableBy(connection->fd(), deadline) || !readMore(connection->fd(), buffer)) return;
     }
     buffer.erase(0, head->headBytes);
     const HttpRequest& request = head->request;
     const bool isUpgrade = headerHasToken(request, "upgrade", "websocket");
     if (checkAccess(request, policy_, isUpgrade) != AccessVerdict::kAllowed) {
       connection->send(plainResponse(403, "Forbidden"));
+      return;
+    }
+    if (!admit(standing)) {
+      connection->send(plainResponse(503, "Service Unavailable"));
       return;
     }
     if (request.method != "GET" && request.method != "HEAD") {
@@ -374,7 +442,6 @@ class Server::Impl {
                                                 {"Connection", "Upgrade"},
                                                 {"Sec-WebSocket-Accept", webSocketAccept(*key)}},
                                                ""));
-    connection->setReadTimeout(0);
     std::thread writer([&connection] { connection->writeQueued(); });
     PeerId peer = Peers::newPeerId();
     if (peers_) {
@@ -419,15 +486,9 @@ class Server::Impl {
         case Opcode::kPing:
           connection->sendFrame(encodeFrame(Opcode::kPong, frame.payload));
           break;
-        case Opcode::kClose: {
-          std::uint16_t code = kCloseNormal;
-          if (frame.payload.size() >= 2) {
-            code = static_cast<std::uint16_t>((static_cast<std::uint8_t>(frame.payload[0]) << 8) |
-                                              static_cast<std::uint8_t>(frame.payload[1]));
-          }
-          connection->sendClose(code, "");
+        case Opcode::kClose:
+          connection->sendClose(closeAnswerCode(frame.payload), "");
           return;
-        }
         default:  // pong: nothing to do
           break;
       }

@@ -18,23 +18,89 @@ std::uint64_t TextChannel::revision(const std::string& doc) const {
 }
 
 Result<std::uint64_t> TextChannel::apply(const std::string& doc, std::uint64_t rev,
-                                         model::Splices splices, const std::string& client) {
-  const DocLog& log = docs_[doc];
+                                         model::Splices splices, const std::string& client,
+                                         std::optional<std::uint64_t> after) {
+  DocLog& log = docs_[doc];
   if (rev > log.revision) {
     return Status::invalidArgument("revision " + std::to_string(rev) + " of " + doc +
                                    " is ahead of " + std::to_string(log.revision));
   }
-  std::uint64_t behind = log.revision - rev;
-  if (behind > log.edits.size()) return Status::notFound("stale revision of " + doc);
-  for (std::size_t i = log.edits.size() - behind; i < log.edits.size(); ++i) {
-    splices = model::transformSplices(splices, log.edits[i], model::Tie::kTheirsFirst);
+  std::optional<OwnSplice> own;
+  if (after) {
+    VELISK_RETURN_IF_ERROR(moveAfterOwn(log, doc, rev, *after, splices, client));
+  } else {
+    own = OwnSplice{rev, splices};
+    std::uint64_t behind = log.revision - rev;
+    if (behind > log.edits.size()) return Status::notFound("stale revision of " + doc);
+    for (std::size_t i = log.edits.size() - behind; i < log.edits.size(); ++i) {
+      splices = model::transformSplices(splices, log.edits[i], model::Tie::kTheirsFirst);
+    }
   }
-  if (splices.empty()) return log.revision;
-  client_ = client;
-  Status applied = model_->spliceText(doc, splices);
-  client_.clear();
-  if (!applied) return applied;
-  return revision(doc);
+  const std::uint64_t before = log.revision;
+  if (!splices.empty()) {
+    client_ = client;
+    Status applied = model_->spliceText(doc, splices);
+    client_.clear();
+    if (!applied) return applied;
+  }
+  if (own) {
+    own->result = log.revision;
+    own->applied = log.revision != before;
+  }
+  rememberOwn(log, client, std::move(own));
+  return log.revision;
+}
+
+// The page made `splices` on revision `rev` with its own splice made on
+// `after` (not yet answered) already applied. Its own splice is moved over
+// the edits up to `rev`, which the page had seen; the edits after `rev` that
+// the core applied before the page's own splice are moved over it, as the
+// page will move them when they reach it; `splices` is then moved over
+// those and over every edit after the page's own.
+Status TextChannel::moveAfterOwn(const DocLog& log, const std::string& doc, std::uint64_t rev,
+                                 std::uint64_t after, model::Splices& splices,
+                                 const std::string& client) const {
+  auto own = log.lastOwn.find(client);
+  if (own == log.lastOwn.end() || own->second.base != after || rev < after ||
+      (own->second.applied && rev >= own->second.result)) {
+    return Status::invalidArgument("no unanswered splice of " + doc + " made on revision " +
+                                   std::to_string(after) + " to follow");
+  }
+  const OwnSplice& mine = own->second;
+  if (log.revision - mine.base > log.edits.size())
+    return Status::notFound("stale revision of " + doc);
+  model::Splices moving = mine.splices;
+  const std::size_t first = log.edits.size() - (log.revision - mine.base);
+  for (std::uint64_t r = mine.base + 1; r <= log.revision; ++r) {
+    const model::Splices& edit = log.edits[first + (r - mine.base - 1)];
+    if (mine.applied && r == mine.result) continue;  // the page's own
+    if (r <= rev) {                                  // seen by the page
+      moving = model::transformSplices(moving, edit, model::Tie::kTheirsFirst);
+      continue;
+    }
+    if (!mine.applied || r < mine.result) {  // before the page's own, not yet seen by it
+      model::Splices moved = model::transformSplices(edit, moving, model::Tie::kMineFirst);
+      moving = model::transformSplices(moving, edit, model::Tie::kTheirsFirst);
+      splices = model::transformSplices(splices, moved, model::Tie::kTheirsFirst);
+    } else {
+      splices = model::transformSplices(splices, edit, model::Tie::kTheirsFirst);
+    }
+  }
+  return Status::ok();
+}
+
+void TextChannel::rememberOwn(DocLog& log, const std::string& client,
+                              std::optional<OwnSplice> own) {
+  // Only the last splice of each page is followed, and only while it can
+  // still be moved over the edits kept.
+  std::erase_if(log.lastOwn, [&log](const auto& entry) {
+    return log.revision - entry.second.base > kKeptEdits;
+  });
+  if (own) {
+    log.lastOwn.insert_or_assign(client, std::move(*own));
+  } else {
+    log.lastOwn.erase(client);
+  }
 }
 
 void TextChannel::onEvent(const crdt::DocEvent& event) {

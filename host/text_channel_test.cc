@@ -20,41 +20,64 @@ model::ModelEnv fixedEnv() {
 // A page as the protocol asks it to behave: it applies its own edits at
 // once, keeps at most one set of splices unacknowledged per text (later
 // edits wait, composed), ignores the echo of its own, and moves the others'
-// over what it has not had acknowledged.
+// over what it has not had acknowledged. Going away (`flush`), it sends the
+// waiting edits at once, to follow its unanswered splice.
 struct Page {
+  struct Sent {
+    std::uint64_t rev;
+    Splices splices;
+    std::optional<std::uint64_t> after;
+  };
   std::string client;
   std::u16string text;
   std::uint64_t rev = 0;
-  std::optional<Splices> outstanding;
+  std::deque<Splices> unanswered;  // sent, in order: at most the splice and what follows it
+  // The revision the one unanswered splice was made on, while edits may follow it.
+  std::optional<std::uint64_t> followable;
   std::optional<Splices> buffer;
   std::deque<Json> inbox;  // events and answers, in the order the core sent them
-  std::deque<std::pair<std::uint64_t, Splices>> sent;  // requests not yet at the core
+  std::deque<Sent> sent;   // requests not yet at the core
 
+  void send(Splices splices) {
+    unanswered.push_back(splices);
+    followable = rev;
+    sent.push_back({rev, std::move(splices), std::nullopt});
+  }
   void edit(const Splices& splices) {
     ASSERT_TRUE(model::applySplices(text, splices));
-    if (!outstanding) {
-      outstanding = splices;
-      sent.push_back({rev, splices});
+    if (unanswered.empty()) {
+      send(splices);
     } else {
       buffer = buffer ? model::composeSplices(*buffer, splices) : splices;
     }
   }
+  void flush() {
+    if (!followable || !buffer) return;
+    sent.push_back({rev, *buffer, followable});
+    followable.reset();
+    unanswered.push_back(std::move(*buffer));
+    buffer.reset();
+  }
   void receive(const Json& message) {
     if (message.contains("rev") && !message.contains("doc")) {  // the answer
       rev = message["rev"];
-      outstanding = buffer;
-      buffer.reset();
-      if (outstanding) sent.push_back({rev, *outstanding});
+      unanswered.pop_front();
+      followable.reset();
+      if (unanswered.empty() && buffer) {
+        send(std::move(*buffer));
+        buffer.reset();
+      }
       return;
     }
     if (message["client"] == client) return;  // our own edit, answered next
     Splices theirs = *splicesFromJson(message["splices"]);
-    for (std::optional<Splices>* mine : {&outstanding, &buffer}) {
-      if (!*mine) continue;
-      Splices moved = model::transformSplices(theirs, **mine, Tie::kMineFirst);
-      **mine = model::transformSplices(**mine, theirs, Tie::kTheirsFirst);
+    auto moveOver = [&theirs](Splices& mine) {
+      Splices moved = model::transformSplices(theirs, mine, Tie::kMineFirst);
+      mine = model::transformSplices(mine, theirs, Tie::kTheirsFirst);
       theirs = std::move(moved);
-    }
+    };
+    for (Splices& mine : unanswered) moveOver(mine);
+    if (buffer) moveOver(*buffer);
     ASSERT_TRUE(model::applySplices(text, theirs));
     rev = message["rev"];
   }
@@ -69,7 +92,7 @@ Splices randomEdit(std::mt19937& random, std::size_t length) {
 }
 
 TEST(TextChannel, PagesAndTheCoreConvergeWhateverTheOrderOfDelivery) {
-  for (unsigned seed = 1; seed <= 25; ++seed) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 random(seed);
     auto model = model::ProjectModel::create(fixedEnv());
     std::string doc = *model->addDoc(model->rootId(), "", u"It was a dark night.");
@@ -85,15 +108,15 @@ TEST(TextChannel, PagesAndTheCoreConvergeWhateverTheOrderOfDelivery) {
     }
     auto step = [&](bool editsAllowed) {
       Page& page = pages[random() % pages.size()];
-      switch (editsAllowed ? random() % 6 : 1 + random() % 2) {
+      switch (editsAllowed ? random() % 7 : 1 + random() % 2) {
         case 0:
           page.edit(randomEdit(random, page.text.size()));
           break;
         case 1:
           if (!page.sent.empty()) {
-            auto [rev, splices] = page.sent.front();
+            Page::Sent request = page.sent.front();
             page.sent.pop_front();
-            auto now = channel.apply(doc, rev, splices, page.client);
+            auto now = channel.apply(doc, request.rev, request.splices, page.client, request.after);
             ASSERT_TRUE(now) << now.status().toString();
             page.inbox.push_back(Json{{"rev", *now}});
           }
@@ -114,6 +137,9 @@ TEST(TextChannel, PagesAndTheCoreConvergeWhateverTheOrderOfDelivery) {
         case 4:  // undo, but never so far back that the scene goes
           model->undo();
           if (!model->toProject()->node(doc)) model->redo();
+          break;
+        case 5:
+          page.flush();
           break;
         default:
           break;

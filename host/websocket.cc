@@ -152,4 +152,13 @@ Result<std::optional<Frame>> MessageAssembler::add(Frame frame) {
   return std::optional<Frame>(std::move(message));
 }
 
+std::uint16_t closeAnswerCode(std::string_view payload) {
+  if (payload.size() < 2) return kCloseNormal;
+  const auto code = static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) |
+                                               static_cast<std::uint8_t>(payload[1]));
+  const bool sendable = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) ||
+                        (code >= 3000 && code <= 4999);
+  return sendable ? kCloseNormal : kCloseProtocolError;
+}
+
 }  // namespace velisk::host

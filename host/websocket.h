@@ -72,6 +72,11 @@ std::string encodeFrame(Opcode opcode, std::string_view payload, bool fin = true
 // The payload of a close frame: the code (big-endian) then the reason.
 std::string closePayload(std::uint16_t code, std::string_view reason);
 
+// The code that answers a peer's close frame with `payload`: 1000 for no code
+// or a code a peer may send (1000-1003, 1007-1014, 3000-4999), 1002 for any
+// other (1004-1006, 1015 and codes out of range are never sent in a frame).
+std::uint16_t closeAnswerCode(std::string_view payload);
+
 // Joins the frames of one connection into messages. Control frames may come
 // between the fragments of a data message; they pass through at once.
 //

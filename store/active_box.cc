@@ -211,15 +211,17 @@ std::vector<std::string> ActiveBox::byTag(std::u16string_view tag) const {
 void ActiveBox::leave() {
   if (closed_ || !model_) return;
   if (textFlush_ != 0) bump();
+  pendingKept_ = false;
   if (!env_.storage) return;
   const std::optional<crdt::VersionVector>& written = env_.store->written();
   crdt::VersionVector now = model_->doc().oplogVersion();
-  // Storage failures are ignored: the key is a fallback.
+  // Storage failures are only noted: the key is a fallback.
   if (written && *written == now) {
     (void)env_.storage->remove(pendingKey(boxId_));
+    pendingKept_ = true;
   } else {
     crdt::Bytes update = model_->doc().exportUpdates(written ? *written : crdt::VersionVector());
-    (void)env_.storage->set(pendingKey(boxId_), encodeBase64(toText(update)));
+    pendingKept_ = env_.storage->set(pendingKey(boxId_), encodeBase64(toText(update))).isOk();
   }
   (void)env_.storage->set(wordCountsKey(boxId_), builder_.cacheJson());
 }

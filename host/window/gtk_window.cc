@@ -7,8 +7,9 @@
 // Threads: GTK's main thread owns the window and the view; the core loop owns
 // everything else. They only post to each other (core -> GTK via g_idle_add).
 //
-// Closing:  open --delete-event--> draining --page drained--> core flushed
+// Closing:  open --delete-event or SIGTERM/SIGINT/SIGHUP--> draining --page drained--> core flushed
 //           --core stopped--> quit
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -36,6 +37,8 @@ constexpr char kOrigin[] = "velisk://app/";
 constexpr char kStartPage[] = "velisk://app/index.html";
 constexpr int kWidth = 1080, kHeight = 720, kMinWidth = 720, kMinHeight = 480;
 constexpr guint kSmokeTimeoutMs = 30000;
+// How long the page may take to hand over its last messages when closing.
+constexpr guint kDrainTimeoutMs = 5000;
 
 struct Window {
   CoreSession* session = nullptr;
@@ -47,6 +50,8 @@ struct Window {
   std::ostream* out = nullptr;
   bool smoke = false;
   bool closing = false;
+  bool drained = false;
+  Status stopped;  // the core's closing: whether the box was saved
   int exitCode = 0;
 };
 
@@ -152,20 +157,45 @@ gboolean quitMain(gpointer) {
 
 // The page's last messages are in the core's queue once a script evaluated
 // after them has answered (one ordered channel); the core then runs them all.
-void onPageDrained(GObject*, GAsyncResult*, gpointer data) {
-  auto* w = static_cast<Window*>(data);
-  w->session->stop();
+void finishClosing(Window* w) {
+  if (w->drained) return;
+  w->drained = true;
+  w->stopped = w->session->stop();
   g_idle_add(quitMain, nullptr);
+}
+
+void onPageDrained(GObject*, GAsyncResult*, gpointer data) {
+  finishClosing(static_cast<Window*>(data));
 }
 
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<Window*>(data);
   if (!w->closing) {
     w->closing = true;
-    webkit_web_view_evaluate_javascript(w->view, "void 0", -1, nullptr, nullptr, nullptr,
+    // The page hands its last edits over on "pagehide", which a window that
+    // closes never fires by itself.
+    static constexpr char kLeave[] =
+        "try { window.dispatchEvent(new PageTransitionEvent('pagehide')); } catch (e) {} void 0";
+    webkit_web_view_evaluate_javascript(w->view, kLeave, -1, nullptr, nullptr, nullptr,
                                         onPageDrained, w);
+    // A page that never answers (still loading, its process gone) does not
+    // keep the box from closing.
+    g_timeout_add(
+        kDrainTimeoutMs,
+        [](gpointer p) -> gboolean {
+          finishClosing(static_cast<Window*>(p));
+          return G_SOURCE_REMOVE;
+        },
+        w);
   }
   return TRUE;  // the window goes once the core is done
+}
+
+// SIGTERM, SIGINT and SIGHUP (a logout, a kill) close as the window's close does.
+gboolean onStopSignal(gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  onDelete(w->window, nullptr, w);
+  return G_SOURCE_CONTINUE;
 }
 
 // ---- smoke mode: wait for the page's answer through the bridge, then close.
@@ -286,12 +316,14 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "velisk window: no display to open the window on\n";
     return 1;
   }
+  Window w;
+  // Taken from here on; handled once the main loop runs, when the window exists.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, onStopSignal, &w);
   Result<std::unique_ptr<CoreSession>> session = CoreSession::open(parsed->dataDir, err);
   if (!session) {
     err << "velisk window: " << session.status().message() << "\n";
     return 1;
   }
-  Window w;
   w.session = session->get();
   w.out = &out;
   w.smoke = parsed->smoke;
@@ -333,6 +365,10 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   gtk_main();
   gtk_widget_destroy(w.window);
+  if (!w.stopped) {
+    err << "velisk window: " << w.stopped.message() << "\n";
+    return 1;
+  }
   return w.exitCode;
 }
 

@@ -17,4 +17,25 @@ output=$(timeout 90 xvfb-run -a "$velisk" window --smoke --data-dir "$data" 2>&1
 code=$?
 echo "$output" | grep -v -E 'libEGL|MESA|dri2|Gtk-WARNING|AT-SPI' || true
 echo "$output" | grep -q '^bridge: ready: Velisk ' || exit 1
-exit $code
+[ "$code" -eq 0 ] || exit "$code"
+
+# A SIGTERM (a logout, a kill) closes the window as its close does: exit 0.
+for signal in TERM HUP; do
+  rm -rf "${data:?}"/*
+  timeout 90 xvfb-run -a bash -c '"$1" window --data-dir "$2" >/dev/null 2>&1 & echo $! >"$2/pid"; wait $!' \
+    _ "$velisk" "$data" &
+  runner=$!
+  for _ in $(seq 1 300); do
+    [ -f "$data/tavlo/project.tavlo" ] && [ -s "$data/pid" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  kill -"$signal" "$(cat "$data/pid")"
+  wait "$runner"
+  code=$?
+  if [ "$code" -ne 0 ]; then
+    echo "SIG$signal ended the window with status $code"
+    exit 1
+  fi
+done
+exit 0

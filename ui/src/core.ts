@@ -207,9 +207,18 @@ export class Core {
     return this.client.request("topic.subscribe", { name: topic });
   }
 
-  // Sends splices made on revision `rev`; resolves with the text's revision after them.
-  async textSplice(doc: NodeId, rev: number, client: string, splices: readonly Splice[]): Promise<number> {
-    const answer = await this.client.request<{ rev: number }>("text.splice", { doc, rev, client, splices });
+  // Sends splices made on revision `rev` (with `after`: following the page's
+  // unanswered splice made on that revision); resolves with the text's
+  // revision after them.
+  async textSplice(
+    doc: NodeId,
+    rev: number,
+    client: string,
+    splices: readonly Splice[],
+    after?: number,
+  ): Promise<number> {
+    const params = after === undefined ? { doc, rev, client, splices } : { doc, rev, client, splices, after };
+    const answer = await this.client.request<{ rev: number }>("text.splice", params);
     return answer.rev;
   }
 

@@ -6,6 +6,7 @@ import { loadEditorRules } from "./editor/rules";
 import { withoutAddressParams } from "./logic/address";
 import { CoreClient } from "./protocol";
 import { startShell } from "./state/shell";
+import { flushWhenLeaving } from "./text/leaving";
 import { mountApp } from "./views/app";
 import { showOpeningFailure } from "./views/opening_failure";
 
@@ -28,6 +29,7 @@ async function start(): Promise<void> {
     history.replaceState(history.state, "", `${window.location.pathname}${search}${window.location.hash}`);
   }
   mountApp(shell, document.getElementById("app")!);
+  flushWhenLeaving(() => shell.flushTexts());
 }
 
 start().catch((error) => {

@@ -458,6 +458,24 @@ const cases = {
     expect((await shownText(page, doc)) === burst, "the burst after a reload");
   },
 
+  // Keys typed at full speed and a reload at once, twenty times: every
+  // character reaches the core, in order (the last ones as the page goes).
+  async KeysJustBeforeAReload(page, address) {
+    const doc = await open(page, address);
+    let expected = "";
+    for (let round = 0; round < 20; round++) {
+      await select(page, doc, expected.length);
+      const burst = Array.from({ length: 50 }, (_, i) => "abcdefghijklmnopqrstuvwxyz"[(i + round) % 26]).join("");
+      await page.keyboard.type(burst);
+      expected += burst;
+      await page.reload();
+      await ready(page);
+      await page.waitForSelector(surface(doc));
+      await until(async () => (await savedText(page, doc)) === expected, `round ${round}: all ${expected.length} characters kept`, 60);
+      await until(async () => (await shownText(page, doc)) === expected, `round ${round}: the page shows them`, 60);
+    }
+  },
+
   // Another device types in the same scene while the writer types: both
   // pages end with the same text, holding both edits.
   async RemoteChangeWhileTyping(page, address, browser) {

@@ -52,8 +52,10 @@ class CoreSession {
   FileAccessPolicy& fileAccess() { return *fileAccess_; }
 
   // Closes the open box (flushed, compacted) on the core thread, runs what
-  // the core has queued, then ends its thread. Idempotent.
-  void stop();
+  // the core has queued, then ends its thread. Idempotent. Fails (kIOError)
+  // when the box could not be saved, saying whether its unsaved changes are
+  // kept in local storage, from which the next start takes them back.
+  Status stop();
 
  private:
   CoreSession() = default;
@@ -75,6 +77,7 @@ class CoreSession {
   std::unique_ptr<BinderPublisher> binder_;  // core thread only; goes before publisher_
   std::unique_ptr<EventLoop> core_;
   Status openFailure_;  // why the box is not open; core thread only
+  Status stopped_;  // the outcome of the first stop
 };
 
 }  // namespace velisk::host

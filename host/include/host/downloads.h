@@ -35,9 +35,10 @@ std::string downloadFolder(const store::EnvironmentLookup& environment);
 //
 // Answers the name written ("report (1).docx"). Failures carry, as their
 // message, the exact answer text:
-// - "octets illisibles : <why>" when `dataBase64` does not decode (nothing written);
-// - "nom de fichier invalide : <filename>" when the name has no last component;
-// - "<name> : 100 noms déjà pris dans <folder>" when every name is taken;
+// - "unreadable bytes: <why>" when `dataBase64` does not decode (nothing written);
+// - "invalid file name: <filename>" when the name has no last component or
+//   holds a NUL;
+// - "<name>: 100 names already taken in <folder>" when every name is taken;
 // - "NotAllowedError: <system text>" when creation is not permitted;
 // - the system's text alone for any other creation or write failure (a file
 //   partly written by a failed write stays).

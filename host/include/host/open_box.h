@@ -55,6 +55,8 @@ class OpenBox {
   store::Timers& timers() { return *timers_; }
   // Flushes, stores what is pending and compacts the box file.
   Status close();
+  // After `close`: whether what was not saved is kept in local storage.
+  bool pendingKept() const { return pendingKept_; }
 
  private:
   OpenBox() = default;
@@ -63,6 +65,7 @@ class OpenBox {
   store::SaveStatusBoard status_;
   std::unique_ptr<store::DesktopBoxStore> store_;
   std::unique_ptr<store::ActiveBox> box_;
+  bool pendingKept_ = false;
 };
 
 // The Project view as the interface receives it: {rootId, inboxId, trashId,

@@ -36,7 +36,8 @@ struct Request {
 
 // Reads one request. Errors: kInvalidArgument when `text` is not JSON, not an
 // object, or lacks a number-or-string "id" or a string "m", or when "p" is
-// present but not an object.
+// present but not an object, or when it nests arrays and objects more than a
+// few hundred levels deep.
 Result<Request> parseRequest(std::string_view text);
 
 // The texts of the three message forms. Invalid UTF-8 in strings is replaced.

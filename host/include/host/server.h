@@ -6,6 +6,7 @@
 // request ever names a file: assets come from the embedded table only.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,13 @@ Result<std::string> randomToken();
 struct ServerOptions {
   std::uint16_t port = 0;  // 0: the system chooses
   std::string token;       // required: the per-launch token (see randomToken)
-  // More connections at once are answered 503 and closed.
+  // More connections let in at once (their head read and checked) are
+  // answered 503 and closed.
   std::size_t maxConnections = 64;
+  // The whole request head must arrive within this; the connection ends otherwise.
+  std::chrono::milliseconds headDeadline{5000};
+  // A peer that leaves more than this of answers and events unread loses its connection.
+  std::size_t maxQueuedBytes = 64 * 1024 * 1024;
 };
 
 // A running server. Owns its listening and connection threads; the caller

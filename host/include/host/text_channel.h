@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -34,18 +35,35 @@ class TextChannel {
   std::uint64_t revision(const std::string& doc) const;
 
   // Applies `splices` made by `client` on revision `rev` of `doc`'s text and
-  // returns the revision the text is at afterwards. Errors: kInvalidArgument
-  // for a revision the channel never gave, or splices that do not fit;
+  // returns the revision the text is at afterwards. With `after`, the
+  // splices were made on revision `rev` with the client's last splice, made
+  // on revision `after` and not yet answered, already applied: what a page
+  // that is going away sends at once instead of waiting for that answer.
+  // Errors: kInvalidArgument for a revision the channel never gave, splices
+  // that do not fit, or an `after` that is not the client's last splice;
   // kNotFound for a revision too old to move over ("stale revision") and
   // for an unknown doc.
   Result<std::uint64_t> apply(const std::string& doc, std::uint64_t rev, model::Splices splices,
-                              const std::string& client);
+                              const std::string& client,
+                              std::optional<std::uint64_t> after = std::nullopt);
 
  private:
+  // The last splice a client had applied: as it was sent, on `base`.
+  struct OwnSplice {
+    std::uint64_t base = 0;
+    model::Splices splices;
+    std::uint64_t result = 0;  // the revision after it
+    bool applied = false;      // false when it came to nothing (result: no edit of its own)
+  };
   struct DocLog {
     std::uint64_t revision = 0;
-    std::deque<model::Splices> edits;  // the last ones, ending at `revision`
+    std::deque<model::Splices> edits;                    // the last ones, ending at `revision`
+    std::unordered_map<std::string, OwnSplice> lastOwn;  // by client
   };
+  Status moveAfterOwn(const DocLog& log, const std::string& doc, std::uint64_t rev,
+                      std::uint64_t after, model::Splices& splices,
+                      const std::string& client) const;
+  static void rememberOwn(DocLog& log, const std::string& client, std::optional<OwnSplice> own);
   void onEvent(const crdt::DocEvent& event);
   void publish(const std::string& doc, model::Splices splices);
 

@@ -121,6 +121,9 @@ class ActiveBox {
   void leave();
   // `leave`, then compacts the box file and forgets the box. Idempotent.
   Status close();
+  // Whether the last `leave` stored the pending update (or found nothing
+  // pending); false when local storage refused it, or without local storage.
+  bool pendingKept() const { return pendingKept_; }
 
   // Tells `listener` after each flush that a new view is published.
   using ViewListener = std::function<void(const model::ProjectPtr&, const DerivedViewPtr&)>;
@@ -179,6 +182,7 @@ class ActiveBox {
   std::int64_t importedSinceOpen_ = 0;   // words imported since opened
   crdt::VersionVector backupVersion_;    // last handed to the daily backup
   bool closed_ = false;
+  bool pendingKept_ = false;
   std::uint64_t nextListener_ = 1;
   std::vector<std::pair<std::uint64_t, ViewListener>> listeners_;
 };

@@ -595,11 +595,16 @@ export class Shell {
     const node = this.project.peek().nodes[doc];
     if (!node || node.kind !== "doc") return null;
     const sync = new TextSync(doc, node.content ?? "", this.revs[doc] ?? 0, this.clientId, algebra, {
-      splice: (d, rev, client, splices) => this.core.textSplice(nodeId(d), rev, client, splices),
+      splice: (d, rev, client, splices, after) => this.core.textSplice(nodeId(d), rev, client, splices, after),
       text: (d) => this.core.textGet(nodeId(d)),
     });
     this.texts.set(doc, sync);
     return sync;
+  }
+
+  // Sends every edit the page shows to the core now (the page is going away).
+  flushTexts(): void {
+    for (const sync of this.texts.values()) sync.flush();
   }
 
   adoptRevisions(revs: Revisions, readOnly: boolean): void {

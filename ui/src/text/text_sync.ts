@@ -10,8 +10,9 @@ import { applySplices, spliceBetween, type Splice, type SpliceAlgebra } from "./
 // What the sync needs of the core.
 export interface SpliceSender {
   // Resolves with the revision the text is at after the edit; rejects when
-  // the core refused it.
-  splice(doc: string, rev: number, client: string, splices: readonly Splice[]): Promise<number>;
+  // the core refused it. With `after`: the splices were made with the
+  // page's unanswered splice made on revision `after` already applied.
+  splice(doc: string, rev: number, client: string, splices: readonly Splice[], after?: number): Promise<number>;
   // The whole text and its revision, to start again after a refusal.
   text(doc: string): Promise<{ content: string; rev: number }>;
 }
@@ -28,7 +29,12 @@ export class TextSync {
   private textValue: string;
   private rev: number;
   private outstanding: Splice[] | null = null;
+  // Sent by `flush` to follow `outstanding`, unanswered.
+  private following: Splice[] | null = null;
+  // The revision `outstanding` was made on, while edits may still follow it.
+  private followable: number | null = null;
   private buffer: Splice[] | null = null;
+  private restarting = false;
   private readonly listeners = new Set<Listener>();
   // Said when every edit of the page has been answered.
   onSettled: () => void = () => {};
@@ -79,21 +85,36 @@ export class TextSync {
     }
   }
 
+  // Sends the edits waiting behind the unanswered splice at once, to follow
+  // it, rather than after its answer: what the page does before it goes
+  // (hidden, reloaded, closed), as it may never run again.
+  flush(): void {
+    if (this.followable === null || !this.buffer || this.restarting) return;
+    this.following = this.buffer;
+    this.buffer = null;
+    const after = this.followable;
+    this.followable = null;
+    this.sender.splice(this.doc, this.rev, this.client, this.following, after).then(
+      (rev) => this.acknowledged(rev),
+      () => void this.restart(),
+    );
+  }
+
   // A "text.splices" event for this doc.
   receive(event: { rev: number; splices: Splice[]; client: string }): void {
     if (event.client === this.client) return; // our own edit: its answer follows
     if (event.rev <= this.rev) return; // already in the text (a late duplicate)
     let theirs = event.splices;
-    if (this.outstanding) {
-      const moved = this.algebra.transform(theirs, this.outstanding, true);
-      this.outstanding = this.algebra.transform(this.outstanding, theirs, false);
+    const moveOver = (mine: Splice[] | null): Splice[] | null => {
+      if (!mine) return null;
+      const moved = this.algebra.transform(theirs, mine, true);
+      const rest = this.algebra.transform(mine, theirs, false);
       theirs = moved;
-    }
-    if (this.buffer) {
-      const moved = this.algebra.transform(theirs, this.buffer, true);
-      this.buffer = this.algebra.transform(this.buffer, theirs, false);
-      theirs = moved;
-    }
+      return rest;
+    };
+    this.outstanding = moveOver(this.outstanding);
+    this.following = moveOver(this.following);
+    this.buffer = moveOver(this.buffer);
     this.rev = event.rev;
     this.textValue = applySplices(this.textValue, theirs);
     this.tell({ text: this.textValue, splices: theirs });
@@ -105,6 +126,7 @@ export class TextSync {
 
   private send(splices: Splice[]): void {
     this.outstanding = splices;
+    this.followable = this.rev;
     this.sender.splice(this.doc, this.rev, this.client, splices).then(
       (rev) => this.acknowledged(rev),
       () => void this.restart(),
@@ -113,6 +135,13 @@ export class TextSync {
 
   private acknowledged(rev: number): void {
     this.rev = rev;
+    this.followable = null;
+    if (this.following) {
+      // Its own answer comes next; what waits goes after that one.
+      this.outstanding = this.following;
+      this.following = null;
+      return;
+    }
     const next = this.buffer;
     this.buffer = null;
     this.outstanding = null;
@@ -124,9 +153,13 @@ export class TextSync {
   // a bug): take its text and send what the page shows over it, so nothing
   // the writer typed is lost.
   private async restart(): Promise<void> {
+    if (this.restarting) return; // a splice that followed the refused one is refused too
+    this.restarting = true;
     const shown = this.textValue;
-    const { content, rev } = await this.sender.text(this.doc);
+    const { content, rev } = await this.sender.text(this.doc).finally(() => (this.restarting = false));
     this.outstanding = null;
+    this.following = null;
+    this.followable = null;
     this.buffer = null;
     this.rev = rev;
     this.textValue = content;

@@ -162,6 +162,12 @@ class ProjectModel {
   crdt::MapRef dailyWordsMap();
 
   // ---- undo (local commits without a "cp" origin)
+  // Splices that run on from the previous ones in the same doc (typing,
+  // deleting backwards) join its undo step while they come less than this
+  // apart; a pause, an edit elsewhere or any other commit starts a new one.
+  static constexpr std::int64_t kTypingMergeMs = 1000;
+  // The clock the typing merge reads (ms); a steady clock by default. Tests pass their own.
+  void setUndoClock(std::function<std::int64_t()> nowMs);
   bool undo();
   bool redo();
   bool canUndo() const;
@@ -267,6 +273,13 @@ class ProjectModel {
   std::unique_ptr<crdt::Doc> doc_;
   ModelEnv env_;
   std::unique_ptr<crdt::UndoManager> undo_;
+  // The run of typing the last splices made: their doc, where they ended.
+  struct TypingRun {
+    std::string doc;
+    std::uint32_t end = 0;
+    std::uint64_t number = 0;
+  };
+  TypingRun typing_;
   crdt::SubscriptionId subscription_ = 0;
   std::vector<std::string> roots_;  // Manuscript, Inbox, Trash
 

@@ -307,7 +307,7 @@ export class WriteView {
       frenchSpacing: () => this.scope?.level !== "scene" && this.language === "fr",
       undo: (which) => this.shell.undoRedo(which),
       leave: (to) => this.leave(id, to),
-      selected: (s) => this.caretMoved(id, s),
+      selected: (s, byPointer) => this.caretMoved(id, s, byPointer),
       edited: (text) => this.shell.noteText(nodeId(id), text),
       settled: () => this.typewriter.follow(() => this.focusedCaretTop()),
     });
@@ -353,14 +353,14 @@ export class WriteView {
     });
   }
 
-  private caretMoved(id: string, s: TextSelection): void {
+  private caretMoved(id: string, s: TextSelection, byPointer: boolean): void {
     this.shell.noteCaret(nodeId(id), s.end);
     const passage =
       !this.options.selected && this.scope?.level === "scene" && s.start !== s.end
         ? { doc: nodeId(id), start: s.start, end: s.end }
         : null;
     if (JSON.stringify(passage) !== JSON.stringify(this.shell.passage.peek())) this.shell.passage.value = passage;
-    if (this.scope && this.scope.level !== "scene") this.typewriter.follow(() => this.focusedCaretTop());
+    if (this.scope && this.scope.level !== "scene" && !byPointer) this.typewriter.follow(() => this.focusedCaretTop());
   }
 
   private rememberPlace(): CaretPlace | null {

@@ -25,6 +25,10 @@ import { pastVersionBanner } from "./versions_view";
 const kFieldKeys: ReadonlySet<ShortcutCommand> = new Set<ShortcutCommand>(["undo", "redo", "trash", "moveUp", "moveDown"]);
 const inFormField = (event: KeyboardEvent): boolean =>
   event.target instanceof HTMLElement && event.target.closest("input, textarea, select") !== null;
+// In a text being written, ⌘⌫ keeps the platform's meaning (Ctrl+Backspace
+// deletes a word off a Mac): the node goes to the trash only from elsewhere.
+const inText = (event: KeyboardEvent): boolean =>
+  event.target instanceof HTMLElement && event.target.isContentEditable;
 
 // The shell's keys: Escape runs the escape chain (its default action is
 // kept); a shortcut of the table runs its command and suppresses the default.
@@ -36,6 +40,9 @@ function onKey(shell: Shell, event: KeyboardEvent): void {
   }
   const command = shortcutOf(event);
   if (command && kFieldKeys.has(command) && inFormField(event)) return;
+  if (command === "trash" && inText(event)) return;
+  // Quick open's key is never the browser's print, whoever answers it.
+  if (command === "quickOpen") event.preventDefault();
   if (command && shell.runShortcut(command)) event.preventDefault();
 }
 

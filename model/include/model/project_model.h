@@ -90,6 +90,12 @@ struct SchemaCheck {
   std::vector<int> applied;
 };
 
+// A node's parent and place before it went to the trash.
+struct TrashedPlace {
+  std::string parent;
+  std::uint32_t index = 0;
+};
+
 // Owns one box's document. Used on the core thread only; views, exporters
 // and the sync engine hold Project values and ids, never the model's document.
 class ProjectModel {
@@ -189,7 +195,15 @@ class ProjectModel {
   Result<std::string> capture(std::u16string_view text, std::optional<double> now = std::nullopt);
   Status move(const std::string& id, const std::string& parent,
               std::optional<std::uint32_t> index = std::nullopt);
+  // Moves `id` to the end of the Trash, remembering its parent and its
+  // place among the parent's visible children.
   Status trash(const std::string& id);
+  // Where `id` stood before it went to the trash, when that was recorded.
+  std::optional<TrashedPlace> trashedPlace(const std::string& id) const;
+  // Moves `id` out of the trash to `parent` (at `index`, else the end) and
+  // forgets where it stood; one commit.
+  Status restoreTo(const std::string& id, const std::string& parent,
+                   std::optional<std::uint32_t> index);
   Status purgeNode(const std::string& id);
   Result<std::string> splitDoc(const std::string& id, std::uint32_t at);
   bool peutCouperChapitre(const std::string& id);

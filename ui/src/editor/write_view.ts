@@ -26,6 +26,7 @@ import { KeyboardRow } from "./keyboard_row";
 import { LinksBar } from "./links_bar";
 import { ManuscriptStrip } from "./strip";
 import { Surface, type Neighbour } from "./surface";
+import { TrashNote } from "./trash_note";
 import { typewriterActive, Typewriter } from "./typewriter";
 
 const kAlgebra = { transform: transformSplices, compose: composeSplices };
@@ -67,6 +68,9 @@ export class WriteView {
   // The text's column (padded for typewriter scrolling) and the scope hint above it.
   private readonly content: HTMLElement;
   private readonly hint: HTMLElement;
+  // The scope the hint speaks of, while it shows.
+  private hintAnchor: string | null = null;
+  private readonly trashNote: TrashNote | null;
   private scope: WriteScope | null = null;
   private shapeKey = "";
   // What the last render was made from.
@@ -108,7 +112,9 @@ export class WriteView {
       scroller,
       holders: () => this.holders,
     });
-    this.element.append(...(this.strip ? [this.strip.element] : []), this.hint, this.content);
+    this.trashNote = options.selected ? null : new TrashNote(shell);
+    this.element.append(...(this.strip ? [this.strip.element] : []), this.hint,
+      ...(this.trashNote ? [this.trashNote.element] : []), this.content);
     this.typewriter = new Typewriter(scroller, this.content);
     this.keyboardRow = options.selected ? null : new KeyboardRow(shell, {
       italic: () => this.focusedSurface()?.toggleItalics(),
@@ -181,6 +187,7 @@ export class WriteView {
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
     else this.renderFlow(rows, project);
     this.showScopeHint(scope, project);
+    this.trashNote?.update(project, selected);
     this.strip?.update();
     if (place) this.restorePlace(place);
     this.keyboardRow?.setShown(!this.shell.readOnly.peek() && this.holders.size > 0);
@@ -192,16 +199,21 @@ export class WriteView {
   }
 
   // The first flow the writer opens says how to open more or less; once.
+  // While it shows, it follows its scope's renames and goes when another scope opens.
   private showScopeHint(scope: WriteScope | null, project: Project): void {
+    if (!this.hint.hidden) {
+      const same = scope !== null && scope.anchor === this.hintAnchor && scope.level !== "scene";
+      const text = this.hint.querySelector("p");
+      if (same && text) text.textContent = this.scopeHintText(scope, project);
+      else this.hint.hidden = true;
+      return;
+    }
     if (this.options.selected || !scope || scope.level === "scene" || scope.scenes.length === 0) return;
     if (this.shell.scopeHintShown.peek()) return;
     this.shell.markScopeHintShown();
-    const anchor = project.nodes[scope.anchor];
+    this.hintAnchor = scope.anchor;
     const text = document.createElement("p");
-    text.textContent =
-      scope.level === "book"
-        ? this.shell.t("scope_hint_book")
-        : this.shell.t("scope_hint", { name: (anchor && displayTitle(anchor)) || this.shell.t("untitled") });
+    text.textContent = this.scopeHintText(scope, project);
     const close = document.createElement("button");
     close.type = "button";
     close.className = "quiet";
@@ -210,6 +222,13 @@ export class WriteView {
     close.addEventListener("click", () => (this.hint.hidden = true));
     this.hint.replaceChildren(text, close);
     this.hint.hidden = false;
+  }
+
+  private scopeHintText(scope: WriteScope, project: Project): string {
+    const anchor = project.nodes[scope.anchor];
+    return scope.level === "book"
+      ? this.shell.t("scope_hint_book")
+      : this.shell.t("scope_hint", { name: (anchor && displayTitle(anchor)) || this.shell.t("untitled") });
   }
 
   // On a narrow screen, the empty write view offers to open the binder.

@@ -47,6 +47,8 @@ export interface BinderHost {
   readonly message: Signal<StatusMessage | null>;
   select(id: NodeId): void;
   rootId(): NodeId | null;
+  // What the writer said they are writing (the vocabulary and the offers follow it).
+  bookMode?(): string;
   setMulti(multi: MultiSelection): void;
   runCommand(name: string, params?: Record<string, unknown>): Promise<CommandResult | null>;
 }
@@ -111,6 +113,7 @@ export class BinderState {
     });
     effect(() => {
       void this.host.readOnly.value;
+      void this.host.bookMode?.();
       void this.refreshOffers(this.host.selection.value, this.host.insertPlace.value?.id ?? null);
     });
   }
@@ -280,7 +283,7 @@ export class BinderState {
   }
 
   private async refreshOffers(id: NodeId | null, caret: NodeId | null, layoutChanged = false): Promise<void> {
-    const key = JSON.stringify([id, caret, this.host.readOnly.peek()]);
+    const key = JSON.stringify([id, caret, this.host.readOnly.peek(), this.host.bookMode?.() ?? null]);
     if (key === this.askedOffers && !layoutChanged) return;
     this.askedOffers = key;
     try {

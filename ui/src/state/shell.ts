@@ -147,6 +147,7 @@ export class Shell {
     this.welcomed = signal(prefs.readWelcomed(stored[prefs.kPrefKeys.welcomed]));
     this.caret = signal(prefs.readCaret(stored[prefs.kPrefKeys.caret]));
     const storedCaret = this.caret.peek();
+    if (storedCaret) this.lastOffsets.set(storedCaret.id, storedCaret.offset);
     this.insertPlace = signal(storedCaret && inManuscriptScene(project, storedCaret.id) ? storedCaret : null);
     this.scopeHintShown = signal(prefs.readScopeHintShown(stored[prefs.kPrefKeys.scopeHint]));
     this.project = signal(project);
@@ -212,6 +213,20 @@ export class Shell {
     return firstDoc(project, id) ?? id;
   }
 
+  // Opens `id` in the write view with the caret in its scene (a folder's
+  // first) where the writer last left it there, else at the scene's end.
+  openInEditor(id: NodeId): void {
+    const project = this.project.peek();
+    const node = project.nodes[id];
+    if (!node) return;
+    this.setView("write");
+    if (this.selection.peek() !== id || this.multi.peek()) this.select(id);
+    const doc = node.kind === "doc" ? id : firstDoc(project, id);
+    if (!doc) return;
+    const offset = this.lastOffsets.get(doc) ?? (project.nodes[doc]?.content ?? "").length;
+    this.caretRequest.value = { doc, offset };
+  }
+
   // Back (-1) or forward (+1) in the navigation history.
   navigate(direction: -1 | 1): void {
     const moved = step(this.history.peek(), direction, (id) => Boolean(this.project.peek().nodes[id]));
@@ -265,6 +280,10 @@ export class Shell {
     return this.project.peek().rootId ?? null;
   }
 
+  bookMode(): string {
+    return this.bookSettings.mode();
+  }
+
   // The ids open together (the multi-selection's, else the selected node).
   selectedIds(): readonly NodeId[] {
     const multi = this.multi.value;
@@ -305,6 +324,7 @@ export class Shell {
   // the caret is not redone at every keystroke), and then it is stored.
   noteCaret(id: NodeId, offset: number): void {
     const caret = { id, offset };
+    this.lastOffsets.set(id, offset);
     const inManuscript = inManuscriptScene(this.project.peek(), id);
     if (this.caret.peek()?.id !== id) this.caret.value = caret;
     if (inManuscript && this.insertPlace.peek()?.id !== id) this.insertPlace.value = caret;
@@ -317,6 +337,8 @@ export class Shell {
     }, 500);
   }
   private caretTimer: ReturnType<typeof setTimeout> | null = null;
+  // Where the caret was last left in each scene, while the page is open.
+  private readonly lastOffsets = new Map<NodeId, number>();
 
   // ---- keyboard
   // The layers Escape can close that are open now.

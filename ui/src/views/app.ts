@@ -52,6 +52,11 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   effect(() => {
     html.dataset.theme = shell.theme.value;
   });
+  // The window and the tab are named after the book (following its renames).
+  effect(() => {
+    const head = shell.binder.lists.value?.head;
+    document.title = head && !head.untitled && head.title ? `${head.title} — Velisk` : "Velisk";
+  });
   effect(() => {
     html.dataset.textsize = shell.textSize.value;
     html.style.setProperty("--writing-size", `${textSizePixels[shell.textSize.value]}px`);

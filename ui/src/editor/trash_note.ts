@@ -12,7 +12,7 @@ export class TrashNote {
 
   constructor(private readonly shell: Shell) {
     this.element = document.createElement("div");
-    this.element.className = "scope-hint trash-note";
+    this.element.className = "trash-note";
     this.element.setAttribute("role", "status");
     this.element.hidden = true;
     const text = document.createElement("p");

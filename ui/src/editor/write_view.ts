@@ -174,6 +174,7 @@ export class WriteView {
     const rows = scope && scope.level !== "scene" ? flowRows(project, scope, metaOf(project, project.rootId).display ?? null) : [];
     const titles = (scope?.scenes ?? []).concat(rows.map((r) => r.id)).map((id) => project.nodes[id]?.title ?? "");
     const key = JSON.stringify([scope, rows, titles, metaOf(project, project.rootId).language]);
+    this.trashNote?.update(project, selected);
     if (key === this.shapeKey) return;
     const place = this.rememberPlace();
     this.shapeKey = key;
@@ -187,7 +188,6 @@ export class WriteView {
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
     else this.renderFlow(rows, project);
     this.showScopeHint(scope, project);
-    this.trashNote?.update(project, selected);
     this.strip?.update();
     if (place) this.restorePlace(place);
     this.keyboardRow?.setShown(!this.shell.readOnly.peek() && this.holders.size > 0);

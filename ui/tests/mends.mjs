@@ -228,7 +228,7 @@ const cases = {
     expect(JSON.stringify(directions) === '["rtl","ltr"]', `directions: ${directions}`);
     await caretAtEnd(page, scene);
     await page.keyboard.press("Control+s");
-    await until(async () => [en.st_saved, en.st_checkpoint_made].includes(await page.textContent(".status-line .message")), "⌘S says so");
+    await until(async () => [en.st_saved_now, en.st_checkpoint_made].includes(await page.textContent(".status-line .message")), "⌘S says so");
   },
 
   // A 5,000-character title leaves the inspector's fields in view.

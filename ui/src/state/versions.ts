@@ -180,7 +180,7 @@ export class VersionsState {
     if (this.host.readOnly.peek()) return;
     try {
       const checkpoint = await this.core.versionsTrigger("save");
-      this.say(checkpoint ? "st_checkpoint_made" : "st_saved");
+      this.say(checkpoint ? "st_checkpoint_made" : "st_saved_now");
     } catch {
       // the save badge says when saving fails
     }

@@ -165,10 +165,11 @@ test("the place to slip a note in is the caret's last place in the Manuscript, n
   const shell = await startShell(fakeCore({ "tavlo.caret": JSON.stringify({ id: "n1", offset: 1 }) }).core, page(""));
   assert.equal(shell.insertPlace.peek(), null);
   shell.noteCaret(nodeId("s1"), 3);
+  shell.noteCaret(nodeId("s1"), 5); // typed on, then straight into the note
   shell.noteCaret(nodeId("n1"), 2); // typing in the note
   assert.equal(shell.caret.peek()?.id, "n1");
-  assert.deepEqual(shell.insertPlace.peek(), { id: "s1", offset: 3 });
+  assert.deepEqual(shell.insertPlace.peek(), { id: "s1", offset: 5 });
   await new Promise((resolve) => setTimeout(resolve, 600));
   assert.deepEqual(shell.caret.peek(), { id: "n1", offset: 2 });
-  assert.deepEqual(shell.insertPlace.peek(), { id: "s1", offset: 3 });
+  assert.deepEqual(shell.insertPlace.peek(), { id: "s1", offset: 5 });
 });

@@ -326,6 +326,11 @@ export class Shell {
     const caret = { id, offset };
     this.lastOffsets.set(id, offset);
     const inManuscript = inManuscriptScene(this.project.peek(), id);
+    const before = this.caret.peek();
+    // Leaving the Manuscript for a note: the place is where the caret last was there.
+    if (!inManuscript && before && before.id !== id && inManuscriptScene(this.project.peek(), before.id)) {
+      this.insertPlace.value = { id: before.id, offset: this.lastOffsets.get(before.id) ?? before.offset };
+    }
     if (this.caret.peek()?.id !== id) this.caret.value = caret;
     if (inManuscript && this.insertPlace.peek()?.id !== id) this.insertPlace.value = caret;
     if (this.caretTimer !== null) clearTimeout(this.caretTimer);

@@ -93,11 +93,12 @@ void UndoManager::Impl::onCommit(const CommitRecord& record) {
     answered_ = true;
     return;
   }
+  // The run named belongs to this commit alone, recorded or not.
+  std::string run = std::exchange(nextRun_, {});
+  std::int64_t runMs = std::exchange(nextRunMs_, 0);
   for (const auto& prefix : excluded_) {
     if (record.origin.compare(0, prefix.size(), prefix) == 0) return;
   }
-  std::string run = std::exchange(nextRun_, {});
-  std::int64_t runMs = std::exchange(nextRunMs_, 0);
   if (record.items.empty()) return;
   std::int64_t now = nowMs();
   redo_.clear();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <utility>
 
 #include "crdt/doc.h"
 #include "doc_impl.h"
@@ -33,7 +34,12 @@ class UndoManager::Impl {
   struct Step {
     std::vector<UndoItem> items;
     std::int64_t atMs = 0;
+    std::string run;  // the run of edits it belongs to (empty: none)
   };
+  // What the next recorded commit joins: a run key and how young the last
+  // step of that run must be.
+  std::string nextRun_;
+  std::int64_t nextRunMs_ = 0;
   std::deque<Step> undo_;
   std::deque<Step> redo_;
 
@@ -87,18 +93,28 @@ void UndoManager::Impl::onCommit(const CommitRecord& record) {
     answered_ = true;
     return;
   }
+  // The run named belongs to this commit alone, recorded or not.
+  std::string run = std::exchange(nextRun_, {});
+  std::int64_t runMs = std::exchange(nextRunMs_, 0);
   for (const auto& prefix : excluded_) {
     if (record.origin.compare(0, prefix.size(), prefix) == 0) return;
   }
   if (record.items.empty()) return;
   std::int64_t now = nowMs();
   redo_.clear();
-  if (!undo_.empty() && !lastWasUndoRedo_ && mergeMs_ > 0 && now - undo_.back().atMs < mergeMs_) {
+  bool joins = false;
+  if (!undo_.empty() && !lastWasUndoRedo_) {
+    const Step& last = undo_.back();
+    std::int64_t age = now - last.atMs;
+    joins = run.empty() ? last.run.empty() && mergeMs_ > 0 && age < mergeMs_
+                        : last.run == run && age < runMs;
+  }
+  if (joins) {
     auto& step = undo_.back();
     step.items.insert(step.items.end(), record.items.begin(), record.items.end());
     step.atMs = now;
   } else {
-    undo_.push_back(Step{record.items, now});
+    undo_.push_back(Step{record.items, now, std::move(run)});
     while (undo_.size() > maxSteps_) undo_.pop_front();
   }
   lastWasUndoRedo_ = false;
@@ -180,6 +196,10 @@ UndoManager::UndoManager(Doc& doc) : impl_(std::make_unique<Impl>(doc)) {}
 UndoManager::~UndoManager() = default;
 
 void UndoManager::setMergeInterval(std::int64_t ms) { impl_->mergeMs_ = ms; }
+void UndoManager::joinRun(std::string run, std::int64_t withinMs) {
+  impl_->nextRun_ = std::move(run);
+  impl_->nextRunMs_ = withinMs;
+}
 void UndoManager::setClock(std::function<std::int64_t()> nowMs) {
   impl_->clock_ = std::move(nowMs);
 }

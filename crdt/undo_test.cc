@@ -110,6 +110,30 @@ TEST_F(UndoTest, MergeIntervalJoinsQuickCommits) {
   EXPECT_FALSE(undo_.canUndo());
 }
 
+TEST_F(UndoTest, ARunJoinsItsOwnYoungStepsOnly) {
+  auto commitIn = [&](const char* run, std::size_t at, const char* s) {
+    ASSERT_TRUE(a_.text("t").insert(at, s).isOk());
+    if (*run) undo_.joinRun(run, 1000);
+    a_.commit();
+  };
+  commitIn("r1", 0, "a");
+  now_ += 900;
+  commitIn("r1", 1, "b");  // young enough: joins
+  now_ += 900;
+  commitIn("r1", 2, "c");  // 900 ms after the last extension: joins
+  commitIn("", 3, "|");    // outside the run: its own step
+  commitIn("r1", 4, "d");  // after a commit outside: a new step
+  now_ += 1500;
+  commitIn("r1", 5, "e");  // after a pause: a new step
+  commitIn("r2", 6, "f");  // another run: a new step
+  const char* expected[] = {"abc|de", "abc|d", "abc|", "abc", ""};
+  for (const char* text_after : expected) {
+    ASSERT_TRUE(undo_.undo());
+    EXPECT_EQ(text(a_), text_after);
+  }
+  EXPECT_FALSE(undo_.canUndo());
+}
+
 TEST_F(UndoTest, StepLimitExcludedOriginsAndImportsAreNotRecorded) {
   undo_.setMaxUndoSteps(2);
   undo_.addExcludeOriginPrefix("cp");

@@ -53,7 +53,7 @@ TEST_F(CommandMethodsTest, RenameTrashAndRestore) {
   Json restored = call("cmd.restore", {{"id", scene}});
   EXPECT_EQ(restored["message"]["key"], "st_untrashed");
   p = project();
-  EXPECT_EQ(node(p, scene)["parent"], p["inboxId"]);  // a doc comes back to the inbox
+  EXPECT_EQ(node(p, scene)["parent"], chapter);  // back in its chapter
 
   Json again = call("cmd.restore", {{"id", scene}});
   EXPECT_EQ(again["error"]["code"], "InvalidArgument") << again.dump();

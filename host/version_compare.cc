@@ -98,7 +98,8 @@ std::vector<ChangedDoc> changedDocs(const model::Project& past, const model::Pro
     }
     const model::Node& then = *past.node(id);
     if (then.content != now.content || then.title != now.title) {
-      changes.push_back({id, now.title, DocChange::kModified});
+      changes.push_back({id, now.title, DocChange::kModified,
+                         then.title != now.title ? then.title : std::string()});
     }
   }
   for (const std::string& id : pastDocs) {
@@ -112,8 +113,9 @@ Result<Json> compareJson(const model::Project& past, const model::Project& prese
   std::vector<ChangedDoc> changes = changedDocs(past, present);
   Json list = Json::array();
   for (const ChangedDoc& change : changes) {
-    list.push_back(
-        Json{{"id", change.id}, {"title", change.title}, {"change", changeName(change.change)}});
+    Json item{{"id", change.id}, {"title", change.title}, {"change", changeName(change.change)}};
+    if (!change.pastTitle.empty()) item["pastTitle"] = change.pastTitle;
+    list.push_back(std::move(item));
   }
   Json out{{"changes", std::move(list)}, {"doc", nullptr}, {"runs", Json::array()}};
   if (doc && *doc == present.rootId) {

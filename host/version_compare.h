@@ -18,6 +18,8 @@ struct ChangedDoc {
   std::string id;
   std::string title;
   DocChange change = DocChange::kModified;
+  // The past title of a modified doc whose title changed (empty otherwise).
+  std::string pastTitle;
 };
 
 // The docs under the Manuscript, then under the Inbox, depth first in tree order.
@@ -28,7 +30,7 @@ std::vector<std::string> comparedDocs(const model::Project& project);
 // ("removed"), in past order.
 std::vector<ChangedDoc> changedDocs(const model::Project& past, const model::Project& present);
 
-// {changes: [{id, title, change}], doc, runs: [{kind, text}]}: the runs of
+// {changes: [{id, title, change, pastTitle when renamed}], doc, runs: [{kind, text}]}: the runs of
 // `doc` (the first changed doc when none; the whole Manuscript and Inbox
 // when it is the Manuscript's id; no runs when nothing changed). A doc in
 // neither view fails kNotFound.

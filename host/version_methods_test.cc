@@ -137,6 +137,23 @@ TEST_F(VersionMethodsTest, CompareGivesTheWordsAddedAndRemoved) {
   EXPECT_EQ(call("versions.compare", {{"id", "cp-x"}})["error"]["code"], "NotFound");
 }
 
+TEST_F(VersionMethodsTest, CompareNamesARenamedSceneBothWaysAndKeepsLineBreaks) {
+  write("First line.\nSecond line.");
+  std::string version = mark("before");
+  call("cmd.rename", {{"id", scene_}, {"title", "Dawn"}});
+  write("First line.\nSecond one.");
+  Json compared = call("versions.compare", {{"id", version}});
+  EXPECT_EQ(
+      compared["changes"],
+      (Json{
+          {{"id", scene_}, {"title", "Dawn"}, {"change", "modified"}, {"pastTitle", "Scene 1"}}}));
+  std::string shown;
+  for (const Json& run : compared["runs"]) {
+    if (run["kind"] != "removed") shown += run["text"].get<std::string>();
+  }
+  EXPECT_EQ(shown, "First line.\nSecond one.");
+}
+
 TEST_F(VersionMethodsTest, CompareListsScenesAddedThenRemoved) {
   Json created = call("cmd.newScene", {{"selection", scene_}});
   std::string gone = created["select"];

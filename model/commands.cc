@@ -114,6 +114,7 @@ Result<CommandOutcome> addChapter(ProjectModel& model, const Wording& wording,
   CommandOutcome outcome;
   outcome.changed = true;
   outcome.select = selectScene ? *scene : *folder;
+  outcome.cursor = Caret{*scene, 0};  // writing starts in its first scene, as after a new scene
   return outcome;
 }
 
@@ -367,7 +368,8 @@ Result<CommandOutcome> trashNode(ProjectModel& model, const std::string& id,
   if (isInside(*view, id, view->trashId)) {
     return Status::invalidArgument("already in the trash: " + id);
   }
-  CommandOutcome outcome = moveOrRefuse(model, id, view->trashId, std::nullopt, "st_trashed");
+  CommandOutcome outcome =
+      model.trash(id).isOk() ? withMessage("st_trashed") : withMessage("st_move_impossible", false);
   if (outcome.changed && selection && (*selection == id || isInside(*view, *selection, id))) {
     outcome.clearSelection = true;
   }
@@ -381,8 +383,21 @@ Result<CommandOutcome> restoreNode(ProjectModel& model, const std::string& id) {
   if (!node) return node.status();
   if (!isInside(*view, id, view->trashId))
     return Status::invalidArgument("not in the trash: " + id);
-  const std::string& home = (*node)->isFolder() ? view->rootId : view->inboxId;
-  CommandOutcome outcome = moveOrRefuse(model, id, home, std::nullopt, "st_untrashed");
+  // Back where it stood while that parent is still outside the trash; else
+  // a folder to the end of the Manuscript, a doc to the end of the Inbox.
+  std::string home = (*node)->isFolder() ? view->rootId : view->inboxId;
+  std::optional<std::uint32_t> index;
+  std::optional<TrashedPlace> place = model.trashedPlace(id);
+  const Node* parent = place ? view->node(place->parent) : nullptr;
+  if (parent && parent->isFolder() && place->parent != view->trashId &&
+      !isInside(*view, place->parent, view->trashId) && !isInside(*view, place->parent, id)) {
+    home = place->parent;
+    index =
+        std::min<std::uint32_t>(place->index, static_cast<std::uint32_t>(parent->children.size()));
+  }
+  CommandOutcome outcome = model.restoreTo(id, home, index).isOk()
+                               ? withMessage("st_untrashed")
+                               : withMessage("st_move_impossible", false);
   if (outcome.changed) outcome.select = id;
   return outcome;
 }

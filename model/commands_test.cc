@@ -168,9 +168,33 @@ TEST_F(Commands, TrashAndRestore) {
   auto folder = restoreNode(*model_, chapter1_);
   ASSERT_TRUE(folder.isOk());
   EXPECT_EQ(folder->message->key, "st_untrashed");
-  EXPECT_EQ(children(root()).back(), chapter1_);
+  EXPECT_EQ(children(root()).front(), chapter1_);  // back where it stood
+  // Its chapter is in the trash too: the scene goes to the end of the inbox.
+  ASSERT_TRUE(trashNode(*model_, chapter2_, std::nullopt).isOk());
   auto doc = restoreNode(*model_, scene3_);
   ASSERT_TRUE(doc.isOk());
+  EXPECT_EQ(children(model_->inboxId()).back(), scene3_);
+}
+
+TEST_F(Commands, RestoreGoesBackWhereItStood) {
+  // A scene goes back into its chapter at its place, a chapter into the book at its place.
+  ASSERT_TRUE(trashNode(*model_, scene1_, std::nullopt).isOk());
+  ASSERT_TRUE(trashNode(*model_, chapter1_, std::nullopt).isOk());
+  ASSERT_TRUE(restoreNode(*model_, chapter1_).isOk());
+  EXPECT_EQ(children(root()), (std::vector<std::string>{chapter1_, chapter2_}));
+  auto restored = restoreNode(*model_, scene1_);
+  ASSERT_TRUE(restored.isOk());
+  EXPECT_EQ(restored->select, scene1_);
+  EXPECT_EQ(children(chapter1_), (std::vector<std::string>{scene1_, scene2_}));
+  // Its place is forgotten once restored: dropped into the trash by hand, it goes to the inbox.
+  ASSERT_TRUE(model_->move(scene1_, model_->trashId()).isOk());
+  ASSERT_TRUE(restoreNode(*model_, scene1_).isOk());
+  EXPECT_EQ(children(model_->inboxId()).back(), scene1_);
+  // A chapter gone meanwhile: the scene goes to the end of the inbox.
+  ASSERT_TRUE(trashNode(*model_, scene3_, std::nullopt).isOk());
+  ASSERT_TRUE(trashNode(*model_, chapter2_, std::nullopt).isOk());
+  ASSERT_TRUE(model_->purgeNode(chapter2_).isOk());
+  ASSERT_TRUE(restoreNode(*model_, scene3_).isOk());
   EXPECT_EQ(children(model_->inboxId()).back(), scene3_);
 }
 

@@ -369,6 +369,15 @@ Status ProjectModel::spliceText(const std::string& id, const Splices& splices) {
     if (splice.del > 0) VELISK_RETURN_IF_ERROR(text.remove(splice.at, splice.del));
     if (!splice.ins.empty()) VELISK_RETURN_IF_ERROR(text.insert(splice.at, splice.ins));
   }
+  if (!splices.empty()) {
+    const Splice& first = splices.front();
+    const Splice& last = splices.back();
+    bool runsOn =
+        typing_.doc == id && first.at <= typing_.end && typing_.end <= first.at + first.del;
+    if (!runsOn) typing_ = TypingRun{id, 0, typing_.number + 1};
+    typing_.end = last.at + static_cast<std::uint32_t>(last.ins.size());
+    undo_->joinRun("typing " + std::to_string(typing_.number), kTypingMergeMs);
+  }
   doc_->commit();
   return Status::ok();
 }
@@ -486,6 +495,9 @@ crdt::MapRef ProjectModel::dailyWordsMap() { return doc_->map(kDailyWords); }
 
 // ---- undo and version travel
 
+void ProjectModel::setUndoClock(std::function<std::int64_t()> nowMs) {
+  undo_->setClock(std::move(nowMs));
+}
 bool ProjectModel::undo() { return undo_->undo(); }
 bool ProjectModel::redo() { return undo_->redo(); }
 bool ProjectModel::canUndo() const { return undo_->canUndo(); }

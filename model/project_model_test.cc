@@ -202,6 +202,39 @@ TEST(ProjectModel, SplicesAreOneUndoStepAndRefusedWholeWhenTheyDoNotFit) {
   EXPECT_EQ(model->text(scene), u"Call me Ishmael.");
 }
 
+TEST(ProjectModel, TypingThatRunsOnUndoesAsOneStep) {
+  auto model = newModel();
+  std::int64_t now = 0;
+  model->setUndoClock([&now] { return now; });
+  std::string scene = addNode(*model, model->rootId(), "doc");
+  ASSERT_TRUE(model->setContent(scene, u"Hi.").isOk());
+  auto type = [&](std::uint32_t at, std::uint32_t del, std::u16string ins) {
+    now += 200;
+    ASSERT_TRUE(model->spliceText(scene, {{at, del, std::move(ins)}}).isOk());
+  };
+  // " Undo me." typed one key at a time, a mistake deleted on the way.
+  std::u16string typed = u" Undo mx";
+  for (std::size_t i = 0; i < typed.size(); ++i) type(3 + i, 0, typed.substr(i, 1));
+  type(10, 1, u"");
+  type(10, 0, u"e.");
+  now += 1500;  // a pause
+  type(12, 0, u" Later.");
+  type(0, 0, u">");  // the caret jumped to the start
+  ASSERT_TRUE(model->undo());
+  EXPECT_EQ(model->text(scene), u"Hi. Undo me. Later.");
+  ASSERT_TRUE(model->undo());
+  EXPECT_EQ(model->text(scene), u"Hi. Undo me.");
+  ASSERT_TRUE(model->undo());
+  EXPECT_EQ(model->text(scene), u"Hi.");
+  // A structural command ends the run: typing after it is a step of its own.
+  type(3, 0, u"!");
+  ASSERT_TRUE(model->addDoc(model->rootId()).isOk());
+  type(4, 0, u"?");
+  ASSERT_TRUE(model->undo());
+  EXPECT_EQ(model->text(scene), u"Hi.!");
+  EXPECT_EQ(model->toProject()->node(model->rootId())->children.size(), 2u);
+}
+
 TEST(ProjectModel, TextIdOfTheWrongShapeReadsAsNone) {
   for (const char* stored :
        {"0123456789abcdef0123456789abcde", "0123456789ABCDEF0123456789ABCDEF"}) {

@@ -161,7 +161,49 @@ Status ProjectModel::move(const std::string& id, const std::string& parent,
   return Status::ok();
 }
 
-Status ProjectModel::trash(const std::string& id) { return move(id, trashId()); }
+// Where a node stood is kept with it in the trash, so that restoring can put it back.
+constexpr std::string_view kTrashedFrom = "trashedFrom";
+constexpr std::string_view kTrashedIndex = "trashedIndex";
+
+Status ProjectModel::trash(const std::string& id) {
+  VELISK_RETURN_IF_ERROR(requireEditable());
+  ProjectPtr view = toProject();
+  const Node* node = view->node(id);
+  std::optional<std::string> parent = node ? node->parent : std::nullopt;
+  VELISK_RETURN_IF_ERROR(moveNode(id, trashId(), std::nullopt));
+  if (parent) {
+    const std::vector<std::string>& siblings = view->node(*parent)->children;
+    auto at = std::find(siblings.begin(), siblings.end(), id) - siblings.begin();
+    crdt::MapRef data = tree().data(*nodeId(id));
+    VELISK_RETURN_IF_ERROR(data.set(kTrashedFrom, *parent));
+    VELISK_RETURN_IF_ERROR(data.set(kTrashedIndex, static_cast<double>(at)));
+  }
+  doc_->commit();
+  return Status::ok();
+}
+
+std::optional<TrashedPlace> ProjectModel::trashedPlace(const std::string& id) const {
+  auto node = nodeId(id);
+  if (!node) return std::nullopt;
+  crdt::MapRef data = const_cast<ProjectModel*>(this)->tree().data(*node);
+  std::optional<crdt::Value> parent = data.get(kTrashedFrom);
+  std::optional<crdt::Value> index = data.get(kTrashedIndex);
+  if (!parent || !parent->isString() || !index || !index->isNumber() || index->asNumber() < 0) {
+    return std::nullopt;
+  }
+  return TrashedPlace{parent->asString(), static_cast<std::uint32_t>(index->asNumber())};
+}
+
+Status ProjectModel::restoreTo(const std::string& id, const std::string& parent,
+                               std::optional<std::uint32_t> index) {
+  VELISK_RETURN_IF_ERROR(requireEditable());
+  VELISK_RETURN_IF_ERROR(moveNode(id, parent, index));
+  crdt::MapRef data = tree().data(*nodeId(id));
+  if (data.get(kTrashedFrom)) VELISK_RETURN_IF_ERROR(data.remove(kTrashedFrom));
+  if (data.get(kTrashedIndex)) VELISK_RETURN_IF_ERROR(data.remove(kTrashedIndex));
+  doc_->commit();
+  return Status::ok();
+}
 
 Status ProjectModel::purgeNode(const std::string& id) {
   VELISK_RETURN_IF_ERROR(requireEditable());

@@ -345,9 +345,13 @@ export class Core {
     await this.client.request(everything ? "versions.restoreAll" : "versions.restoreText", { id });
   }
 
-  // The "switch" (selected node changed) or "save" (⌘S) trigger of the automatic checkpoints.
-  async versionsTrigger(trigger: "switch" | "save"): Promise<void> {
-    await this.client.request(trigger === "save" ? "versions.save" : "versions.selectionChanged");
+  // The "switch" (selected node changed) or "save" (⌘S) trigger of the
+  // automatic checkpoints; the checkpoint's id when one was made.
+  async versionsTrigger(trigger: "switch" | "save"): Promise<string | null> {
+    const answer = (await this.client.request(trigger === "save" ? "versions.save" : "versions.selectionChanged")) as
+      | { checkpoint?: unknown }
+      | null;
+    return typeof answer?.checkpoint === "string" ? answer.checkpoint : null;
   }
 
   onVersions(listener: (topic: VersionsTopic) => void): void {

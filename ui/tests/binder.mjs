@@ -203,7 +203,7 @@ const cases = {
   // a node selected in it and sends a scene to the end of the inbox.
   async TrashAndRestore(page, address) {
     await open(page, address);
-    const { project, scene } = await seed(page);
+    const { chapter, scene } = await seed(page);
     expect(await page.isHidden("section.trash"), "no trash while it is empty");
     await page.hover(`.binder li[data-id="${scene}"]`);
     await page.click(`.binder li[data-id="${scene}"] > .row-menu`);
@@ -225,8 +225,8 @@ const cases = {
     await page.click(rowOf(scene));
     await page.click("section.trash .restore");
     await page.waitForSelector("section.trash", { state: "hidden" });
-    const inbox = await childrenOf(page, project.inboxId);
-    expect(inbox[inbox.length - 1] === scene, `restored to the end of the inbox: ${inbox}`);
+    const back = await childrenOf(page, chapter);
+    expect(back[0] === scene, `restored where it was, first in its chapter: ${back}`);
     await reload(page);
     expect(await page.isHidden("section.trash"), "the empty trash stays hidden after a reload");
   },

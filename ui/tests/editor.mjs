@@ -388,14 +388,20 @@ const cases = {
     await page.setViewportSize({ width: 390, height: 760 });
     const doc = await open(page, address);
     await setText(page, doc, "A word");
-    const row = await page.waitForSelector(`.keyboard-row[aria-label="${en.aria_kbrow}"]`, { state: "visible" });
+    // No keyboard before a text has the focus: no row either.
+    const rowSelector = `.keyboard-row[aria-label="${en.aria_kbrow}"]`;
+    await page.waitForSelector(rowSelector, { state: "hidden" });
     await select(page, doc, 2);
+    const row = await page.waitForSelector(rowSelector, { state: "visible" });
     await page.click('.keyboard-row [data-key="italic"]');
     await waitSaved(page, doc, "A **word");
     expect((await caret(page))?.start === 3, "the caret between the markers, still in the text");
     await page.click('.keyboard-row [data-key="hide"]');
     expect((await caret(page)) === null, "the text no longer has the focus");
-    expect(await row.isVisible(), "the row stays");
+    // Without a keyboard the row goes, and leaves the status line in view.
+    await row.waitForElementState("hidden");
+    await page.click(`.surface[data-doc="${doc}"]`);
+    await row.waitForElementState("visible");
   },
 
   // An input method's composition is left alone while it runs, even when a

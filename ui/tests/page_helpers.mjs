@@ -5,10 +5,18 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { build } from "esbuild";
 import { findChromium, kSkipped, launch, serve, stop, welcome } from "./harness.mjs";
 
-const catalogue = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "i18n", "data");
-export const messages = (code) => JSON.parse(readFileSync(join(catalogue, `${code}.json`), "utf8"));
+const here = dirname(fileURLToPath(import.meta.url));
+const catalogue = join(here, "..", "..", "i18n", "data");
+// The page spells keys out off a Mac ("Ctrl+Shift+I" for "⇧⌘I"): the texts
+// the cases expect go through the page's own conversion.
+const keys = await build({ entryPoints: [join(here, "..", "src", "logic", "keys.ts")], bundle: true, format: "esm", write: false });
+const { platformKeys } = await import(`data:text/javascript;base64,${Buffer.from(keys.outputFiles[0].text).toString("base64")}`);
+const mac = process.platform === "darwin";
+const shownKeys = (table) => Object.fromEntries(Object.entries(table).map(([k, v]) => [k, platformKeys(v, mac)]));
+export const messages = (code) => shownKeys(JSON.parse(readFileSync(join(catalogue, `${code}.json`), "utf8")));
 export const en = messages("en");
 export const fill = (text, values) => text.replace(/\{([a-z_]+)\}/g, (whole, name) => String(values[name] ?? whole));
 

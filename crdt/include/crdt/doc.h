@@ -317,6 +317,11 @@ class UndoManager {
 
   // Commits closer than this (ms) merge into one step; 0 keeps every commit apart.
   void setMergeInterval(std::int64_t ms);
+  // The next recorded commit belongs to the run of edits `run` (not empty):
+  // it joins the last step when that step is of the same run and was last
+  // extended less than `withinMs` ago, else it starts a step of that run.
+  // A commit outside any run never joins a run's step, nor the reverse.
+  void joinRun(std::string run, std::int64_t withinMs);
   // The clock the merge interval reads (milliseconds, any epoch); a steady
   // clock by default. Tests pass their own.
   void setClock(std::function<std::int64_t()> nowMs);

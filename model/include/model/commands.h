@@ -64,7 +64,7 @@ struct Wording {
 
 // A chapter at the end of the Manuscript (`nest`: of `folder`) holding one
 // scene, both titled by the default-title rule; selects the chapter, or the
-// scene when `selectScene` (the phone layout).
+// scene when `selectScene` (the phone layout); the cursor goes to the scene.
 Result<CommandOutcome> newChapter(ProjectModel& model, const Wording& wording,
                                   bool selectScene = false);
 Result<CommandOutcome> nest(ProjectModel& model, const Wording& wording, const std::string& folder,
@@ -107,8 +107,9 @@ Result<CommandOutcome> duplicateScene(ProjectModel& model, const std::string& id
 // selection when `selection` is the node or inside it.
 Result<CommandOutcome> trashNode(ProjectModel& model, const std::string& id,
                                  const std::optional<std::string>& selection);
-// Takes a node out of the Trash: a folder to the end of the Manuscript, a doc
-// to the end of the Inbox. Fails with "not in the trash: {id}".
+// Takes a node out of the Trash: back where it stood while its parent exists
+// outside the Trash; else a folder to the end of the Manuscript, a doc to
+// the end of the Inbox. Fails with "not in the trash: {id}".
 Result<CommandOutcome> restoreNode(ProjectModel& model, const std::string& id);
 
 // One place up or down among the siblings; nothing at either end or for a root.

@@ -90,6 +90,12 @@ struct SchemaCheck {
   std::vector<int> applied;
 };
 
+// A node's parent and place before it went to the trash.
+struct TrashedPlace {
+  std::string parent;
+  std::uint32_t index = 0;
+};
+
 // Owns one box's document. Used on the core thread only; views, exporters
 // and the sync engine hold Project values and ids, never the model's document.
 class ProjectModel {
@@ -162,6 +168,12 @@ class ProjectModel {
   crdt::MapRef dailyWordsMap();
 
   // ---- undo (local commits without a "cp" origin)
+  // Splices that run on from the previous ones in the same doc (typing,
+  // deleting backwards) join its undo step while they come less than this
+  // apart; a pause, an edit elsewhere or any other commit starts a new one.
+  static constexpr std::int64_t kTypingMergeMs = 1000;
+  // The clock the typing merge reads (ms); a steady clock by default. Tests pass their own.
+  void setUndoClock(std::function<std::int64_t()> nowMs);
   bool undo();
   bool redo();
   bool canUndo() const;
@@ -183,7 +195,15 @@ class ProjectModel {
   Result<std::string> capture(std::u16string_view text, std::optional<double> now = std::nullopt);
   Status move(const std::string& id, const std::string& parent,
               std::optional<std::uint32_t> index = std::nullopt);
+  // Moves `id` to the end of the Trash, remembering its parent and its
+  // place among the parent's visible children.
   Status trash(const std::string& id);
+  // Where `id` stood before it went to the trash, when that was recorded.
+  std::optional<TrashedPlace> trashedPlace(const std::string& id) const;
+  // Moves `id` out of the trash to `parent` (at `index`, else the end) and
+  // forgets where it stood; one commit.
+  Status restoreTo(const std::string& id, const std::string& parent,
+                   std::optional<std::uint32_t> index);
   Status purgeNode(const std::string& id);
   Result<std::string> splitDoc(const std::string& id, std::uint32_t at);
   bool peutCouperChapitre(const std::string& id);
@@ -275,6 +295,13 @@ class ProjectModel {
   std::unique_ptr<crdt::Doc> doc_;
   ModelEnv env_;
   std::unique_ptr<crdt::UndoManager> undo_;
+  // The run of typing the last splices made: their doc, where they ended.
+  struct TypingRun {
+    std::string doc;
+    std::uint32_t end = 0;
+    std::uint64_t number = 0;
+  };
+  TypingRun typing_;
   crdt::SubscriptionId subscription_ = 0;
   std::vector<std::string> roots_;  // Manuscript, Inbox, Trash
 

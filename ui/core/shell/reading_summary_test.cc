@@ -97,5 +97,46 @@ TEST(RecurrenceCache, ComputesAgainOnlyWhenTextsChange) {
   EXPECT_EQ(cache.computations(), 2u);
 }
 
+TEST(RecurrenceCache, KeptUpDocByDocItAgreesWithReadingEverything) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  const std::u16string lines[] = {
+      u"the rain fell on Anna by the old mill", u"Bram saw the wind rise over Anna and Cleo",
+      u"and then Cleo ran past Bram to the sea", u"a dull day: nobody came, not even anna",
+      u"%%Dora is a note%% the mill stood still"};
+  std::vector<std::string> docs;
+  for (int i = 0; i < 4; ++i) docs.push_back(*model->addDoc(model->rootId(), "", lines[i]));
+  RecurrenceCache cache;
+  int named = 0;
+  auto everything = [&] {
+    model::ProjectPtr project = model->toProject();
+    std::vector<std::u16string_view> texts;
+    for (const model::NodePtr& doc : bookDocs(*project)) texts.push_back(doc->content);
+    return recurringNames(texts);
+  };
+  for (int step = 0; step < 24; ++step) {
+    const std::string& doc = docs[static_cast<std::size_t>(step * 5) % docs.size()];
+    switch (step % 4) {
+      case 0:
+        ASSERT_TRUE(model->insertText(doc, 0, u"Then Anna said "));
+        break;
+      case 1:
+        ASSERT_TRUE(model->setContent(doc, lines[static_cast<std::size_t>(step) % 5]));
+        break;
+      case 2:
+        docs.push_back(
+            *model->addDoc(model->inboxId(), "", lines[static_cast<std::size_t>(step) % 5]));
+        break;
+      default:
+        ASSERT_TRUE(model->trash(docs.front()));
+        docs.erase(docs.begin());
+        break;
+    }
+    std::vector<RecurringName> expected = everything();
+    EXPECT_EQ(cache.names(model->toProject()), expected) << "step " << step;
+    named += expected.empty() ? 0 : 1;
+  }
+  EXPECT_GT(named, 0);  // the names came and went
+}
+
 }  // namespace
 }  // namespace velisk::shell

@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/markup.h"
 
@@ -154,12 +155,6 @@ void forEachWord(std::u16string_view text, Fn&& fn) {
   }
 }
 
-struct Occurrences {
-  std::set<std::size_t> docs;
-  std::set<std::size_t> midDocs;
-  std::int64_t mid = 0;
-};
-
 // A title, never a name: always, or as an abbreviation with its full stop.
 bool isTitle(std::u16string_view text, const Word& word) {
   std::u16string_view name = text.substr(word.start, word.end - word.start);
@@ -173,49 +168,110 @@ bool midSentence(std::u16string_view text, std::size_t position) {
   return last != std::u16string_view::npos && afterCourtesy(text, last);
 }
 
-struct Tally {
-  std::unordered_map<std::u16string, std::int64_t> words;  // case kept
-  std::set<std::u16string> lowerWords;
-  std::unordered_map<std::u16string, Occurrences> capitalised;
+}  // namespace
 
-  void add(std::u16string_view text, std::size_t doc) {
+// What one doc's text holds: its words (case kept) with their counts, its
+// distinct lower-case words, and its capitalised words with their
+// mid-sentence occurrences.
+struct DocTally {
+  std::unordered_map<std::u16string, std::int64_t> words;
+  std::unordered_set<std::u16string> lowerWords;
+  std::unordered_map<std::u16string, std::int64_t> capitalised;  // -> mid-sentence occurrences
+
+  explicit DocTally(std::u16string_view raw) {
+    std::u16string stripped = model::stripNotes(raw);
+    std::u16string_view text = stripped;
     forEachWord(text, [&](const Word& word) {
       std::u16string_view value = text.substr(word.start, word.end - word.start);
       if (word.letters < 2) return;
       ++words[std::u16string(value)];
       lowerWords.insert(lowerCase(value));
       if (!word.capitalised || isTitle(text, word)) return;
-      Occurrences& seen = capitalised[std::u16string(value)];
-      seen.docs.insert(doc);
-      if (midSentence(text, word.start)) {
-        ++seen.mid;
-        seen.midDocs.insert(doc);
-      }
+      std::int64_t& mid = capitalised[std::u16string(value)];
+      if (midSentence(text, word.start)) ++mid;
     });
   }
+};
 
+namespace {
+
+// A capitalised word over the whole book: the docs where it occurs, those
+// where it stands mid-sentence, and its mid-sentence occurrences.
+struct Occurrences {
+  std::int64_t docs = 0;
+  std::int64_t midDocs = 0;
+  std::int64_t mid = 0;
+};
+
+template <typename Map>
+void dropIfZero(Map& map, typename Map::iterator it, bool zero) {
+  if (zero) map.erase(it);
+}
+
+}  // namespace
+
+// The sum of the docs' tallies, kept as docs come and go: a doc's tally is
+// added or taken away in the time it takes to walk it, whatever the book's size.
+class BookTally {
+ public:
+  void add(const DocTally& doc, int sign) {
+    for (const auto& [word, count] : doc.words) {
+      auto it = words_.try_emplace(word, 0).first;
+      it->second += sign * count;
+      dropIfZero(words_, it, it->second == 0);
+    }
+    for (const std::u16string& lower : doc.lowerWords) {
+      auto it = lowerWords_.try_emplace(lower, 0).first;
+      it->second += sign;
+      dropIfZero(lowerWords_, it, it->second == 0);
+    }
+    for (const auto& [name, mid] : doc.capitalised) {
+      auto it = capitalised_.try_emplace(name).first;
+      Occurrences& seen = it->second;
+      seen.docs += sign;
+      seen.mid += sign * mid;
+      if (mid > 0) seen.midDocs += sign;
+      dropIfZero(capitalised_, it, seen.docs == 0);
+    }
+  }
+
+  std::vector<RecurringName> names() const {
+    std::vector<RecurringName> names;
+    if (capitalisesTooMuch()) return names;
+    for (const auto& [name, seen] : capitalised_) {
+      if (readsAsName(name, seen)) names.push_back({name, seen.docs});
+    }
+    std::sort(names.begin(), names.end(), [](const RecurringName& a, const RecurringName& b) {
+      return a.scenes != b.scenes ? a.scenes > b.scenes : a.name < b.name;
+    });
+    return names;
+  }
+
+ private:
   bool capitalisesTooMuch() const {
-    std::size_t withMid = std::count_if(capitalised.begin(), capitalised.end(),
+    std::size_t withMid = std::count_if(capitalised_.begin(), capitalised_.end(),
                                         [](const auto& entry) { return entry.second.mid > 0; });
-    double limit = std::max(1.0, kCapitalisedShareLimit * static_cast<double>(lowerWords.size()));
+    double limit = std::max(1.0, kCapitalisedShareLimit * static_cast<double>(lowerWords_.size()));
     return static_cast<double>(withMid) > limit;
   }
 
   std::int64_t lowerCount(const std::u16string& name) const {
-    auto it = words.find(lowerCase(name));
-    return it == words.end() ? 0 : it->second;
+    auto it = words_.find(lowerCase(name));
+    return it == words_.end() ? 0 : it->second;
   }
 
   bool readsAsName(const std::u16string& name, const Occurrences& seen) const {
-    if (seen.docs.size() < 2 || seen.mid == 0) return false;
+    if (seen.docs < 2 || seen.mid == 0) return false;
     std::int64_t lower = lowerCount(name);
     if (lower <= seen.mid) return true;
-    return seen.mid >= 4 && seen.midDocs.size() >= 3 &&
+    return seen.mid >= 4 && seen.midDocs >= 3 &&
            static_cast<double>(seen.mid) >= 0.1 * static_cast<double>(seen.mid + lower);
   }
-};
 
-}  // namespace
+  std::unordered_map<std::u16string, std::int64_t> words_;       // case kept
+  std::unordered_map<std::u16string, std::int64_t> lowerWords_;  // -> docs holding it
+  std::unordered_map<std::u16string, Occurrences> capitalised_;
+};
 
 bool endsSentence(std::u16string_view text, std::size_t position) {
   std::size_t i = lastSignificant(text, std::min(position, text.size()));
@@ -228,32 +284,45 @@ bool endsSentence(std::u16string_view text, std::size_t position) {
 }
 
 std::vector<RecurringName> recurringNames(const std::vector<std::u16string_view>& texts) {
-  Tally tally;
-  for (std::size_t doc = 0; doc < texts.size(); ++doc) {
-    tally.add(model::stripNotes(texts[doc]), doc);
-  }
-  std::vector<RecurringName> names;
-  if (tally.capitalisesTooMuch()) return names;
-  for (const auto& [name, seen] : tally.capitalised) {
-    if (tally.readsAsName(name, seen)) {
-      names.push_back({name, static_cast<std::int64_t>(seen.docs.size())});
-    }
-  }
-  std::sort(names.begin(), names.end(), [](const RecurringName& a, const RecurringName& b) {
-    return a.scenes != b.scenes ? a.scenes > b.scenes : a.name < b.name;
-  });
-  return names;
+  BookTally book;
+  for (std::u16string_view text : texts) book.add(DocTally(text), +1);
+  return book.names();
 }
 
+RecurrenceCache::RecurrenceCache() : book_(std::make_unique<BookTally>()) {}
+RecurrenceCache::~RecurrenceCache() = default;
+
+// Only the docs whose text changed, came or went are read again; the book's
+// tally takes their old tallies away and adds the new ones.
 const std::vector<RecurringName>& RecurrenceCache::names(const model::ProjectPtr& project) {
   std::vector<model::NodePtr> docs = bookDocs(*project);
-  if (!project_ || !sameTexts(project, docs)) {
-    std::vector<std::u16string_view> texts;
-    texts.reserve(docs.size());
-    for (const model::NodePtr& doc : docs) texts.push_back(doc->content);
-    names_ = recurringNames(texts);
-    ++computations_;
+  if (project_ && sameTexts(project, docs)) {
+    project_ = project;
+    docs_ = std::move(docs);
+    return names_;
   }
+  std::unordered_map<std::string, const model::NodePtr*> now;
+  for (const model::NodePtr& doc : docs) now.emplace(doc->id, &doc);
+  for (auto it = tallies_.begin(); it != tallies_.end();) {
+    auto found = now.find(it->first);
+    const model::NodePtr& was = it->second.doc;
+    if (found != now.end() &&
+        (*found->second == was || (*found->second)->content == was->content)) {
+      it->second.doc = *found->second;
+      ++it;
+      continue;
+    }
+    book_->add(*it->second.tally, -1);
+    it = tallies_.erase(it);
+  }
+  for (const auto& [id, doc] : now) {
+    if (tallies_.count(id)) continue;
+    Tallied tallied{*doc, std::make_unique<DocTally>((*doc)->content)};
+    book_->add(*tallied.tally, +1);
+    tallies_.emplace(id, std::move(tallied));
+  }
+  names_ = book_->names();
+  ++computations_;
   project_ = project;
   docs_ = std::move(docs);
   return names_;

@@ -23,6 +23,7 @@ function chapterRow(row: FlowRow, labels: FlowLabels): HTMLElement[] {
     const heading = document.createElement("h2");
     heading.className = "chapter-title";
     heading.dataset.depth = String(row.depth);
+    heading.dir = "auto";
     heading.textContent = title;
     out.push(heading);
   } else if (!row.rule) {
@@ -50,6 +51,7 @@ function sceneRow(row: FlowRow, labels: FlowLabels, holders: Map<string, HTMLEle
   if (row.showTitle) {
     const heading = document.createElement("h3");
     heading.className = "scene-title";
+    heading.dir = "auto";
     heading.textContent = title;
     scene.append(heading);
   }

@@ -1,6 +1,8 @@
 // The phone layout's row of keys just above the on-screen keyboard: italic,
 // undo, and hiding the keyboard. Its buttons act on pointer down without
-// taking the focus, so the caret stays where it was.
+// taking the focus, so the caret stays where it was. It shows only while a
+// text holds the focus (the keyboard is then up), never over the status line
+// otherwise.
 import type { Shell } from "../state/shell";
 
 export interface KeyboardRowActions {
@@ -11,6 +13,9 @@ export interface KeyboardRowActions {
 export class KeyboardRow {
   readonly element: HTMLElement;
   private readonly follow = () => this.place();
+  private readonly focusMoved = () => this.update();
+  // The write view offers it (scenes shown, not read-only).
+  private allowed = false;
 
   constructor(shell: Shell, actions: KeyboardRowActions) {
     this.element = document.createElement("div");
@@ -24,7 +29,10 @@ export class KeyboardRow {
     );
     window.visualViewport?.addEventListener("resize", this.follow);
     window.visualViewport?.addEventListener("scroll", this.follow);
+    document.addEventListener("focusin", this.focusMoved);
+    document.addEventListener("focusout", this.focusMoved);
     this.place();
+    this.update();
   }
 
   private key(name: string, label: string, act: () => void): HTMLButtonElement {
@@ -47,7 +55,18 @@ export class KeyboardRow {
   }
 
   setShown(shown: boolean): void {
-    this.element.hidden = !shown;
+    this.allowed = shown;
+    this.update();
+  }
+
+  // Shown while allowed and a text is being written (focus leaving for the
+  // row itself never happens: its keys keep the focus where it is).
+  private update(): void {
+    // focusout fires before the focus lands: read it once it has.
+    queueMicrotask(() => {
+      const writing = document.activeElement instanceof HTMLElement && document.activeElement.isContentEditable;
+      this.element.hidden = !(this.allowed && writing);
+    });
   }
 
   // Just above the on-screen keyboard: the part of the window the visual
@@ -61,6 +80,8 @@ export class KeyboardRow {
   stop(): void {
     window.visualViewport?.removeEventListener("resize", this.follow);
     window.visualViewport?.removeEventListener("scroll", this.follow);
+    document.removeEventListener("focusin", this.focusMoved);
+    document.removeEventListener("focusout", this.focusMoved);
     this.element.remove();
   }
 }

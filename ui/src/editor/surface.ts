@@ -34,11 +34,12 @@ export interface SurfaceHooks {
   // Moves the caret to the previous scene's end or the next one's start;
   // false when there is none.
   leave(to: Neighbour): boolean;
-  // The caret or selection moved (read from the DOM).
-  selected(selection: TextSelection): void;
+  // The caret or selection moved (read from the DOM); `byPointer` when a
+  // click or drag moved it (typewriter scrolling leaves those alone).
+  selected(selection: TextSelection, byPointer: boolean): void;
   // The text changed here (already handed to the sync).
   edited(text: string): void;
-  // After a key release or a click: for typewriter scrolling.
+  // After a key release: for typewriter scrolling.
   settled(): void;
 }
 
@@ -68,6 +69,8 @@ export class Surface {
   private composing = false;
   private remembered: TextSelection | null = null;
   private pointerDown = false;
+  // The caret was last moved by the pointer (until a key is pressed).
+  private byPointer = false;
   private spaced = false;
   private readonly onSelectionChange = () => this.selectionChanged();
   // Hears the changes made elsewhere, or in another surface of the same text.
@@ -295,16 +298,20 @@ export class Surface {
     on("drop", (e) => {
       if (!this.plainText || this.hooks.readOnly()) e.preventDefault();
     });
-    on("keydown", (e) => this.keyDown(e));
-    on("keyup", () => this.hooks.settled());
+    on("keydown", (e) => {
+      this.byPointer = false;
+      this.keyDown(e);
+    });
+    on("keyup", () => {
+      if (!this.byPointer) this.hooks.settled();
+    });
+    // A click or a drag never scrolls the text under the pointer.
     on("pointerdown", () => {
       this.pointerDown = true;
+      this.byPointer = true;
       this.showRaw();
     });
-    on("pointerup", () => {
-      this.pointerDown = false;
-      this.hooks.settled();
-    });
+    on("pointerup", () => (this.pointerDown = false));
     on("focus", () => this.onFocus());
     on("blur", () => this.blurred());
     document.addEventListener("selectionchange", this.onSelectionChange);
@@ -402,6 +409,6 @@ export class Surface {
     const s = this.readSelection();
     if (!s) return; // a point that cannot be mapped keeps the previous selection
     this.remembered = s;
-    this.hooks.selected(s);
+    this.hooks.selected(s, this.byPointer);
   }
 }

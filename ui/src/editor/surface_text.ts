@@ -162,6 +162,8 @@ function showsRuns(p: DrawnParagraph, line: string): boolean {
 // its nodes already showed them.
 function fillParagraph(p: DrawnParagraph, line: string): boolean {
   p.drawnLine = line;
+  // Each line takes its own direction from its first strong letter (Hebrew, Arabic right to left).
+  if (p.dir !== "auto") p.dir = "auto";
   if (showsRuns(p, line)) return false;
   if (line === "") {
     p.replaceChildren(document.createElement("br"));

@@ -26,6 +26,7 @@ import { KeyboardRow } from "./keyboard_row";
 import { LinksBar } from "./links_bar";
 import { ManuscriptStrip } from "./strip";
 import { Surface, type Neighbour } from "./surface";
+import { TrashNote } from "./trash_note";
 import { typewriterActive, Typewriter } from "./typewriter";
 
 const kAlgebra = { transform: transformSplices, compose: composeSplices };
@@ -67,6 +68,9 @@ export class WriteView {
   // The text's column (padded for typewriter scrolling) and the scope hint above it.
   private readonly content: HTMLElement;
   private readonly hint: HTMLElement;
+  // The scope the hint speaks of, while it shows.
+  private hintAnchor: string | null = null;
+  private readonly trashNote: TrashNote | null;
   private scope: WriteScope | null = null;
   private shapeKey = "";
   // What the last render was made from.
@@ -108,7 +112,9 @@ export class WriteView {
       scroller,
       holders: () => this.holders,
     });
-    this.element.append(...(this.strip ? [this.strip.element] : []), this.hint, this.content);
+    this.trashNote = options.selected ? null : new TrashNote(shell);
+    this.element.append(...(this.strip ? [this.strip.element] : []), this.hint,
+      ...(this.trashNote ? [this.trashNote.element] : []), this.content);
     this.typewriter = new Typewriter(scroller, this.content);
     this.keyboardRow = options.selected ? null : new KeyboardRow(shell, {
       italic: () => this.focusedSurface()?.toggleItalics(),
@@ -168,6 +174,7 @@ export class WriteView {
     const rows = scope && scope.level !== "scene" ? flowRows(project, scope, metaOf(project, project.rootId).display ?? null) : [];
     const titles = (scope?.scenes ?? []).concat(rows.map((r) => r.id)).map((id) => project.nodes[id]?.title ?? "");
     const key = JSON.stringify([scope, rows, titles, metaOf(project, project.rootId).language]);
+    this.trashNote?.update(project, selected);
     if (key === this.shapeKey) return;
     const place = this.rememberPlace();
     this.shapeKey = key;
@@ -192,16 +199,21 @@ export class WriteView {
   }
 
   // The first flow the writer opens says how to open more or less; once.
+  // While it shows, it follows its scope's renames and goes when another scope opens.
   private showScopeHint(scope: WriteScope | null, project: Project): void {
+    if (!this.hint.hidden) {
+      const same = scope !== null && scope.anchor === this.hintAnchor && scope.level !== "scene";
+      const text = this.hint.querySelector("p");
+      if (same && text) text.textContent = this.scopeHintText(scope, project);
+      else this.hint.hidden = true;
+      return;
+    }
     if (this.options.selected || !scope || scope.level === "scene" || scope.scenes.length === 0) return;
     if (this.shell.scopeHintShown.peek()) return;
     this.shell.markScopeHintShown();
-    const anchor = project.nodes[scope.anchor];
+    this.hintAnchor = scope.anchor;
     const text = document.createElement("p");
-    text.textContent =
-      scope.level === "book"
-        ? this.shell.t("scope_hint_book")
-        : this.shell.t("scope_hint", { name: (anchor && displayTitle(anchor)) || this.shell.t("untitled") });
+    text.textContent = this.scopeHintText(scope, project);
     const close = document.createElement("button");
     close.type = "button";
     close.className = "quiet";
@@ -210,6 +222,13 @@ export class WriteView {
     close.addEventListener("click", () => (this.hint.hidden = true));
     this.hint.replaceChildren(text, close);
     this.hint.hidden = false;
+  }
+
+  private scopeHintText(scope: WriteScope, project: Project): string {
+    const anchor = project.nodes[scope.anchor];
+    return scope.level === "book"
+      ? this.shell.t("scope_hint_book")
+      : this.shell.t("scope_hint", { name: (anchor && displayTitle(anchor)) || this.shell.t("untitled") });
   }
 
   // On a narrow screen, the empty write view offers to open the binder.
@@ -307,7 +326,7 @@ export class WriteView {
       frenchSpacing: () => this.scope?.level !== "scene" && this.language === "fr",
       undo: (which) => this.shell.undoRedo(which),
       leave: (to) => this.leave(id, to),
-      selected: (s) => this.caretMoved(id, s),
+      selected: (s, byPointer) => this.caretMoved(id, s, byPointer),
       edited: (text) => this.shell.noteText(nodeId(id), text),
       settled: () => this.typewriter.follow(() => this.focusedCaretTop()),
     });
@@ -353,14 +372,14 @@ export class WriteView {
     });
   }
 
-  private caretMoved(id: string, s: TextSelection): void {
+  private caretMoved(id: string, s: TextSelection, byPointer: boolean): void {
     this.shell.noteCaret(nodeId(id), s.end);
     const passage =
       !this.options.selected && this.scope?.level === "scene" && s.start !== s.end
         ? { doc: nodeId(id), start: s.start, end: s.end }
         : null;
     if (JSON.stringify(passage) !== JSON.stringify(this.shell.passage.peek())) this.shell.passage.value = passage;
-    if (this.scope && this.scope.level !== "scene") this.typewriter.follow(() => this.focusedCaretTop());
+    if (this.scope && this.scope.level !== "scene" && !byPointer) this.typewriter.follow(() => this.focusedCaretTop());
   }
 
   private rememberPlace(): CaretPlace | null {

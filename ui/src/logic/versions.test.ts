@@ -22,6 +22,9 @@ test("the system's timed labels read as words; the writer's stay as typed", () =
     ["Draft for Anna", { text: "Draft for Anna" }],
   ];
   for (const [label, wording] of cases) assert.deepEqual(versionLabel(label), wording, label);
+  // An automatic checkpoint's label, which names its time, reads as "automatic".
+  assert.deepEqual(versionLabel("auto — 14:32", true), { key: "lbl_auto_version" });
+  assert.deepEqual(versionLabel("Draft for Anna", true), { text: "Draft for Anna" });
 });
 
 test("the versions topic reads what it can", () => {

@@ -24,6 +24,8 @@ export interface ChangedDoc {
   id: NodeId;
   title: string;
   change: DocChange;
+  // The title it had then, when it was renamed since.
+  pastTitle?: string;
 }
 
 export interface DiffRun {
@@ -80,7 +82,12 @@ const kTimedLabels: ReadonlyArray<[string, string]> = [
   ["before-polish:", "lbl_before_polish"],
 ];
 
-export function versionLabel(label: string): Wording | { text: string } {
+// An automatic checkpoint's label names its time ("auto — 14:32"): it reads
+// as "automatic", the row showing the time once, in the interface's form.
+const kAutomaticLabel = /^auto \u2014 \d{1,2}:\d{2}$/;
+
+export function versionLabel(label: string, automatic = false): Wording | { text: string } {
+  if (automatic && kAutomaticLabel.test(label)) return { key: "lbl_auto_version" };
   for (const [prefix, key] of kTimedLabels) {
     if (label.startsWith(prefix) && /^\d+$/.test(label.slice(prefix.length))) return { key };
   }

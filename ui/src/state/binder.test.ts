@@ -30,7 +30,8 @@ function binder(view: View, multi: MultiSelection | null) {
   const host: BinderHost = {
     selection: signal<NodeId | null>(nodeId("s1")),
     multi: signal<MultiSelection | null>(null),
-    caret: signal<CaretPosition | null>({ id: nodeId("s1"), offset: 4 }),
+    caret: signal<CaretPosition | null>({ id: nodeId("n1"), offset: 2 }),
+    insertPlace: signal<CaretPosition | null>({ id: nodeId("s1"), offset: 4 }),
     readOnly: signal(false),
     view: signal<View>(view),
     message: signal<StatusMessage | null>(null),

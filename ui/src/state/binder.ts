@@ -40,11 +40,15 @@ export interface BinderHost {
   readonly selection: Signal<NodeId | null>;
   readonly multi: Signal<MultiSelection | null>;
   readonly caret: Signal<CaretPosition | null>;
+  // The last caret place in the Manuscript: where a note can be slipped in.
+  readonly insertPlace: Signal<CaretPosition | null>;
   readonly readOnly: Signal<boolean>;
   readonly view: Signal<View>;
   readonly message: Signal<StatusMessage | null>;
   select(id: NodeId): void;
   rootId(): NodeId | null;
+  // What the writer said they are writing (the vocabulary and the offers follow it).
+  bookMode?(): string;
   setMulti(multi: MultiSelection): void;
   runCommand(name: string, params?: Record<string, unknown>): Promise<CommandResult | null>;
 }
@@ -109,7 +113,8 @@ export class BinderState {
     });
     effect(() => {
       void this.host.readOnly.value;
-      void this.refreshOffers(this.host.selection.value, this.host.caret.value?.id ?? null);
+      void this.host.bookMode?.();
+      void this.refreshOffers(this.host.selection.value, this.host.insertPlace.value?.id ?? null);
     });
   }
 
@@ -119,7 +124,7 @@ export class BinderState {
       this.latest = event.full;
       this.collapsed.value = new Set(event.full.collapsed ?? []);
       this.lists.value = event.full;
-      void this.refreshOffers(this.host.selection.peek(), this.host.caret.peek()?.id ?? null, true);
+      void this.refreshOffers(this.host.selection.peek(), this.host.insertPlace.peek()?.id ?? null, true);
       return;
     }
     const { lists, redrawn } = withChangedRows(this.latest, event.changed);
@@ -245,7 +250,7 @@ export class BinderState {
 
   // Slips the note in where the writer left the caret.
   insertAtCaret(note: NodeId): Promise<CommandResult | null> | null {
-    const caret = this.host.caret.peek();
+    const caret = this.host.insertPlace.peek();
     if (!caret) return null;
     return this.host.runCommand("cmd.insertAtCaret", { into: caret.id, from: note, at: caret.offset });
   }
@@ -278,7 +283,7 @@ export class BinderState {
   }
 
   private async refreshOffers(id: NodeId | null, caret: NodeId | null, layoutChanged = false): Promise<void> {
-    const key = JSON.stringify([id, caret, this.host.readOnly.peek()]);
+    const key = JSON.stringify([id, caret, this.host.readOnly.peek(), this.host.bookMode?.() ?? null]);
     if (key === this.askedOffers && !layoutChanged) return;
     this.askedOffers = key;
     try {

@@ -14,6 +14,8 @@ const project: Project = {
     root: { id: nodeId("root"), kind: "folder", title: "", parent: null, children: [nodeId("c1")] },
     c1: { id: nodeId("c1"), kind: "folder", title: "Chapter 1", parent: nodeId("root"), children: [nodeId("s1")] },
     s1: { id: nodeId("s1"), kind: "doc", title: "Scene 1", parent: nodeId("c1"), content: "" },
+    inbox: { id: nodeId("inbox"), kind: "folder", title: "Inbox", parent: null, children: [nodeId("n1")] },
+    n1: { id: nodeId("n1"), kind: "doc", title: "", parent: nodeId("inbox"), content: "an idea" },
   },
 };
 
@@ -147,4 +149,28 @@ test("selecting records the place; back and forward return to it", async () => {
   shell.navigate(1);
   assert.equal(shell.selection.peek(), "c1");
   assert.equal(fake.kv.get("tavlo.sel"), "c1");
+});
+
+test("the legacy view continuous opens the whole book; on the phone a chapter opens at its first scene", async () => {
+  const legacy = await startShell(fakeCore({ "tavlo.view": "continuous", "tavlo.sel": "s1" }).core, page(""));
+  assert.equal(legacy.view.peek(), "write");
+  assert.equal(legacy.selection.peek(), "root");
+  const phone = await startShell(fakeCore({}).core, { ...page(""), isPhone: () => true });
+  phone.select(nodeId("c1"));
+  assert.equal(phone.selection.peek(), "s1");
+  phone.select(nodeId("root"));
+  assert.equal(phone.selection.peek(), "root");
+});
+
+test("the place to slip a note in is the caret's last place in the Manuscript, not in a note", async () => {
+  const shell = await startShell(fakeCore({ "tavlo.caret": JSON.stringify({ id: "n1", offset: 1 }) }).core, page(""));
+  assert.equal(shell.insertPlace.peek(), null);
+  shell.noteCaret(nodeId("s1"), 3);
+  shell.noteCaret(nodeId("s1"), 5); // typed on, then straight into the note
+  shell.noteCaret(nodeId("n1"), 2); // typing in the note
+  assert.equal(shell.caret.peek()?.id, "n1");
+  assert.deepEqual(shell.insertPlace.peek(), { id: "s1", offset: 5 });
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  assert.deepEqual(shell.caret.peek(), { id: "n1", offset: 2 });
+  assert.deepEqual(shell.insertPlace.peek(), { id: "s1", offset: 5 });
 });

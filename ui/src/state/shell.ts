@@ -11,13 +11,14 @@ import {
   type CoreEvents,
   type SaveStatus,
 } from "../core";
+import { isMacPlatform, platformKeys } from "../logic/keys";
 import { escapeStep, type EscapeLayer, type ShortcutCommand } from "../logic/shortcuts";
 import type { Hello } from "../protocol";
 import { nodeId, type NodeId } from "../ids";
 import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
 import * as prefs from "../logic/prefs";
 import { nextOutcome, saveBadge, type SaveBadge, type SaveOutcome } from "../logic/save_badge";
-import { folderPath, startupSelection, type Project } from "../logic/tree";
+import { firstDoc, folderPath, startupSelection, type Project } from "../logic/tree";
 import { current, emptyHistory, step, visit, visitPlace, type NavHistory, type Place } from "../logic/history";
 import { rememberedView, startupView, verbOf, viewOfVerb, viewOnPhone, type Verb, type View } from "../logic/views";
 import { applyPatch, applyTextEvent, withText, type Revisions, type TextEvent } from "../logic/patch";
@@ -72,6 +73,9 @@ export class Shell {
   readonly welcomed: Signal<boolean>;
   // The last cursor position.
   readonly caret: Signal<prefs.CaretPosition | null>;
+  // The last caret position in a scene of the Manuscript: where an inbox
+  // note can be slipped in (typing in a note does not move it).
+  readonly insertPlace: Signal<prefs.CaretPosition | null>;
   // Where the caret goes next, as a command's answer said (the write view follows it).
   readonly caretRequest = signal<{ doc: NodeId; offset: number } | null>(null);
   // The scenes open in the write view, in order (the write view tells).
@@ -125,6 +129,8 @@ export class Shell {
   // Whether the story-map service is configured (not yet).
   readonly mapOffered = false;
   readonly languages = languages;
+  // Keys are shown with the Mac's symbols on a Mac, spelled out elsewhere.
+  readonly mac = isMacPlatform();
   readonly clientId = newClientId();
   // The revision of each doc's text the page holds.
   private revs: Revisions = {};
@@ -150,10 +156,15 @@ export class Shell {
     this.inspectorOpen = signal(prefs.readInspector(stored[prefs.kPrefKeys.inspector]));
     this.welcomed = signal(prefs.readWelcomed(stored[prefs.kPrefKeys.welcomed]));
     this.caret = signal(prefs.readCaret(stored[prefs.kPrefKeys.caret]));
+    const storedCaret = this.caret.peek();
+    if (storedCaret) this.lastOffsets.set(storedCaret.id, storedCaret.offset);
+    this.insertPlace = signal(storedCaret && inManuscriptScene(project, storedCaret.id) ? storedCaret : null);
     this.scopeHintShown = signal(prefs.readScopeHintShown(stored[prefs.kPrefKeys.scopeHint]));
     this.project = signal(project);
     this.words = signal(words);
-    const selected = startupSelection(project, stored[prefs.kPrefKeys.selection]);
+    // The legacy view "continuous" was the whole book in one flow: the Manuscript root.
+    const continuous = stored[prefs.kPrefKeys.view] === "continuous";
+    const selected = continuous ? project.rootId : startupSelection(project, stored[prefs.kPrefKeys.selection]);
     this.selection = signal(selected);
     const multi = prefs.readMulti(stored[prefs.kPrefKeys.multi]);
     this.multi = signal(multi && multi.primary === selected ? multi : null);
@@ -170,7 +181,7 @@ export class Shell {
 
   // ---- texts
   t(key: string, values?: Readonly<Record<string, string | number>>): string {
-    const text = lookup(tables, this.language, key);
+    const text = platformKeys(lookup(tables, this.language, key), this.mac);
     return values ? fill(text, this.language, values) : text;
   }
 
@@ -197,10 +208,33 @@ export class Shell {
   }
 
   // ---- selection
-  select(id: NodeId): void {
+  select(wanted: NodeId): void {
+    const id = this.page.isPhone?.() ? this.phoneTarget(wanted) : wanted;
     if (!this.project.peek().nodes[id]) return;
     this.history.value = visit(this.history.peek(), id);
     this.setSelection(id);
+  }
+
+  // On the phone a chapter of the Manuscript opens at its first scene.
+  private phoneTarget(id: NodeId): NodeId {
+    const project = this.project.peek();
+    const node = project.nodes[id];
+    if (!node || node.kind !== "folder" || id === project.rootId || folderPath(project, id) === null) return id;
+    return firstDoc(project, id) ?? id;
+  }
+
+  // Opens `id` in the write view with the caret in its scene (a folder's
+  // first) where the writer last left it there, else at the scene's end.
+  openInEditor(id: NodeId): void {
+    const project = this.project.peek();
+    const node = project.nodes[id];
+    if (!node) return;
+    this.setView("write");
+    if (this.selection.peek() !== id || this.multi.peek()) this.select(id);
+    const doc = node.kind === "doc" ? id : firstDoc(project, id);
+    if (!doc) return;
+    const offset = this.lastOffsets.get(doc) ?? (project.nodes[doc]?.content ?? "").length;
+    this.caretRequest.value = { doc, offset };
   }
 
   // Back (-1) or forward (+1) in the navigation history.
@@ -256,6 +290,10 @@ export class Shell {
     return this.project.peek().rootId ?? null;
   }
 
+  bookMode(): string {
+    return this.bookSettings.mode();
+  }
+
   // The ids open together (the multi-selection's, else the selected node).
   selectedIds(): readonly NodeId[] {
     const multi = this.multi.value;
@@ -296,15 +334,26 @@ export class Shell {
   // the caret is not redone at every keystroke), and then it is stored.
   noteCaret(id: NodeId, offset: number): void {
     const caret = { id, offset };
+    this.lastOffsets.set(id, offset);
+    const inManuscript = inManuscriptScene(this.project.peek(), id);
+    const before = this.caret.peek();
+    // Leaving the Manuscript for a note: the place is where the caret last was there.
+    if (!inManuscript && before && before.id !== id && inManuscriptScene(this.project.peek(), before.id)) {
+      this.insertPlace.value = { id: before.id, offset: this.lastOffsets.get(before.id) ?? before.offset };
+    }
     if (this.caret.peek()?.id !== id) this.caret.value = caret;
+    if (inManuscript && this.insertPlace.peek()?.id !== id) this.insertPlace.value = caret;
     if (this.caretTimer !== null) clearTimeout(this.caretTimer);
     this.caretTimer = setTimeout(() => {
       this.caretTimer = null;
       this.caret.value = caret;
+      if (inManuscript) this.insertPlace.value = caret;
       void this.core.kvSet(prefs.kPrefKeys.caret, prefs.writeCaret(caret));
     }, 500);
   }
   private caretTimer: ReturnType<typeof setTimeout> | null = null;
+  // Where the caret was last left in each scene, while the page is open.
+  private readonly lastOffsets = new Map<NodeId, number>();
 
   // ---- keyboard
   // The layers Escape can close that are open now.
@@ -644,6 +693,11 @@ export class Shell {
     await this.core.setContent(id, content);
     await this.refreshSave();
   }
+}
+
+// Whether `id` is a scene of the Manuscript (not a note of the inbox, nor in the trash).
+function inManuscriptScene(project: Project, id: NodeId): boolean {
+  return project.nodes[id]?.kind === "doc" && folderPath(project, id) !== null;
 }
 
 // The desktop road's one box, for a core that does not name it.

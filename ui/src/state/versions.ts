@@ -22,7 +22,7 @@ export interface VersionsCalls {
   versionsPresent(): Promise<void>;
   versionsCompare(id: string, doc?: NodeId): Promise<Comparison>;
   versionsRestore(id: string, everything: boolean): Promise<void>;
-  versionsTrigger(trigger: "switch" | "save"): Promise<void>;
+  versionsTrigger(trigger: "switch" | "save"): Promise<string | null>;
   onVersions(listener: (topic: VersionsTopic) => void): void;
   subscribe(topic: string): Promise<void>;
 }
@@ -176,9 +176,16 @@ export class VersionsState {
     });
   }
 
-  // ⌘S: saved now, and an automatic checkpoint when one is due.
+  // ⌘S: saved now, and an automatic checkpoint when one is due; the status
+  // line says which.
   async save(): Promise<void> {
-    await this.core.versionsTrigger("save").catch(() => {});
+    if (this.host.readOnly.peek()) return;
+    try {
+      const checkpoint = await this.core.versionsTrigger("save");
+      this.say(checkpoint ? "st_checkpoint_made" : "st_saved_now");
+    } catch {
+      // the save badge says when saving fails
+    }
   }
 
   private async load(offset: number): Promise<void> {

@@ -26,6 +26,10 @@ import { pastVersionBanner } from "./versions_view";
 const kFieldKeys: ReadonlySet<ShortcutCommand> = new Set<ShortcutCommand>(["undo", "redo", "trash", "moveUp", "moveDown"]);
 const inFormField = (event: KeyboardEvent): boolean =>
   event.target instanceof HTMLElement && event.target.closest("input, textarea, select") !== null;
+// In a text being written, ⌘⌫ keeps the platform's meaning (Ctrl+Backspace
+// deletes a word off a Mac): the node goes to the trash only from elsewhere.
+const inText = (event: KeyboardEvent): boolean =>
+  event.target instanceof HTMLElement && event.target.isContentEditable;
 
 // The shell's keys: Escape runs the escape chain (its default action is
 // kept); a shortcut of the table runs its command and suppresses the default.
@@ -37,6 +41,9 @@ function onKey(shell: Shell, event: KeyboardEvent): void {
   }
   const command = shortcutOf(event);
   if (command && kFieldKeys.has(command) && inFormField(event)) return;
+  if (command === "trash" && inText(event)) return;
+  // Quick open's key is never the browser's print, whoever answers it.
+  if (command === "quickOpen") event.preventDefault();
   if (command && shell.runShortcut(command)) event.preventDefault();
 }
 
@@ -45,6 +52,11 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   html.lang = shell.language;
   effect(() => {
     html.dataset.theme = shell.theme.value;
+  });
+  // The window and the tab are named after the book (following its renames).
+  effect(() => {
+    const head = shell.binder.lists.value?.head;
+    document.title = head && !head.untitled && head.title ? `${head.title} — Velisk` : "Velisk";
   });
   effect(() => {
     html.dataset.textsize = shell.textSize.value;

@@ -11,17 +11,22 @@ import { h } from "./dom";
 import { binderHead } from "./binder_head";
 import { inboxSection } from "./binder_inbox";
 import { trashSection } from "./binder_trash";
+import { treeKeys } from "./binder_keys";
 import { TreeList } from "./binder_tree";
 import { historyBadgeButton } from "./versions_view";
 
 type Lists = Record<BinderSection, TreeList>;
 
 function treeLists(shell: Shell): Lists {
-  return {
+  const lists = {
     manuscript: new TreeList(shell, { label: shell.t("lbl_manuscript"), rename: true, drag: true, collapse: true, menu: true }),
     inbox: new TreeList(shell, { label: shell.t("lbl_feuillets"), emptyKey: "empty_inbox", rename: true, drag: true, dates: true, fileNotes: true }),
     trash: new TreeList(shell, { label: shell.t("lbl_trash") }),
   };
+  treeKeys(shell, lists.manuscript, { collapse: true });
+  treeKeys(shell, lists.inbox, {});
+  treeKeys(shell, lists.trash, {});
+  return lists;
 }
 
 // "+ new chapter" and "+ new scene", worded by the box's vocabulary.

@@ -32,7 +32,7 @@ function noteActions(shell: Shell): HTMLElement {
     if (!note || !offers.noteActions || shell.readOnly.value) return;
     actions.append(h("button", { type: "button", class: "quiet", "data-command": "to-manuscript", onclick: () => void shell.binder.toManuscript(note) },
       shell.t("btn_to_manuscript")));
-    const caret = shell.caret.peek();
+    const caret = shell.insertPlace.peek();
     const scene = caret ? shell.project.peek().nodes[caret.id] : undefined;
     if (offers.insertAtCaret && scene) {
       actions.append(h("button", {

@@ -45,6 +45,9 @@ export class TreeList {
 
   // Lays the whole list out again.
   render(rows: readonly BinderRow[]): void {
+    // The row holding the keyboard focus keeps it across the new layout.
+    const focused = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>("li[data-id]");
+    const keep = focused && this.list.contains(focused) ? (focused.dataset.id as NodeId) : null;
     this.editing = null;
     this.items.clear();
     this.rows.clear();
@@ -54,6 +57,7 @@ export class TreeList {
     } else {
       this.list.replaceChildren(...items);
     }
+    if (keep) this.focusRow(keep);
   }
 
   // Redraws one row in place (nothing when the list does not hold it).
@@ -114,6 +118,7 @@ export class TreeList {
     const item = h("li", {
       "data-kind": row.kind,
       "data-id": row.id,
+      "data-level": String(row.level),
       "data-marque": row.marks?.length ? row.marks.join(" ") : undefined,
       "data-selected": selected ? "true" : undefined,
     });

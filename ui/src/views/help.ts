@@ -2,6 +2,7 @@
 // with their introductions, the welcome points and the in-text syntax.
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
+import { platformKeys } from "../logic/keys";
 import { h } from "./dom";
 
 const kKeys: ReadonlyArray<readonly [keys: string, meaning: string]> = [
@@ -20,8 +21,13 @@ const kKeys: ReadonlyArray<readonly [keys: string, meaning: string]> = [
   ["⌘/", "k_help"],
 ];
 
+// Off a Mac, ⌃⌘ would be Ctrl with the Super key: the scope keys' other form reads better.
+const keysShown = (keys: string, mac: boolean): string =>
+  platformKeys(!mac && keys === "⌃⌘↑ / ⌃⌘↓" ? "⌥⇧⌘↑ / ⌥⇧⌘↓" : keys, mac);
+
 function keyTable(shell: Shell): HTMLElement {
-  const rows = kKeys.map(([keys, meaning]) => h("tr", {}, h("th", { scope: "row" }, h("kbd", {}, keys)), h("td", {}, shell.t(meaning))));
+  const rows = kKeys.map(([keys, meaning]) =>
+    h("tr", {}, h("th", { scope: "row" }, h("kbd", {}, keysShown(keys, shell.mac))), h("td", {}, shell.t(meaning))));
   rows.push(h("tr", {}, h("th", { scope: "row" }, h("kbd", {}, shell.t("key_esc"))), h("td", {}, shell.t("k_escape"))));
   return h("table", { class: "keys" }, h("tbody", {}, ...rows));
 }

@@ -21,7 +21,7 @@ function button(label: string, attrs: Record<string, string | boolean | undefine
 }
 
 function labelOf(shell: Shell, version: VersionEntry): string {
-  const wording = versionLabel(version.label);
+  const wording = versionLabel(version.label, version.automatic);
   return "text" in wording ? wording.text : shell.t(wording.key);
 }
 
@@ -142,6 +142,9 @@ function changedDocButton(shell: Shell, shown: ShownComparison, change: ChangedD
     onclick: () => void shell.versions.compare(shown.version, change.id),
   }, h("span", { class: "change-sign", "aria-hidden": "true" }, kChangeSigns[change.change]),
     kind ? changeMark(shell, kind) : null,
+    // A renamed scene: its title then, and now.
+    change.pastTitle ? h("del", { class: "past-title" }, changeMark(shell, "removed"), change.pastTitle) : null,
+    change.pastTitle ? " → " : null,
     change.title || shell.t("untitled")));
 }
 

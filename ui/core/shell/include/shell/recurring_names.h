@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/project.h"
@@ -29,19 +31,34 @@ std::vector<RecurringName> recurringNames(const std::vector<std::u16string_view>
 // capitalised word at a sentence start from one in the middle of a sentence.
 bool endsSentence(std::u16string_view text, std::size_t position);
 
+struct DocTally;
+class BookTally;
+
 // The recurring names of a box's successive views, computed again only when
-// the texts of the Manuscript and the Inbox changed.
+// the texts of the Manuscript and the Inbox changed, and then from the docs
+// that changed alone (each doc's words are kept, and the book's sums).
 class RecurrenceCache {
  public:
+  RecurrenceCache();
+  ~RecurrenceCache();
+  RecurrenceCache(const RecurrenceCache&) = delete;
+  RecurrenceCache& operator=(const RecurrenceCache&) = delete;
+
   const std::vector<RecurringName>& names(const model::ProjectPtr& project);
   // How many times the names were computed.
   std::uint64_t computations() const { return computations_; }
 
  private:
   bool sameTexts(const model::ProjectPtr& project, const std::vector<model::NodePtr>& docs) const;
+  struct Tallied {
+    model::NodePtr doc;  // as last read
+    std::unique_ptr<DocTally> tally;
+  };
   model::ProjectPtr project_;
   std::vector<model::NodePtr> docs_;
   std::vector<RecurringName> names_;
+  std::unordered_map<std::string, Tallied> tallies_;  // by doc id
+  std::unique_ptr<BookTally> book_;
   std::uint64_t computations_ = 0;
 };
 

@@ -221,6 +221,11 @@ Result<Json> preview(OpenBox* open, const Json& params) {
     look.scale = params["scale"].get<double>();
   return Json{{"kind", "book"},
               {"html", ex::previewPageHtml(shown.chapter, style, language, look)},
+              // The page's policy refuses inline styles in a frame: the view
+              // sets the body and adopts the style sheet itself.
+              {"body", ex::previewBodyHtml(shown.chapter, style, language)},
+              {"css", ex::previewCss(style, look)},
+              {"language", language},
               {"index", shown.index},
               {"count", shown.count},
               {"target", targetName}};

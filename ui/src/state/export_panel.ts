@@ -113,15 +113,20 @@ export class ExportState {
   ) {}
 
   // Reads the presets and the preset chosen for box `boxId` (on opening it).
+  // A core without the export methods leaves the panel empty; the box opens.
   async load(boxId: string): Promise<void> {
     this.boxId = boxId;
-    const [info, forBox, general] = await Promise.all([
-      this.core.exportRequest<PresetsInfo>("export.presets"),
-      this.core.kvGet(presetKeyOf(boxId)),
-      this.core.kvGet(kPresetKey),
-    ]);
-    this.info.value = info;
-    this.preset.value = startupPreset(info.presets, forBox, general);
+    try {
+      const [info, forBox, general] = await Promise.all([
+        this.core.exportRequest<PresetsInfo>("export.presets"),
+        this.core.kvGet(presetKeyOf(boxId)),
+        this.core.kvGet(kPresetKey),
+      ]);
+      this.info.value = info;
+      this.preset.value = startupPreset(info.presets, forBox, general);
+    } catch {
+      this.info.value = null;
+    }
   }
 
   presetInfo(): PresetInfo | undefined {

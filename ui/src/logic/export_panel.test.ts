@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { nodeId } from "../ids";
-import { chapterScope, defaultTarget, issueMessage, shownPresets, startupPreset, stepScale, type PresetInfo } from "./export_panel";
+import { chapterScope, contactLines, defaultTarget, issueMessage, shownPresets, startupPreset, stepScale, type PresetInfo } from "./export_panel";
 import type { Project } from "./tree";
 
 const preset = (id: string): PresetInfo => ({ id, labelKey: id, format: "docx", destination: "self", titlePage: false, lossNoteKey: "" });
@@ -46,4 +46,9 @@ test("targets, reader scales and issue messages", () => {
   assert.equal(stepScale(1.4, 1), 1.4);
   assert.equal(stepScale(0.85, -1), 0.85);
   assert.deepEqual(issueMessage({ code: "empty_section", where: "" }, "untitled"), { key: "export_issue_empty_section", values: { where: "untitled" } });
+});
+
+test("the contact field keeps three lines", () => {
+  assert.equal(contactLines("a\nb\nc\nd"), "a\nb\nc");
+  assert.equal(contactLines("a"), "a");
 });

@@ -111,3 +111,19 @@ test("changes are gathered before the preview and the issues are asked again; an
     mock.timers.reset();
   }
 });
+
+test("protection is offered for a Markdown book, Word comments for DOCX but the outline", async () => {
+  const { state } = setUp();
+  await state.load("b1");
+  state.choosePreset("manuscript-md");
+  assert.equal(state.protectionOffered(), true);
+  assert.equal(state.commentsOffered(), false);
+  state.content.value = "synopsis";
+  assert.equal(state.protectionOffered(), false);
+  state.choosePreset("manuscript-docx");
+  assert.equal(state.commentsOffered(), true);
+  state.content.value = "plan";
+  assert.equal(state.commentsOffered(), false);
+  state.chooseScope("selection");
+  assert.equal(state.commentsOffered(), true);
+});

@@ -107,6 +107,11 @@ export class ExportState {
   readonly preview = signal<PreviewAnswer | null>(null);
   // The title page's contact lines, kept on this device only.
   readonly contact = signal("");
+  // Protection of a Markdown file, and its password (never stored).
+  readonly protect = signal(false);
+  readonly password = signal("");
+  // Notes to self as Word comments (DOCX presets).
+  readonly notesAsComments = signal(false);
   private boxId = "default";
   private timers: Array<ReturnType<typeof setTimeout>> = [];
   private asked = { preview: 0, issues: 0 };
@@ -166,6 +171,17 @@ export class ExportState {
 
   stepScale(direction: 1 | -1): void {
     this.scale.value = stepScale(this.scale.peek(), direction);
+  }
+
+  // Password protection is offered for Markdown presets exporting the book
+  // (not a selection, not the outline or synopses).
+  protectionOffered(): boolean {
+    return this.presetInfo()?.format === "markdown" && this.scope.value !== "selection" && this.content.value === "livre";
+  }
+
+  // Word comments are offered for DOCX presets, except for the outline.
+  commentsOffered(): boolean {
+    return this.presetInfo()?.format === "docx" && (this.scope.value === "selection" || this.content.value !== "plan");
   }
 
   shownTarget(): PreviewTarget {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "host/compile_command.h"
 #include "host/desktop_window.h"
 #include "host/serve_command.h"
 #include "host/version.h"
@@ -24,6 +25,8 @@ constexpr std::string_view kUsage =
     "  --version      print the version and exit\n"
     "  check          read the box (or FILE) and print its figures, writing\n"
     "                 nothing [--data-dir DIR] [FILE]\n"
+    "  compile        print the compiled book [--data-dir DIR | --box FILE] [--preset ID]\n"
+    "                 [--scope NODE-ID] [--json]\n"
     "  help           print this text\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";
@@ -133,6 +136,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (args[0] == "check") return runCheck({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "compile") return runCompile({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "window") return runWindow({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;

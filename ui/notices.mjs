@@ -23,6 +23,17 @@ const kComponents = [
   { name: "Emscripten's runtime and libraries (compiled into the editor's WebAssembly module)", packages: ["emscripten"] },
 ];
 
+// The shipped fonts (export/fonts), each served with its licence text.
+const kFonts = [
+  ["literata", "Literata"],
+  ["eb-garamond", "EB Garamond"],
+  ["source-serif-4", "Source Serif 4"],
+  ["alegreya", "Alegreya"],
+  ["atkinson-hyperlegible-next", "Atkinson Hyperlegible Next"],
+  ["ia-writer-quattro", "iA Writer Quattro"],
+  ["courier-prime", "Courier Prime"],
+];
+
 function packageDir(pattern) {
   if (typeof pattern === "string") return pattern;
   if (!existsSync(kDocs)) return null;
@@ -47,5 +58,7 @@ export function writeNotices(path) {
       parts.push("");
     }
   }
+  parts.push("=".repeat(78), "Fonts (SIL Open Font License 1.1)", "=".repeat(78), "",
+    ...kFonts.map(([id, family]) => `${family}: /fonts/${id}/OFL.txt (from the npm package @fontsource/${id})`), "");
   writeFileSync(path, parts.join("\n"));
 }

@@ -152,6 +152,7 @@ export type CoreCalls = Pick<
   | "desktop"
   | "returnBanner"
   | "releaseHold"
+  | "exportRequest"
 >;
 
 export class Core {
@@ -246,6 +247,11 @@ export class Core {
   // One of the box's commands ("cmd.newScene", "edit.undo", ...).
   command(name: string, params: Record<string, unknown> = {}): Promise<CommandResult> {
     return this.client.request<CommandResult>(name, params);
+  }
+
+  // One of the export panel's methods ("export.preview", ...).
+  exportRequest<T>(method: string, params: Record<string, unknown> = {}): Promise<T> {
+    return this.client.request<T>(method, params);
   }
 
   // The passage label names already in use.

@@ -126,7 +126,7 @@ TEST(CommandLine, CompilePrintsTheBookAndWritesNothing) {
   CliRun none = run({"compile", "--data-dir", data.path});
   EXPECT_EQ(none.code, 1);  // no box yet: nothing is created
   EXPECT_FALSE(std::filesystem::exists(data.path + "/tavlo"));
-  ASSERT_EQ(run({"check", "--data-dir", data.path}).code, 0);
+  makeBox(data.path);
   const std::string file = data.path + "/tavlo/project.tavlo";
   auto before = std::filesystem::last_write_time(file);
   auto size = std::filesystem::file_size(file);

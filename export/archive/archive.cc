@@ -5,11 +5,12 @@
 
 #include <cstdio>
 
+#include "export/compile.h"
 #include "export/zip_writer.h"
 #include "model/markup.h"
 #include "model/word_count.h"
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -284,4 +285,4 @@ Result<std::string> zipArchive(const std::vector<ArchiveEntry>& entries) {
   return writeZip(files);
 }
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

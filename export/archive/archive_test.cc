@@ -9,11 +9,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "export/testing/fixture_box.h"
 #include "export/zip_writer.h"
 #include "model/markup.h"
+#include "testing/fixture_box.h"
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 namespace {
 
 std::map<std::string, std::string> byPath(const std::vector<ArchiveEntry>& entries) {
@@ -207,4 +207,4 @@ TEST(ZipTest, EmptyAndRefusedPaths) {
 }
 
 }  // namespace
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

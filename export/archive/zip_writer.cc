@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 namespace {
 
 constexpr zip_uint16_t kDosTime = 0;                        // 00:00:00
@@ -95,4 +95,4 @@ Result<std::string> writeZip(const std::vector<ZipEntry>& entries) {
   return readSource(memory.get());
 }
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

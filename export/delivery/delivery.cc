@@ -17,7 +17,7 @@
 #include <cstring>
 #include <random>
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 namespace {
 
 Status systemFailure(int error, std::string_view what) {
@@ -154,4 +154,4 @@ std::string_view failureMessageKey(FailureClass failure) {
   return "st_export_failed";
 }
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST(FailureClassTest, Table) {
 }
 
 }  // namespace
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 namespace {
 
 constexpr std::size_t kKeyBytes = 32;
@@ -134,4 +134,4 @@ std::string_view passwordWeaknessName(PasswordWeakness weakness) {
   return "strong";
 }
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

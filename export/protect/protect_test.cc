@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 namespace {
 
 const std::string kSalt = "0123456789abcdef";
@@ -104,4 +104,4 @@ TEST(ProtectTest, WeakPasswords) {
 }
 
 }  // namespace
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

@@ -6,7 +6,7 @@
 
 #include "model/project_model.h"
 
-namespace velisk::exporting::testing {
+namespace velisk::exporter::testing {
 
 struct FixtureBox {
   std::unique_ptr<model::ProjectModel> model;
@@ -49,4 +49,4 @@ inline FixtureBox makeFixtureBox() {
   return box;
 }
 
-}  // namespace velisk::exporting::testing
+}  // namespace velisk::exporter::testing

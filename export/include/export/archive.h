@@ -12,7 +12,7 @@
 #include "base/status.h"
 #include "model/project.h"
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 
 struct ArchiveEntry {
   std::string path;  // "/"-separated, relative
@@ -61,4 +61,4 @@ std::vector<ArchiveEntry> backupEntries(const model::Project& project, CalendarD
 // the same bytes). Errors as writeZip.
 Result<std::string> zipArchive(const std::vector<ArchiveEntry>& entries);
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

@@ -8,7 +8,7 @@
 
 #include "base/status.h"
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 
 // How many numbered names (" (1)" ... " (99)") are tried after the name itself.
 inline constexpr int kMaxDeliveryNumbers = 99;
@@ -42,4 +42,4 @@ std::string_view failureClassName(FailureClass failure);
 // "st_export_failed_permission" or "st_export_failed".
 std::string_view failureMessageKey(FailureClass failure);
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

@@ -7,7 +7,7 @@
 
 #include "base/status.h"
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 
 inline constexpr std::size_t kProtectSaltBytes = 16;
 inline constexpr std::size_t kProtectNonceBytes = 12;
@@ -40,4 +40,4 @@ PasswordWeakness passwordWeakness(std::string_view password);
 // "strong", "short" or "common".
 std::string_view passwordWeaknessName(PasswordWeakness weakness);
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

@@ -7,7 +7,7 @@
 
 #include "base/status.h"
 
-namespace velisk::exporting {
+namespace velisk::exporter {
 
 struct ZipEntry {
   std::string path;     // "/"-separated, relative, UTF-8
@@ -22,4 +22,4 @@ struct ZipEntry {
 // duplicate path; kIOError when the ZIP library fails.
 Result<std::string> writeZip(const std::vector<ZipEntry>& entries);
 
-}  // namespace velisk::exporting
+}  // namespace velisk::exporter

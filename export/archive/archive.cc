@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "compile_walk.h"
 #include "export/compile.h"
 #include "export/zip_writer.h"
 #include "model/markup.h"
@@ -89,20 +90,7 @@ std::string headingTitle(std::string_view title) {
   return out;
 }
 
-std::string trimmed(std::string_view text) {
-  std::size_t start = text.find_first_not_of(" \t\n\r\f\v");
-  if (start == std::string_view::npos) return "";
-  std::size_t end = text.find_last_not_of(" \t\n\r\f\v");
-  return std::string(text.substr(start, end - start + 1));
-}
-
-// The book title: the Manuscript's trimmed title unless empty or
-// "Manuscript", else "Untitled".
-std::string bookTitleOf(const model::Project& project) {
-  const model::Node* root = project.node(project.rootId);
-  std::string title = root ? trimmed(root->title) : "";
-  return title.empty() || title == "Manuscript" ? "Untitled" : title;
-}
+using internal::trim;
 
 std::int64_t manuscriptWords(const model::Project& project, const std::string& folderId) {
   const model::Node* folder = project.node(folderId);
@@ -174,7 +162,7 @@ class ArchiveWalk {
 
   void root(const model::Node& node) {
     if (!node.meta || !node.meta->synopsis) {
-      std::string title = trimmed(node.title);
+      std::string title = trim(node.title);
       if (title.empty() || title == "Manuscript") return;
     }
     Json record = {{"path", ""}, {"title", node.title}};
@@ -240,7 +228,7 @@ std::vector<ArchiveEntry> archiveEntries(const model::Project& project) {
     entries.push_back(
         {"book-style.json",
          jsonText(Json::parse(crdt::Value(*meta->bookStyle).toJson(), nullptr, false))});
-  if (meta && meta->author && !trimmed(*meta->author).empty())
+  if (meta && meta->author && !trim(*meta->author).empty())
     entries.push_back({"book.json", jsonText(Json{{"author", *meta->author}})});
   if (!walk.annotations_.empty())
     entries.push_back(
@@ -272,7 +260,7 @@ std::string backupReadme(std::string_view bookTitle, CalendarDate date, std::int
 
 std::vector<ArchiveEntry> backupEntries(const model::Project& project, CalendarDate date) {
   std::vector<ArchiveEntry> entries;
-  entries.push_back({"README.md", backupReadme(bookTitleOf(project), date,
+  entries.push_back({"README.md", backupReadme(bookIdentity(project).title, date,
                                                manuscriptWords(project, project.rootId))});
   for (ArchiveEntry& entry : archiveEntries(project)) entries.push_back(std::move(entry));
   return entries;

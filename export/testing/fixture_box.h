@@ -14,7 +14,7 @@ struct FixtureBox {
 };
 
 // "My Novel" by "Ann Écrivain" with a book style:
-//   01 Arrival/ (synopsis)       01 The station (a note alone on its line)
+//   01 Arrival/ (synopsis)       01 The station (a synopsis, a note alone on its line)
 //                                02 (no title, a footnote)
 //   02 Part 1/                   01 a/b: c? (a note inside a line)
 //                                02 ? (empty, left out of compiles)
@@ -37,6 +37,9 @@ inline FixtureBox makeFixtureBox() {
   (void)m.setMeta(box.arrival, synopsis);
   box.station = *m.addDoc(box.arrival, "The station",
                           u"She stepped *down*.\n%%fix this%%\nThe train left. **loud**");
+  model::MetaPatch sceneSynopsis;
+  sceneSynopsis.synopsis = std::optional<std::string>("She arrives at dusk.\nNobody waits.");
+  (void)m.setMeta(box.station, sceneSynopsis);
   box.untitled = *m.addDoc(box.arrival, "", u"No title here [^1].\n\n[^1]: A note.");
   box.part1 = *m.addFolder(root, "Part 1");
   box.slash = *m.addDoc(box.part1, "a/b: c?", u"Text with a %%hidden%% note.");

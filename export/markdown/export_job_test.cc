@@ -1,0 +1,110 @@
+// Export jobs: every kind gives a named, typed file; empty books and unknown
+// kinds fail as the command line reports them; an export never changes the
+// box. And the tables of slugs and file names.
+#include "export/export_job.h"
+
+#include <gtest/gtest.h>
+
+#include "export/file_names.h"
+#include "export/markdown_writer.h"
+#include "export/protect.h"
+#include "export/slug.h"
+#include "testing/fixture_box.h"
+
+namespace velisk::exporter {
+namespace {
+
+TEST(ExportJobTest, EveryKindNamesAndTypesItsFile) {
+  testing::FixtureBox box = testing::makeFixtureBox();
+  model::ProjectPtr project = box.model->toProject();
+  const crdt::Frontiers before = box.model->version();
+  struct Case {
+    std::string kind;
+    std::optional<std::string> from;
+    std::string name, type;
+  };
+  const Case cases[] = {
+      {"manuscript-md", {}, "my-novel.md", std::string(kTypeMarkdown)},
+      {"continuous-md", box.part1, "my-novel — part-1.md", std::string(kTypeMarkdown)},
+      {"web-html", {}, "my-novel.html", std::string(kTypeHtml)},
+      {"outline", {}, "my-novel — plan.md", std::string(kTypeMarkdown)},
+      {"synopses", {}, "my-novel — synopsis.md", std::string(kTypeMarkdown)},
+      {"archive", box.part1, "my-novel.zip", std::string(kTypeZip)},
+      {"protected", box.arrival, "my-novel — arrival.md.enc", std::string(kTypeProtected)},
+  };
+  for (const Case& c : cases) {
+    ExportRequest request{c.kind, c.from, "livre", "a long enough password"};
+    Result<ExportFile> file = makeExportFile(*project, request);
+    ASSERT_TRUE(file.isOk()) << c.kind << ": " << file.status().message();
+    EXPECT_EQ(file->name, c.name);
+    EXPECT_EQ(file->type, c.type);
+    EXPECT_FALSE(file->bytes.empty());
+  }
+  EXPECT_EQ(box.model->version(), before) << "an export wrote to the box";
+}
+
+TEST(ExportJobTest, ProtectedIsTheContinuousTextPlus44Bytes) {
+  testing::FixtureBox box = testing::makeFixtureBox();
+  model::ProjectPtr project = box.model->toProject();
+  Result<ExportFile> file = makeExportFile(*project, {"protected", {}, "livre", "pw"});
+  ASSERT_TRUE(file.isOk());
+  EXPECT_EQ(file->bytes.size(), continuousMarkdown(*project).size() + kProtectOverheadBytes);
+  EXPECT_EQ(makeExportFile(*project, {"protected", {}, "livre", ""}).status().code(),
+            StatusCode::kInvalidArgument);
+}
+
+TEST(ExportJobTest, WebHtmlIsAWholePageWithItsCharset) {
+  testing::FixtureBox box = testing::makeFixtureBox();
+  Result<ExportFile> file = makeExportFile(*box.model->toProject(), {"web-html"});
+  ASSERT_TRUE(file.isOk());
+  EXPECT_EQ(
+      file->bytes.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">", 0),
+      0u);
+  EXPECT_NE(file->bytes.find("<h2>The station</h2>"), std::string::npos);
+}
+
+TEST(ExportJobTest, EmptyBookUnknownKindAndScope) {
+  auto empty = model::ProjectModel::create();
+  model::ProjectPtr project = empty->toProject();
+  for (std::string kind : {"manuscript-md", "continuous-md", "web-html", "outline", "synopses",
+                           "archive", "protected"}) {
+    Status failed = makeExportFile(*project, {kind, {}, "livre", "pw"}).status();
+    EXPECT_EQ(failed.code(), StatusCode::kInvalidArgument) << kind;
+    EXPECT_EQ(failed.message(), kEmptyExport) << kind;
+  }
+  testing::FixtureBox box = testing::makeFixtureBox();
+  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"book-epub"}).status().code(),
+            StatusCode::kNotFound);
+  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"nonsense"}).status().code(),
+            StatusCode::kNotFound);
+  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"manuscript-md", box.station}).status().code(),
+            StatusCode::kNotFound);  // a scene is not a scope
+}
+
+TEST(FileNameTest, SlugsTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Con", "con-manuscrit"}, {"Été à Paris", "ete-a-paris"}, {"Œuvre", "uvre"},
+      {"***", "untitled"},      {"lpt9", "lpt9-manuscrit"},     {"My  Novel!", "my-novel"},
+  };
+  for (const auto& [title, slug] : cases) EXPECT_EQ(slugOf(title), slug) << title;
+}
+
+TEST(FileNameTest, BookScopedAndVersionNames) {
+  auto m = model::ProjectModel::create();
+  EXPECT_EQ(exporter::bookSlug(*m->toProject()), "untitled");  // "Manuscript" counts as no title
+  (void)m->setTitle(m->rootId(), "  My Novel ");
+  std::string chapter = *m->addFolder(m->rootId(), "Chapter 3");
+  model::ProjectPtr project = m->toProject();
+  EXPECT_EQ(scopedStem(*project, std::nullopt), "my-novel");
+  EXPECT_EQ(scopedStem(*project, project->rootId), "my-novel");
+  EXPECT_EQ(scopedStem(*project, chapter) + ".docx", "my-novel — chapter-3.docx");
+  model::CheckpointRecord checkpoint;
+  checkpoint.at = 1767225600000.0 + 3600e3;  // 2026-01-01 01:00 UTC
+  checkpoint.label = "Before the cut!";
+  EXPECT_EQ(versionName(*project, checkpoint, "md"), "my-novel-2026-01-01-before-the-cut.md");
+  checkpoint.label = "  ";
+  EXPECT_EQ(versionName(*project, checkpoint, "epub"), "my-novel-2026-01-01.epub");
+}
+
+}  // namespace
+}  // namespace velisk::exporter

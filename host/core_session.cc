@@ -8,6 +8,7 @@
 #include "host/command_methods.h"
 #include "host/core_methods.h"
 #include "host/dialogs.h"
+#include "host/export_file_methods.h"
 #include "host/export_methods.h"
 #include "host/fs_methods.h"
 #include "host/meta_methods.h"
@@ -75,8 +76,9 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
     addMetaMethods(s->dispatcher_, s->box_.get());
     addPassageMethods(s->dispatcher_, s->box_.get());
-    addExportMethods(s->dispatcher_, s->box_.get(),
-                     desktopDownloadFolder(store::processEnvironment()));
+    addExportMethods(s->dispatcher_, s->box_.get());
+    addExportFileMethods(s->dispatcher_, s->box_.get(),
+                         desktopDownloadFolder(store::processEnvironment()));
     defineStripTopic(&s->topics_, s->box_.get());
   });
   return session;

@@ -1,29 +1,21 @@
-// The protocol methods of the export panel's writers: make a file from the
-// open box, deliver it into the download folder, check a password, open the
-// folder.
+// The protocol methods of the export panel: the presets and fonts, the book
+// style (read and change), the issues of the current choices and the preview
+// of one chapter. Compiling runs on the core thread, off the page's path.
 #pragma once
-
-#include <string>
 
 #include "host/open_box.h"
 #include "host/protocol.h"
 
 namespace velisk::host {
 
-// "export.writers" {} -> {kinds: [...]}: the kinds "export.deliver" knows.
-// "export.deliver" {kind, from?, content?, password?} -> {name, folder, path,
-//   type, bytes}: the file made from the box as it is now and written into
-//   `downloadFolder` without replacing a file (" (1)" before the extension
-//   when the name is taken). Errors: kInvalidArgument "empty_export" when
-//   there is nothing to export; kNotFound for an unknown kind or scope; a
-//   delivery failure whose text holds "QuotaExceededError" or
-//   "NotAllowedError" for the quota and permission classes. The password is
-//   used once and kept nowhere.
-// "export.passwordCheck" {password} -> {weakness: "strong"|"short"|"common"}.
-// "export.openFolder" {} -> {folder}: shows the download folder in the
-//   desktop's file manager (xdg-open). Exporting reads the box and never
-//   changes it, so it works while a past version is shown. `box` must outlive
-//   the dispatcher's use. Core thread only.
-void addExportMethods(Dispatcher& dispatcher, OpenBox* box, std::string downloadFolder);
+// "export.presets" -> {presets, common, templates, elements, fonts};
+// "export.style" -> the style view; "export.style.set" {template?, bookFont?,
+// size?, element?, fields?, revert?} -> the style view, kBusy while a past
+// version is shown; "export.issues" {preset, from?, selection?, content?,
+// writingFont?} -> {identity, issues, chapters, words, fontNote};
+// "export.preview" {preset, from?, selection?, content?, index?, node?,
+// target?, scale?} -> {kind "book", html, index, count} or {kind "text",
+// text}. See docs/protocol.md. `box` must outlive the dispatcher's use.
+void addExportMethods(Dispatcher& dispatcher, OpenBox* box);
 
 }  // namespace velisk::host

@@ -1,6 +1,6 @@
 // export.*: the panel's writers on the open box of a session, delivered into
 // a download folder of the test's own.
-#include "host/export_methods.h"
+#include "host/export_file_methods.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

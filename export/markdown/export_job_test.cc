@@ -81,6 +81,43 @@ TEST(ExportJobTest, EmptyBookUnknownKindAndScope) {
             StatusCode::kNotFound);  // a scene is not a scope
 }
 
+// Control characters, lone surrogates, quotes, markup characters and
+// right-to-left marks in the title, the author and the text: every file is
+// valid UTF-8 and the web page holds no markup of the writer's.
+TEST(ExportJobTest, HostileTextInEveryKind) {
+  auto m = model::ProjectModel::create();
+  const std::string hostile = "Bad \"<b>&\" \u202Eevil\u200F \x01\x7F end";
+  (void)m->setTitle(m->rootId(), hostile);
+  model::MetaPatch author;
+  author.author = std::optional<std::string>(hostile);
+  (void)m->setMeta(m->rootId(), author);
+  std::string chapter = *m->addFolder(m->rootId(), hostile);
+  std::string scene =
+      *m->addDoc(chapter, hostile, u"<script>alert(1)</script> & \"q\" \xD800 \u202E\x01 *it*");
+  model::MetaPatch synopsis;
+  synopsis.synopsis = std::optional<std::string>("<i>plan</i> \x02");
+  (void)m->setMeta(scene, synopsis);
+  model::ProjectPtr project = m->toProject();
+  for (std::string_view kind : exportKinds()) {
+    for (std::string content : {"livre", "synopsis"}) {
+      Result<ExportFile> file = makeExportFile(*project, {std::string(kind), {}, content, "pw"});
+      ASSERT_TRUE(file.isOk()) << kind << ": " << file.status().message();
+      EXPECT_EQ(file->name.rfind("bad-b-evil-end", 0), 0u) << file->name;
+      if (kind == "archive" || kind == "protected") continue;
+      EXPECT_EQ(model::utf16ToUtf8(model::utf8ToUtf16(file->bytes)), file->bytes) << kind;
+      if (kind != "web-html") continue;
+      EXPECT_EQ(file->bytes.find("<script>"), std::string::npos);
+      EXPECT_EQ(file->bytes.find("<b>"), std::string::npos);
+      EXPECT_EQ(file->bytes.find("<i>"), std::string::npos);
+      EXPECT_EQ(file->bytes.find('\x01'), std::string::npos);
+      EXPECT_NE(
+          file->bytes.find(
+              "&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"q\" \uFFFD \u202E\uFFFD <em>it</em>"),
+          std::string::npos);
+    }
+  }
+}
+
 TEST(FileNameTest, SlugsTable) {
   const std::pair<std::string, std::string> cases[] = {
       {"Con", "con-manuscrit"}, {"Été à Paris", "ete-a-paris"}, {"Œuvre", "uvre"},

@@ -185,8 +185,8 @@ std::string previewCss(const BookStyle& style, const PreviewOptions& options) {
   return css;
 }
 
-std::string previewPageHtml(const Chapter& chapter, const BookStyle& style,
-                            std::string_view language, const PreviewOptions& options) {
+std::string previewBodyHtml(const Chapter& chapter, const BookStyle& style,
+                            std::string_view language) {
   std::string sign = resolveElement(style, "sceneBreak").fields.sign.value_or("* * *");
   std::string body;
   for (const std::string& lead : chapter.lead)
@@ -220,6 +220,12 @@ std::string previewPageHtml(const Chapter& chapter, const BookStyle& style,
     }
     body += "</section>\n";
   }
+  return body;
+}
+
+std::string previewPageHtml(const Chapter& chapter, const BookStyle& style,
+                            std::string_view language, const PreviewOptions& options) {
+  std::string body = previewBodyHtml(chapter, style, language);
   return "<!DOCTYPE html>\n<html lang=\"" + escape(language) +
          "\"><head><meta charset=\"utf-8\"><style>\n" + previewCss(style, options) +
          "</style></head><body>\n" + body + "</body></html>\n";

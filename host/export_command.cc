@@ -157,7 +157,7 @@ int runExport(const std::vector<std::string>& args, std::istream& in, std::ostre
     err << kCommand << "cannot open the box: " << box.status().message() << "\n";
     return 1;
   }
-  exporter::ExportRequest request{options->kind, options->scope, options->content, {}};
+  exporter::ExportRequest request{options->kind, options->scope, options->content, {}, {}};
   if (request.kind == "protected") {
     Result<std::string> password = readPassword(*options, in);
     if (!password.isOk()) {

@@ -23,7 +23,10 @@ Result<Json> deliver(OpenBox* box, const std::string& folder, const Json& params
   if (!content) return content.status();
   Result<std::optional<std::string>> password = optionalString(params, "password");
   if (!password) return password.status();
-  exporter::ExportRequest request{*kind, *from, content->value_or("livre"), password->value_or("")};
+  Result<std::vector<std::string>> selection = stringList(params, "selection");
+  if (!selection) return selection.status();
+  exporter::ExportRequest request{*kind, *from, content->value_or("livre"), password->value_or(""),
+                                  *selection};
   Result<exporter::ExportFile> file = exporter::makeExportFile(*box->box().project(), request);
   if (!file) return file.status();
   if (folder.empty()) return Status::notFound("no download folder");

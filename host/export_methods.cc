@@ -2,6 +2,7 @@
 #include "host/export_methods.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "export/book_style.h"
 #include "export/compile.h"
@@ -153,11 +154,19 @@ Json identityJson(const ex::BookIdentity& identity) {
           {"identifier", identity.identifier}};
 }
 
-Result<Json> issues(OpenBox* open, const Json& params) {
+// What the panel's methods keep between requests: the word counts of the
+// box's scenes, recounted only when a text changed.
+struct PanelState {
+  model::WordCounter words;
+};
+
+Result<Json> issues(OpenBox* open, PanelState& state, const Json& params) {
   const model::ProjectPtr project = open->box().project();
   auto choice = choiceParams(*project, params);
   if (!choice) return choice.status();
-  Result<ex::CompiledBook> book = ex::compileBook(*project, requestOf(*choice));
+  ex::CompileRequest request = requestOf(*choice);
+  request.words = &state.words;
+  Result<ex::CompiledBook> book = ex::compileBook(*project, request);
   if (!book) return book.status();
   Json list = Json::array();
   for (const ex::ExportIssue& issue : book->issues) {
@@ -221,6 +230,11 @@ Result<Json> preview(OpenBox* open, const Json& params) {
     look.scale = params["scale"].get<double>();
   return Json{{"kind", "book"},
               {"html", ex::previewPageHtml(shown.chapter, style, language, look)},
+              // The page's policy refuses inline styles in a frame: the view
+              // sets the body and adopts the style sheet itself.
+              {"body", ex::previewBodyHtml(shown.chapter, style, language)},
+              {"css", ex::previewCss(style, look)},
+              {"language", language},
               {"index", shown.index},
               {"count", shown.count},
               {"target", targetName}};
@@ -254,7 +268,9 @@ void addExportMethods(Dispatcher& dispatcher, OpenBox* open) {
   dispatcher.add("export.style",
                  [open](const Json&) -> Result<Json> { return styleView(*open->box().project()); });
   dispatcher.add("export.style.set", [open](const Json& params) { return setStyle(open, params); });
-  dispatcher.add("export.issues", [open](const Json& params) { return issues(open, params); });
+  auto state = std::make_shared<PanelState>();
+  dispatcher.add("export.issues",
+                 [open, state](const Json& params) { return issues(open, *state, params); });
   dispatcher.add("export.preview", [open](const Json& params) { return preview(open, params); });
 }
 

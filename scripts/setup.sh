@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   emscripten
   chromium xvfb xauth
+  woff2
   libzip-dev unzip python3-cryptography
 )
 # Node.js is needed only where a folder carries a package.json.

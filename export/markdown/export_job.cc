@@ -22,15 +22,18 @@ Status checkScope(const model::Project& project, const std::optional<std::string
 Result<ExportFile> presetFile(const model::Project& project, const ExportRequest& request,
                               const Preset& preset) {
   const bool html = preset.format == "html";
-  const std::string stem = scopedStem(project, request.from);
+  const std::string stem =
+      request.selection.empty() ? scopedStem(project, request.from) : exporter::bookSlug(project);
   const std::string extension = html ? ".html" : ".md";
   const std::string type(html ? kTypeHtml : kTypeMarkdown);
-  if (request.content == "plan" && !html) {
+  if (request.content == "plan" && !html && request.selection.empty()) {
     if (compileOutline(project, request.from).empty()) return emptyExport();
     return ExportFile{stem + " — plan.md", type, outlineMarkdown(project, request.from)};
   }
   std::vector<Block> blocks;
-  if (request.content == "plan") {
+  if (!request.selection.empty()) {
+    blocks = compileSelection(project, request.selection, preset);
+  } else if (request.content == "plan") {
     blocks = compileOutline(project, request.from);
   } else {
     CompileOptions options;
@@ -39,7 +42,8 @@ Result<ExportFile> presetFile(const model::Project& project, const ExportRequest
     blocks = compileBlocks(project, preset, options);
   }
   if (blocks.empty()) return emptyExport();
-  const std::string name = stem + (request.content == "plan" ? " — plan" : "") + extension;
+  const bool plan = request.content == "plan" && request.selection.empty();
+  const std::string name = stem + (plan ? " — plan" : "") + extension;
   if (!html) return ExportFile{name, type, writeMarkdown(blocks)};
   return ExportFile{name, type, webHtmlDocument(writeHtmlFragment(blocks), bookIdentity(project))};
 }
@@ -64,8 +68,9 @@ Result<ExportFile> archiveFile(const model::Project& project) {
   return ExportFile{exporter::bookSlug(project) + ".zip", std::string(kTypeZip), std::move(*zip)};
 }
 
-Result<ExportFile> synopsesFile(const model::Project& project) {
+Result<ExportFile> synopsesFile(const model::Project& project, const ExportRequest& request) {
   std::vector<OutlineEntry> entries = outlineEntries(project);
+  if (!request.selection.empty()) entries = keptEntries(entries, request.selection);
   if (entries.empty()) return emptyExport();
   return ExportFile{exporter::bookSlug(project) + " — synopsis.md", std::string(kTypeMarkdown),
                     synopsisListMarkdown(entries)};
@@ -83,7 +88,9 @@ Result<ExportFile> makeExportFile(const model::Project& project, const ExportReq
   VELISK_RETURN_IF_ERROR(checkScope(project, request.from));
   if (request.kind == "archive") return archiveFile(project);
   if (request.kind == "protected") return protectedFile(project, request);
-  if (request.kind == "synopses") return synopsesFile(project);
+  if (request.kind == "synopses") return synopsesFile(project, request);
+  if (!request.selection.empty() && (request.kind == "protected" || request.kind == "outline"))
+    return Status::invalidArgument("not for a selection: " + request.kind);
   if (request.kind == "outline") {
     ExportRequest plan = request;
     plan.content = "plan";

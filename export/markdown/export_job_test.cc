@@ -118,6 +118,27 @@ TEST(ExportJobTest, HostileTextInEveryKind) {
   }
 }
 
+TEST(ExportJobTest, SelectionTakesTheBookNameAndTheCheckedScenes) {
+  testing::FixtureBox box = testing::makeFixtureBox();
+  model::ProjectModel& m = *box.model;
+  // Checked out of order, and a scene left out of compiles: the book's order,
+  // and a hand-picked scene always comes out.
+  ExportRequest request{"manuscript-md", box.part1, "plan", "", {box.epilogue, box.question}};
+  Result<ExportFile> file = makeExportFile(*m.toProject(), request);
+  ASSERT_TRUE(file.isOk()) << file.status().message();
+  EXPECT_EQ(file->name, "my-novel.md");
+  EXPECT_EQ(file->bytes, "## ?\n\n# Epilogue\n\nThe end.\n");
+  request.kind = "synopses";
+  file = makeExportFile(*m.toProject(), request);
+  ASSERT_TRUE(file.isOk());
+  EXPECT_EQ(file->bytes, "# Part 1\n\n## ?\n\n# Epilogue\n\n_(first sentence)_ The end.\n");
+  for (std::string kind : {"protected", "outline"}) {
+    request.kind = kind;
+    EXPECT_EQ(makeExportFile(*m.toProject(), request).status().code(), StatusCode::kInvalidArgument)
+        << kind;
+  }
+}
+
 TEST(FileNameTest, SlugsTable) {
   const std::pair<std::string, std::string> cases[] = {
       {"Con", "con-manuscrit"}, {"Été à Paris", "ete-a-paris"}, {"Œuvre", "uvre"},

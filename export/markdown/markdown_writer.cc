@@ -3,6 +3,7 @@
 #include "export/markdown_writer.h"
 
 #include <algorithm>
+#include <set>
 
 #include "compile_walk.h"
 
@@ -232,6 +233,29 @@ std::vector<OutlineEntry> outlineEntries(const model::Project& project) {
   std::vector<OutlineEntry> out;
   if (const model::Node* root = project.node(project.rootId))
     collectEntries(project, *root, 0, out);
+  return out;
+}
+
+std::vector<OutlineEntry> keptEntries(const std::vector<OutlineEntry>& entries,
+                                      const std::vector<std::string>& ids) {
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+  std::vector<bool> keep(entries.size(), false);
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const OutlineEntry& entry = entries[i];
+    if (!entry.chapter) {
+      keep[i] = wanted.count(entry.id) > 0;
+      continue;
+    }
+    for (std::size_t j = i + 1; j < entries.size() && entries[j].depth > entry.depth; ++j) {
+      if (!entries[j].chapter && keep[j]) {
+        keep[i] = true;
+        break;
+      }
+    }
+  }
+  std::vector<OutlineEntry> out;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (keep[i]) out.push_back(entries[i]);
   return out;
 }
 

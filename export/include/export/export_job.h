@@ -25,6 +25,9 @@ struct ExportRequest {
   std::optional<std::string> from;  // scope folder; default the Manuscript root
   std::string content = "livre";    // presets: "livre", "synopsis", "plan"
   std::string password;             // "protected" only; never stored
+  // Hand-picked nodes (presets and "synopses"); `from` and `content` are then
+  // not used and the file takes the book's name alone.
+  std::vector<std::string> selection;
 };
 
 struct ExportFile {
@@ -39,8 +42,9 @@ const std::vector<std::string_view>& exportKinds();
 // The file of `request` over `project`. Errors: kNotFound for an unknown kind
 // or scope node (or a scope that is not a folder); kInvalidArgument with
 // kEmptyExport when the book or scope holds nothing to export;
-// kInvalidArgument for a protected export without password; what the
-// writers report otherwise.
+// kInvalidArgument for a protected export without password or of a
+// selection, and for an outline of a selection; what the writers report
+// otherwise.
 Result<ExportFile> makeExportFile(const model::Project& project, const ExportRequest& request);
 
 }  // namespace velisk::exporter

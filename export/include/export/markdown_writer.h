@@ -66,6 +66,12 @@ struct OutlineEntry {
 // The entries of the Manuscript, depth first in tree order.
 std::vector<OutlineEntry> outlineEntries(const model::Project& project);
 
+// The entries a filter keeps: the scenes whose id is in `ids`, and each
+// chapter followed (before the next entry of its depth or less) by a kept
+// scene deeper than it.
+std::vector<OutlineEntry> keptEntries(const std::vector<OutlineEntry>& entries,
+                                      const std::vector<std::string>& ids);
+
 // Each entry as a heading ("#" x min(depth + 1, 6), the title or
 // `untitledLabel`); a scene adds its synopsis, or "_(" + `firstSentenceLabel`
 // + ")_ " and its first sentence. Joined by one blank line and followed by a

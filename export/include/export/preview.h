@@ -21,6 +21,10 @@ struct PreviewOptions {
 // for the e-reader target).
 std::string previewCss(const BookStyle& style, const PreviewOptions& options);
 
+// The body of the page showing `chapter` (what goes inside <body>).
+std::string previewBodyHtml(const Chapter& chapter, const BookStyle& style,
+                            std::string_view language);
+
 // A whole HTML page showing `chapter` in `style`.
 std::string previewPageHtml(const Chapter& chapter, const BookStyle& style,
                             std::string_view language, const PreviewOptions& options = {});

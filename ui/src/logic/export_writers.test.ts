@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { deliveredMessage, failureMessage, isExportKind, weaknessKey, writerLabelKey } from "./export_writers";
+import { deliveredMessage, failureMessage, isExportKind, weaknessKey, writerLabelKey, writerScope } from "./export_writers";
 
 const delivered = { name: "my-novel (1).md", folder: "/home/a/Downloads", path: "/home/a/Downloads/my-novel (1).md", type: "text/markdown;charset=utf-8", bytes: 12 };
 
@@ -35,4 +35,10 @@ test("each writer has a button label; unknown kinds are not writers", () => {
   assert.equal(writerLabelKey("protected"), "btn_export_protected");
   assert.equal(isExportKind("web-html"), true);
   assert.equal(isExportKind("book-epub"), false);
+});
+
+test("the writers take the panel's scope and content, or its selection", () => {
+  assert.deepEqual(writerScope({ preset: "manuscript-md", content: "synopsis", from: "f1" }), { from: "f1", content: "synopsis" });
+  assert.deepEqual(writerScope({ preset: "manuscript-md", content: "livre" }), { content: "livre" });
+  assert.deepEqual(writerScope({ preset: "x", selection: ["a", 3, "b"] }), { selection: ["a", "b"] });
 });

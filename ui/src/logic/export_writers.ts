@@ -79,3 +79,22 @@ export function weaknessKey(password: string, weakness: Weakness | null): string
   if (password === "" || weakness === null || weakness === "strong") return null;
   return weakness === "short" ? "warn_export_password_short" : "warn_export_password_common";
 }
+
+// What the writers take of the panel's choices: the scope folder and the
+// content, or the checked scenes of a selection.
+export interface WriterScope {
+  from?: string;
+  content?: "livre" | "synopsis" | "plan";
+  selection?: string[];
+}
+
+export function writerScope(choice: Record<string, unknown>): WriterScope {
+  const scope: WriterScope = {};
+  if (Array.isArray(choice.selection)) {
+    scope.selection = choice.selection.filter((id): id is string => typeof id === "string");
+    return scope;
+  }
+  if (typeof choice.from === "string") scope.from = choice.from;
+  if (choice.content === "livre" || choice.content === "synopsis" || choice.content === "plan") scope.content = choice.content;
+  return scope;
+}

@@ -18,6 +18,8 @@ export interface ExportRequest {
   kind: ExportKind;
   from?: string;
   content?: "livre" | "synopsis" | "plan";
+  // Hand-picked scenes, in any order (they come out in the book's).
+  selection?: string[];
   password?: string;
 }
 
@@ -72,7 +74,7 @@ export class ExportWriters {
 
   // Makes and delivers one file; the status line tells where it went or why
   // it did not. A protected file without a password asks for one instead.
-  async deliver(kind: ExportKind, scope: { from?: string; content?: ExportRequest["content"] } = {}): Promise<void> {
+  async deliver(kind: ExportKind, scope: Omit<ExportRequest, "kind" | "password"> = {}): Promise<void> {
     if (this.busy.value !== null) return;
     if (kind === "protected" && this.password.value === "") {
       this.alert.value = "missing_export_password";

@@ -24,6 +24,9 @@ import { InspectorState } from "./inspector";
 import { PanesState } from "./panes";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
+import { ExportState } from "./export_panel";
+import { ExportWriters } from "./export_writers";
+import { exportCalls } from "../core_export";
 import { StripState } from "./strip";
 import { VersionsState } from "./versions";
 
@@ -103,6 +106,10 @@ export class Shell {
   readonly strip: StripState;
   // The panes open beside the main page of the write view.
   readonly panes: PanesState;
+  // The export panel's choices, issues, preview and book style.
+  readonly exporting: ExportState;
+  // The export panel's writers (files delivered into the download folder).
+  readonly exportWriters: ExportWriters;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -156,6 +163,8 @@ export class Shell {
     this.binder = new BinderState(core, this);
     this.strip = new StripState(core);
     this.panes = new PanesState(core, this);
+    this.exporting = new ExportState(core, this);
+    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m));
   }
 
   // ---- texts
@@ -606,6 +615,11 @@ export class Shell {
     });
   }
 
+  // The writing screen's font id (the export panel's font note reads it).
+  writingFontId(): string {
+    return this.bookSettings.font().id;
+  }
+
   // Replaces a doc's text, then follows the save it starts.
   async setContent(id: NodeId, content: string): Promise<void> {
     if (this.readOnly.peek()) return;
@@ -661,6 +675,7 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
     core.subscribe("words"),
     made.binder.start(),
     made.panes.load(full.boxId ?? kDesktopBoxId),
+    made.exporting.load(full.boxId ?? kDesktopBoxId),
   ]);
   return made;
 }

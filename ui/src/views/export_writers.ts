@@ -10,8 +10,8 @@ import { h } from "./dom";
 export interface ExportWritersProps {
   writers: ExportWriters;
   t: (key: string) => string;
-  // The panel's current scope folder and content.
-  scope: () => { from?: string; content?: ExportRequest["content"] };
+  // The panel's current scope folder and content, or its selection.
+  scope: () => Omit<ExportRequest, "kind" | "password">;
 }
 
 export function exportWritersView({ writers, t, scope }: ExportWritersProps): HTMLElement {

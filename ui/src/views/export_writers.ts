@@ -41,8 +41,11 @@ export function exportWritersView({ writers, t, scope }: ExportWritersProps): HT
 
   effect(() => {
     const busy = writers.busy.value;
+    // A selection is exported as it is: no outline of it, no protected file.
+    const selection = scope().selection !== undefined;
+    const kinds = writers.kinds.value.filter((kind) => !selection || (kind !== "protected" && kind !== "outline"));
     buttons.replaceChildren(
-      ...writers.kinds.value.map((kind) =>
+      ...kinds.map((kind) =>
         h(
           "button",
           {
@@ -57,7 +60,7 @@ export function exportWritersView({ writers, t, scope }: ExportWritersProps): HT
         ),
       ),
     );
-    password.hidden = !writers.kinds.value.includes("protected");
+    password.hidden = !kinds.includes("protected");
   });
   effect(() => {
     const key = weaknessKey(writers.password.value, writers.weakness.value);

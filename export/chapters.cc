@@ -436,8 +436,11 @@ Result<CompiledBook> compileBook(const model::Project& project, const CompileReq
   CompiledBook book;
   book.preset = findPreset(request.presetId);
   if (!book.preset) return Status::notFound("unknown preset: " + request.presetId);
-  if (request.from && !scopeOf(project, request.from))
-    return Status::notFound("unknown node: " + *request.from);
+  if (request.from && !scopeOf(project, request.from)) {
+    const model::Node* node = project.node(*request.from);
+    if (!node) return Status::notFound("unknown node: " + *request.from);
+    return Status::invalidArgument("not a folder: " + *request.from);
+  }
   if (request.content != "livre" && request.content != "synopsis" && request.content != "plan") {
     return Status::invalidArgument("unknown content: " + request.content);
   }

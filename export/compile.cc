@@ -74,18 +74,26 @@ bool compiles(const model::Project& project, const model::Node& node, bool respe
 
 }  // namespace
 
-std::vector<const model::Node*> compiledChildren(const model::Project& project,
-                                                 const model::Node& folder, bool respectCompile) {
+std::vector<const model::Node*> orderedChildren(const model::Project& project,
+                                                const model::Node& folder) {
   std::vector<const model::Node*> front, middle, back;
   for (const std::string& id : folder.children) {
     const model::Node* child = project.node(id);
-    if (!child || !compiles(project, *child, respectCompile)) continue;
+    if (!child) continue;
     std::string role = roleOf(*child);
     (role == "front-matter" ? front : role == "back-matter" ? back : middle).push_back(child);
   }
   front.insert(front.end(), middle.begin(), middle.end());
   front.insert(front.end(), back.begin(), back.end());
   return front;
+}
+
+std::vector<const model::Node*> compiledChildren(const model::Project& project,
+                                                 const model::Node& folder, bool respectCompile) {
+  std::vector<const model::Node*> out = orderedChildren(project, folder);
+  std::erase_if(
+      out, [&](const model::Node* child) { return !compiles(project, *child, respectCompile); });
+  return out;
 }
 
 std::u16string outgoingText(const model::Node& doc, bool keepAnnotations) {
@@ -276,7 +284,8 @@ void treeOrder(const model::Project& project, const model::Node& node,
 
 void outline(const model::Project& project, const model::Node& folder, int depth,
              std::vector<Block>& out) {
-  for (const model::Node* child : compiledChildren(project, folder, true)) {
+  for (const model::Node* child : orderedChildren(project, folder)) {
+    if (child->isDoc() && child->meta && child->meta->includeInCompile == false) continue;
     std::string synopsis = child->meta && child->meta->synopsis ? trim(*child->meta->synopsis) : "";
     if (synopsis.empty() && roleOf(*child) == "snapshot-holder") continue;
     std::string title = presentedTitle(*child, depth);

@@ -228,5 +228,39 @@ TEST(Compile, PreviewCompilesOneChapter) {
   EXPECT_EQ(chapterCount(*project, epub), 6);
 }
 
+TEST(Compile, SynopsisOnlyFolderOutlineAndHeadingMarks) {
+  Box b;
+  std::string plan = b.folder(b.root(), "Plans");
+  std::string idea = b.doc(plan, "Idea", u"");
+  MetaPatch synopsis;
+  synopsis.synopsis = std::optional<std::string>("She leaves.");
+  b.meta(idea, synopsis);
+  std::string part = b.folder(b.root(), "Part One");
+  std::string one = b.folder(part, "Arrival");
+  b.doc(one, "", u"Rain.");
+  b.meta(one, synopsis);
+  auto project = b.project();
+  const Preset& md = *findPreset("manuscript-md");
+  std::vector<Block> blocks = compileBlocks(*project, md);
+  std::vector<std::u16string> texts;
+  for (const Block& block : blocks) texts.push_back(block.text);
+  // The folder holding only a synopsis is absent.
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Part One", u"Arrival", u"Rain."}));
+  // The part heading opens the chapter; the chapter's title carries its label.
+  BookStyle classic = templateStyle("classic");
+  std::vector<HeadingMark> marks = headingMarks(*project, md, "words-and-title", "en", blocks);
+  EXPECT_EQ(marks, (std::vector<HeadingMark>{{true, std::nullopt}, {false, "Chapter One"}}));
+  std::vector<Chapter> chapters = bookChapters(*project, md, classic, "en");
+  ASSERT_EQ(chapters.size(), 1u);
+  EXPECT_EQ(chapters[0].lead, (std::vector<std::string>{"Part One"}));
+  // The outline: titles and synopses, never a word of the text.
+  std::vector<Block> outline = compileOutline(*project);
+  std::vector<std::u16string> lines;
+  for (const Block& block : outline) lines.push_back(block.text);
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"Plans", u"Idea", u"She leaves.", u"Part One",
+                                                u"Arrival", u"She leaves."}));
+  EXPECT_EQ(outline[2].role, "synopsis");
+}
+
 }  // namespace
 }  // namespace velisk::exporter

@@ -21,6 +21,11 @@ std::string u8(std::u16string_view text);
 std::string roleOf(const model::Node& node);
 bool isFrontOrBack(std::string_view role);
 
+// The children of `folder`, front matter first and back matter last, each
+// group in tree order.
+std::vector<const model::Node*> orderedChildren(const model::Project& project,
+                                                const model::Node& folder);
+
 // The children of `folder` that compile, front matter first and back matter
 // last, each group in tree order.
 std::vector<const model::Node*> compiledChildren(const model::Project& project,

@@ -166,7 +166,7 @@ std::string previewCss(const BookStyle& style, const PreviewOptions& options) {
          "margin: 2.5em 0 1.5em; font-weight: " +
          (chapterTitle.fields.bold.value_or(false) ? "700" : "400") + "; line-height: 1.2; }\n";
   css +=
-      "h1.chapter .label { display: block; font-size: 0.6em; letter-spacing: 0.05em; "
+      "h1.chapter .label { display: block; font-size: max(0.6em, 0.8rem); letter-spacing: 0.05em; "
       "margin-bottom: 0.4em; }\n";
   css +=
       ".lead { " + blockRule(partTitle, partTitle.font != style.bookFont) + "margin: 1.5em 0; }\n";

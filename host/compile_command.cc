@@ -93,6 +93,11 @@ int runCompile(const std::vector<std::string>& args, std::ostream& out, std::ost
   exporter::CompileRequest request;
   request.presetId = options.preset;
   request.from = options.scope;
+  // A scene stands for its chapter, as in the export panel.
+  if (const model::Node* node = options.scope ? project->node(*options.scope) : nullptr;
+      node && node->isDoc()) {
+    request.from = node->parent;
+  }
   Result<exporter::CompiledBook> book = exporter::compileBook(*project, request);
   if (!book.isOk()) {
     err << "velisk compile: " << book.status().message() << "\n";

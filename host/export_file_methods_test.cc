@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExportMethodsTest : public SessionTest {
+class ExportFileMethodsTest : public SessionTest {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "velisk-downloads-XXXXXX").string();
@@ -38,7 +38,7 @@ class ExportMethodsTest : public SessionTest {
   std::optional<std::string> saved_;
 };
 
-TEST_F(ExportMethodsTest, DeliversEachKindWithoutReplacing) {
+TEST_F(ExportFileMethodsTest, DeliversEachKindWithoutReplacing) {
   Json writers = call("export.writers");
   ASSERT_TRUE(writers.contains("kinds")) << writers.dump();
   EXPECT_EQ(writers["kinds"].size(), 7u);
@@ -60,7 +60,7 @@ TEST_F(ExportMethodsTest, DeliversEachKindWithoutReplacing) {
   EXPECT_TRUE(std::string(locked["name"]).ends_with(".md.enc"));
 }
 
-TEST_F(ExportMethodsTest, RefusalsAndPasswordCheck) {
+TEST_F(ExportFileMethodsTest, RefusalsAndPasswordCheck) {
   Json unknown = call("export.deliver", {{"kind", "nonsense"}});
   EXPECT_EQ(unknown["error"]["code"], "NotFound");
   Json noPassword = call("export.deliver", {{"kind", "protected"}});

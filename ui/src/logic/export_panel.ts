@@ -19,6 +19,10 @@ export interface PresetInfo {
 
 export const kDefaultPreset = "manuscript-docx";
 export const kPresetKey = "tavlo.export.preset";
+export const kContactKey = "tavlo.contact";
+
+// The contact field keeps its first three lines.
+export const contactLines = (text: string): string => text.split("\n").slice(0, 3).join("\n");
 export const kReaderScales = [0.85, 1, 1.2, 1.4] as const;
 
 // The key of the preset chosen for one box.

@@ -7,6 +7,8 @@ import type { CommandResult } from "../core";
 import type { NodeId } from "../ids";
 import {
   chapterScope,
+  contactLines,
+  kContactKey,
   defaultTarget,
   kPresetKey,
   presetKeyOf,
@@ -103,6 +105,8 @@ export class ExportState {
   readonly style = signal<StyleView | null>(null);
   readonly issues = signal<IssuesAnswer | null>(null);
   readonly preview = signal<PreviewAnswer | null>(null);
+  // The title page's contact lines, kept on this device only.
+  readonly contact = signal("");
   private boxId = "default";
   private timers: Array<ReturnType<typeof setTimeout>> = [];
   private asked = { preview: 0, issues: 0 };
@@ -113,15 +117,22 @@ export class ExportState {
   ) {}
 
   // Reads the presets and the preset chosen for box `boxId` (on opening it).
+  // A core without the export methods leaves the panel empty; the box opens.
   async load(boxId: string): Promise<void> {
     this.boxId = boxId;
-    const [info, forBox, general] = await Promise.all([
-      this.core.exportRequest<PresetsInfo>("export.presets"),
-      this.core.kvGet(presetKeyOf(boxId)),
-      this.core.kvGet(kPresetKey),
-    ]);
-    this.info.value = info;
-    this.preset.value = startupPreset(info.presets, forBox, general);
+    try {
+      const [info, forBox, general, contact] = await Promise.all([
+        this.core.exportRequest<PresetsInfo>("export.presets"),
+        this.core.kvGet(presetKeyOf(boxId)),
+        this.core.kvGet(kPresetKey),
+        this.core.kvGet(kContactKey),
+      ]);
+      this.info.value = info;
+      this.contact.value = contact ?? "";
+      this.preset.value = startupPreset(info.presets, forBox, general);
+    } catch {
+      this.info.value = null;
+    }
   }
 
   presetInfo(): PresetInfo | undefined {
@@ -210,6 +221,13 @@ export class ExportState {
   async changeStyle(change: Record<string, unknown>): Promise<void> {
     if (this.host.readOnly.peek()) return;
     this.style.value = await this.core.exportRequest<StyleView>("export.style.set", change);
+  }
+
+  // Keeps the first three lines; an empty field removes the key.
+  setContact(text: string): void {
+    const kept = contactLines(text);
+    this.contact.value = kept;
+    void this.core.kvSet(kContactKey, kept.trim() ? kept : null);
   }
 
   setAuthor(author: string): void {

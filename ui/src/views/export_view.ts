@@ -95,6 +95,24 @@ function authorField(shell: Shell): HTMLElement {
   return h("label", { class: "export-field" }, h("span", { class: "label" }, shell.t("export_author_label")), input);
 }
 
+// For the presets with a title page: three lines kept on this device.
+function contactField(shell: Shell): HTMLElement {
+  const state = shell.exporting;
+  const area = h("textarea", { class: "export-contact", rows: "3", "aria-label": shell.t("export_contact_label") });
+  area.addEventListener("input", () => {
+    const kept = area.value.split("\n").length > 3;
+    state.setContact(area.value);
+    if (kept) area.value = state.contact.peek();
+  });
+  const field = h("label", { class: "export-field" }, h("span", { class: "label" }, shell.t("export_contact_label")), area,
+    h("span", { class: "hint" }, shell.t("export_contact_hint")));
+  watch(() => {
+    field.hidden = !state.presetInfo()?.titlePage;
+    if (document.activeElement !== area) area.value = state.contact.value;
+  });
+  return field;
+}
+
 function issuesList(shell: Shell): HTMLElement {
   const state = shell.exporting;
   const note = h("p", { class: "export-font-note" });
@@ -198,7 +216,7 @@ export function exportView(shell: Shell): { element: HTMLElement; stop: () => vo
   const writers = exportWritersView({ writers: shell.exportWriters, t: (k) => shell.t(k), scope: () => writerScope(state.choice()) });
   const back = h("button", { type: "button", class: "quiet export-back", onclick: () => shell.setView("write") }, shell.t("btn_back"));
   const choices = h("div", { class: "export-choices" },
-    presetChooser(shell), scopeChooser(shell), authorField(shell), issuesList(shell),
+    presetChooser(shell), scopeChooser(shell), authorField(shell), contactField(shell), issuesList(shell),
     styleToggle, style, writers, h("div", { class: "export-actions" }, back));
   const element = h("div", { class: "export-view" }, choices, previewPane(shell));
   const follow = state.follow();

@@ -12,11 +12,15 @@ namespace {
 
 Status emptyExport() { return Status::invalidArgument(kEmptyExport); }
 
-Status checkScope(const model::Project& project, const std::optional<std::string>& from) {
-  if (!from) return Status::ok();
+// The scope folder of `from`: the node itself, or the chapter holding a
+// scene (as the panel's "chapter" takes it).
+Result<std::optional<std::string>> scopeFolder(const model::Project& project,
+                                               const std::optional<std::string>& from) {
+  if (!from) return std::optional<std::string>();
   const model::Node* scope = project.node(*from);
+  if (scope && scope->isDoc() && scope->parent) scope = project.node(*scope->parent);
   if (!scope || !scope->isFolder()) return Status::notFound("unknown folder: " + *from);
-  return Status::ok();
+  return std::optional<std::string>(scope->id);
 }
 
 Result<ExportFile> presetFile(const model::Project& project, const ExportRequest& request,
@@ -84,8 +88,11 @@ const std::vector<std::string_view>& exportKinds() {
   return kinds;
 }
 
-Result<ExportFile> makeExportFile(const model::Project& project, const ExportRequest& request) {
-  VELISK_RETURN_IF_ERROR(checkScope(project, request.from));
+Result<ExportFile> makeExportFile(const model::Project& project, const ExportRequest& asked) {
+  Result<std::optional<std::string>> from = scopeFolder(project, asked.from);
+  if (!from.isOk()) return from.status();
+  ExportRequest request = asked;
+  request.from = *from;
   if (request.kind == "archive") return archiveFile(project);
   if (request.kind == "protected") return protectedFile(project, request);
   if (request.kind == "synopses") return synopsesFile(project, request);

@@ -77,8 +77,14 @@ TEST(ExportJobTest, EmptyBookUnknownKindAndScope) {
             StatusCode::kNotFound);
   EXPECT_EQ(makeExportFile(*box.model->toProject(), {"nonsense"}).status().code(),
             StatusCode::kNotFound);
-  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"manuscript-md", box.station}).status().code(),
-            StatusCode::kNotFound);  // a scene is not a scope
+  EXPECT_EQ(
+      makeExportFile(*box.model->toProject(), {"manuscript-md", "no-such-node"}).status().code(),
+      StatusCode::kNotFound);
+  // A scene stands for the chapter holding it.
+  Result<ExportFile> chapter =
+      makeExportFile(*box.model->toProject(), {"manuscript-md", box.station});
+  ASSERT_TRUE(chapter.isOk());
+  EXPECT_EQ(chapter->name, "my-novel — arrival.md");
 }
 
 // Control characters, lone surrogates, quotes, markup characters and

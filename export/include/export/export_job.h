@@ -22,9 +22,10 @@ struct ExportRequest {
   // A text preset ("manuscript-md", "continuous-md", "web-html"), or
   // "archive", "protected", "outline", "synopses".
   std::string kind;
-  std::optional<std::string> from;  // scope folder; default the Manuscript root
-  std::string content = "livre";    // presets: "livre", "synopsis", "plan"
-  std::string password;             // "protected" only; never stored
+  // Scope folder (a scene stands for its chapter); default the Manuscript root.
+  std::optional<std::string> from;
+  std::string content = "livre";  // presets: "livre", "synopsis", "plan"
+  std::string password;           // "protected" only; never stored
   // Hand-picked nodes (presets and "synopses"); `from` and `content` are then
   // not used and the file takes the book's name alone.
   std::vector<std::string> selection;
@@ -40,7 +41,7 @@ struct ExportFile {
 const std::vector<std::string_view>& exportKinds();
 
 // The file of `request` over `project`. Errors: kNotFound for an unknown kind
-// or scope node (or a scope that is not a folder); kInvalidArgument with
+// or scope node; kInvalidArgument with
 // kEmptyExport when the book or scope holds nothing to export;
 // kInvalidArgument for a protected export without password or of a
 // selection, and for an outline of a selection; what the writers report

@@ -136,6 +136,35 @@ TEST_F(ExportCommandTest, EmptyBookExitsTwoAndWritesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "home" / "Downloads"));
 }
 
+// The data folder's box is its snapshot and the journal records after it: an
+// edit saved as a journal record is in the export, and both files stay as
+// they were.
+TEST_F(ExportCommandTest, DataFolderBoxIncludesItsJournal) {
+  const fs::path data = dir_ / "data";
+  auto files = store::newPosixFileSystem();
+  store::TimerQueue timers;
+  store::SaveStatusBoard status;
+  ASSERT_TRUE(files->makeFolders((data / "tavlo").string()).isOk());
+  const std::string boxPath = store::defaultBoxPath(data.string());
+  {
+    store::DesktopBoxStore boxes(files.get(), boxPath, &timers, &status);
+    auto model = model::ProjectModel::create();
+    (void)model->setTitle(model->rootId(), "Journal Book");
+    std::string scene = *model->addDoc(model->rootId(), "Only", u"First words.");
+    ASSERT_TRUE(boxes.save(*model).isOk());  // the first write: a snapshot
+    ASSERT_TRUE(model->setContent(scene, u"Words from the journal.").isOk());
+    ASSERT_TRUE(boxes.save(*model).isOk());  // then a journal record
+    ASSERT_GT(boxes.journalIncrements(), 0u);
+  }
+  const std::string snapshot = readAll(boxPath), journal = readAll(boxPath + ".journal");
+  const std::string out = (dir_ / "journal.md").string();
+  Run r = run({"manuscript-md", "--data-dir", data.string(), "-o", out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(readAll(out), "# Only\n\nWords from the journal.\n");
+  EXPECT_EQ(readAll(boxPath), snapshot);
+  EXPECT_EQ(readAll(boxPath + ".journal"), journal);
+}
+
 TEST_F(ExportCommandTest, UsageErrorsAndFailures) {
   EXPECT_EQ(run({}).code, 2);
   EXPECT_EQ(run({"manuscript-md", "--frob"}).code, 2);

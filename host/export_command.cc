@@ -52,7 +52,7 @@ class ReadOnlyFileSystem : public store::FileSystem {
 
 struct Options {
   std::string kind;
-  std::optional<std::string> dataDir, box, scope, output, passwordFile;
+  std::optional<std::string> dataDir, box, scope, output, passwordFile, checkpoint;
   std::string content = "livre";
 };
 
@@ -66,6 +66,7 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
                                        : arg == "--scope"              ? &options.scope
                                        : arg == "-o"                   ? &options.output
                                        : arg == "--password-file"      ? &options.passwordFile
+                                       : arg == "--checkpoint"         ? &options.checkpoint
                                                                        : nullptr;
     if (slot && i + 1 < args.size()) {
       *slot = args[++i];
@@ -143,6 +144,19 @@ Result<std::string> writeOut(const Options& options, const exporter::ExportFile&
   return folder + "/" + *name;
 }
 
+// The file of the box as it is, or as it was at --checkpoint.
+Result<exporter::ExportFile> makeFile(model::ProjectModel& box, const Options& options,
+                                      const exporter::ExportRequest& request) {
+  if (!options.checkpoint) return exporter::makeExportFile(*box.toProject(), request);
+  std::optional<model::CheckpointRecord> record;
+  for (const model::CheckpointRecord& c : box.listCheckpoints())
+    if (c.id == *options.checkpoint) record = c;
+  if (!record) return Status::notFound("unknown checkpoint: " + *options.checkpoint);
+  Result<model::ProjectPtr> past = box.projectAt(record->id);
+  if (!past.isOk()) return past.status();
+  return exporter::makeVersionFile(**past, *record, request);
+}
+
 }  // namespace
 
 int runExport(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -170,7 +184,7 @@ int runExport(const std::vector<std::string>& args, std::istream& in, std::ostre
       err << kCommand << "warning: a weak password (" << exporter::passwordWeaknessName(weakness)
           << ")\n";
   }
-  Result<exporter::ExportFile> file = exporter::makeExportFile(*(*box)->toProject(), request);
+  Result<exporter::ExportFile> file = makeFile(**box, *options, request);
   if (!file.isOk() && file.status().message() == exporter::kEmptyExport) {
     err << kCommand << i18n::Catalogue().lookup("export_issue_empty_export") << "\n";
     return 2;

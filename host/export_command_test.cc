@@ -165,6 +165,26 @@ TEST_F(ExportCommandTest, DataFolderBoxIncludesItsJournal) {
   EXPECT_EQ(readAll(boxPath + ".journal"), journal);
 }
 
+TEST_F(ExportCommandTest, ACheckpointExportsTheVersion) {
+  auto model = model::ProjectModel::create();
+  (void)model->setTitle(model->rootId(), "My Novel");
+  std::string scene = *model->addDoc(model->rootId(), "Only", u"Then.");
+  const std::string id = model->markCheckpoint("Draft one", 1767225600000.0);
+  (void)model->setContent(scene, u"Now.");
+  auto files = store::newPosixFileSystem();
+  store::TimerQueue timers;
+  store::SaveStatusBoard status;
+  const std::string path = (dir_ / "v.tavlo").string();
+  store::DesktopBoxStore boxes(files.get(), path, &timers, &status);
+  ASSERT_TRUE(boxes.saveAs(*model, path).isOk());
+  Run r = run({"manuscript-md", "--box", path, "--checkpoint", id});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path file = dir_ / "home" / "Downloads" / "my-novel-2026-01-01-draft-one.md";
+  EXPECT_EQ(r.out, file.string() + "\n");
+  EXPECT_EQ(readAll(file), "# Only\n\nThen.\n");
+  EXPECT_EQ(run({"manuscript-md", "--box", path, "--checkpoint", "cp-gone"}).code, 1);
+}
+
 TEST_F(ExportCommandTest, UsageErrorsAndFailures) {
   EXPECT_EQ(run({}).code, 2);
   EXPECT_EQ(run({"manuscript-md", "--frob"}).code, 2);

@@ -14,6 +14,22 @@ extern char** environ;
 namespace velisk::host {
 namespace {
 
+// The file of a checkpoint's version, from the present (a past version shown
+// would have to be left first: refused instead).
+Result<exporter::ExportFile> versionFile(OpenBox* box, const std::string& id,
+                                         const exporter::ExportRequest& request) {
+  if (box->box().detached()) return Status::busy("return to the present to export a version");
+  model::ProjectModel& model = box->box().lp();
+  const model::CheckpointRecord* record = nullptr;
+  for (const model::CheckpointRecord& c : model.listCheckpoints())
+    if (c.id == id) record = &c;
+  if (!record) return Status::notFound("unknown checkpoint: " + id);
+  const model::CheckpointRecord found = *record;
+  Result<model::ProjectPtr> past = model.projectAt(id);
+  if (!past) return past.status();
+  return exporter::makeVersionFile(**past, found, request);
+}
+
 Result<Json> deliver(OpenBox* box, const std::string& folder, const Json& params) {
   Result<std::string> kind = stringParam(params, "kind");
   if (!kind) return kind.status();
@@ -27,7 +43,11 @@ Result<Json> deliver(OpenBox* box, const std::string& folder, const Json& params
   if (!selection) return selection.status();
   exporter::ExportRequest request{*kind, *from, content->value_or("livre"), password->value_or(""),
                                   *selection};
-  Result<exporter::ExportFile> file = exporter::makeExportFile(*box->box().project(), request);
+  Result<std::optional<std::string>> checkpoint = optionalString(params, "checkpoint");
+  if (!checkpoint) return checkpoint.status();
+  Result<exporter::ExportFile> file =
+      *checkpoint ? versionFile(box, **checkpoint, request)
+                  : exporter::makeExportFile(*box->box().project(), request);
   if (!file) return file.status();
   if (folder.empty()) return Status::notFound("no download folder");
   Result<std::string> name = exporter::deliverToFolder(folder, file->name, file->bytes);

@@ -60,6 +60,21 @@ TEST_F(ExportFileMethodsTest, DeliversEachKindWithoutReplacing) {
   EXPECT_TRUE(std::string(locked["name"]).ends_with(".md.enc"));
 }
 
+TEST_F(ExportFileMethodsTest, AVersionGoesOutAsItWasUnderItsOwnName) {
+  Json marked = call("versions.mark", {{"label", "First draft"}});
+  ASSERT_TRUE(marked.contains("id")) << marked.dump();
+  Json file = call("export.deliver", {{"kind", "manuscript-md"}, {"checkpoint", marked["id"]}});
+  ASSERT_FALSE(file.contains("error")) << file.dump();
+  const std::string name = file["name"];
+  EXPECT_TRUE(name.starts_with("untitled-20") && name.ends_with("-first-draft.md")) << name;
+  EXPECT_EQ(call("export.deliver",
+                 {{"kind", "manuscript-md"}, {"checkpoint", "cp-none"}})["error"]["code"],
+            "NotFound");
+  EXPECT_EQ(
+      call("export.deliver", {{"kind", "archive"}, {"checkpoint", marked["id"]}})["error"]["code"],
+      "InvalidArgument");
+}
+
 TEST_F(ExportFileMethodsTest, RefusalsAndPasswordCheck) {
   Json unknown = call("export.deliver", {{"kind", "nonsense"}});
   EXPECT_EQ(unknown["error"]["code"], "NotFound");

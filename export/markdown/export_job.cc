@@ -109,4 +109,17 @@ Result<ExportFile> makeExportFile(const model::Project& project, const ExportReq
   return presetFile(project, request, *preset);
 }
 
+Result<ExportFile> makeVersionFile(const model::Project& past,
+                                   const model::CheckpointRecord& checkpoint,
+                                   const ExportRequest& request) {
+  const Preset* preset = findPreset(request.kind);
+  if (!preset || (preset->format != "markdown" && preset->format != "html") ||
+      request.content == "plan")
+    return Status::invalidArgument("not for a version: " + request.kind);
+  Result<ExportFile> file = makeExportFile(past, request);
+  if (!file.isOk()) return file.status();
+  file->name = versionName(past, checkpoint, preset->format == "html" ? "html" : "md");
+  return file;
+}
+
 }  // namespace velisk::exporter

@@ -145,6 +145,27 @@ TEST(ExportJobTest, SelectionTakesTheBookNameAndTheCheckedScenes) {
   }
 }
 
+TEST(ExportJobTest, AVersionIsTheBoxAsItWasUnderItsOwnName) {
+  testing::FixtureBox box = testing::makeFixtureBox();
+  model::ProjectModel& m = *box.model;
+  const double at = 1767225600000.0;  // 2026-01-01 UTC
+  const std::string id = m.markCheckpoint("First draft", at);
+  ASSERT_TRUE(m.setContent(box.epilogue, u"A new ending.").isOk());
+  std::optional<model::CheckpointRecord> record;  // a copy: the list changes below
+  for (const model::CheckpointRecord& c : m.listCheckpoints())
+    if (c.id == id) record = c;
+  ASSERT_TRUE(record.has_value());
+  Result<model::ProjectPtr> past = m.projectAt(id);
+  ASSERT_TRUE(past.isOk());
+  Result<ExportFile> file = makeVersionFile(**past, *record, {"web-html"});
+  ASSERT_TRUE(file.isOk()) << file.status().message();
+  EXPECT_EQ(file->name, "my-novel-2026-01-01-first-draft.html");
+  EXPECT_NE(file->bytes.find("<p>The end.</p>"), std::string::npos);
+  EXPECT_EQ(file->bytes.find("A new ending."), std::string::npos);
+  EXPECT_EQ(makeVersionFile(**past, *record, {"archive"}).status().code(),
+            StatusCode::kInvalidArgument);
+}
+
 TEST(FileNameTest, SlugsTable) {
   const std::pair<std::string, std::string> cases[] = {
       {"Con", "con-manuscrit"}, {"Été à Paris", "ete-a-paris"}, {"Œuvre", "uvre"},

@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "model/project.h"
+#include "model/project_model.h"
 
 namespace velisk::exporter {
 
@@ -47,5 +48,13 @@ const std::vector<std::string_view>& exportKinds();
 // selection, and for an outline of a selection; what the writers report
 // otherwise.
 Result<ExportFile> makeExportFile(const model::Project& project, const ExportRequest& request);
+
+// A past version's file: makeExportFile over `past` (the box as it was at
+// `checkpoint`) for a text preset, named by versionName
+// ("my-novel-2026-01-02-first-draft.md"). Errors as makeExportFile, plus
+// kInvalidArgument "not for a version: {kind}" for the other kinds.
+Result<ExportFile> makeVersionFile(const model::Project& past,
+                                   const model::CheckpointRecord& checkpoint,
+                                   const ExportRequest& request);
 
 }  // namespace velisk::exporter

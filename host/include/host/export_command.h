@@ -11,7 +11,8 @@
 namespace velisk::host {
 
 // `velisk export PRESET [--data-dir DIR | --box FILE] [--scope NODE-ID]
-// [--content livre|synopsis|plan] [--password-file FILE] [-o FILE]`.
+// [--content livre|synopsis|plan] [--checkpoint ID] [--password-file FILE]
+// [-o FILE]`; with --checkpoint, the box as it was then, under the version's name.
 // Opens the box without writing to it, makes the file, and writes it to FILE
 // or delivers it into the download folder (never replacing a file), printing
 // where it went. A protected export reads its password from FILE or, without

@@ -16,6 +16,7 @@ test("failures fall into the empty, quota, permission and plain messages", () =>
     [{ name: "NS_ERROR_DOM_QUOTA_REACHED" }, "st_export_failed_quota"],
     [{ code: "IOError", text: "NotAllowedError: write: Permission denied" }, "st_export_failed_permission"],
     [new DOMException("no", "SecurityError"), "st_export_failed_permission"],
+    [{ code: "NotFound", text: "unknown checkpoint: cp-1" }, "st_version_gone"],
     ["connection closed", "st_export_failed"],
     [null, "st_export_failed"],
   ];

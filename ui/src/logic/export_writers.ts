@@ -68,6 +68,7 @@ function errorText(error: unknown): string {
 export function failureMessage(error: unknown): WriterMessage {
   const text = errorText(error);
   if (text === "empty_export" || text.endsWith(" empty_export")) return { key: "export_issue_empty_export" };
+  if (text.includes("unknown checkpoint")) return { key: "st_version_gone" };
   if (/QuotaExceededError|NS_ERROR_DOM_QUOTA_REACHED/.test(text)) return { key: "st_export_failed_quota" };
   if (/NotAllowedError|SecurityError|NotReadableError/.test(text)) return { key: "st_export_failed_permission" };
   return { key: "st_export_failed" };

@@ -77,6 +77,20 @@ const cases = {
     const headings = `# ${project.nodes[chapter].title}\n\n## ${project.nodes[project.nodes[chapter].children[0]].title}\n\nIt rained.\n`;
     expect(statSync(file).size === Buffer.byteLength(headings) + 44, "44 bytes more than the continuous text");
   },
+
+  // A version's row exports the box as it was then, under the version's name.
+  async VersionExports(page, address) {
+    await page.goto(address);
+    await ready(page);
+    const { project } = await call(page, "project.full");
+    await call(page, "cmd.rename", { id: project.rootId, title: "My Novel" });
+    await call(page, "versions.mark", { label: "First draft" });
+    await page.click(".history-badge");
+    await page.click('[data-action="export"]');
+    await statusHolds(page, "-first-draft.md");
+    const names = readdirSync(downloads);
+    expect(names.length === 1 && /^my-novel-\d{4}-\d{2}-\d{2}-first-draft\.md$/.test(names[0]), `the version's file: ${names}`);
+  },
 };
 
 runCase("ui export writers", cases);

@@ -21,6 +21,13 @@ export interface ExportRequest {
   // Hand-picked scenes, in any order (they come out in the book's).
   selection?: string[];
   password?: string;
+  // A checkpoint's id: the box as it was then (text presets only).
+  checkpoint?: string;
+}
+
+// The writers a past version can go out through.
+function isTextPreset(kind: ExportKind): boolean {
+  return kind === "manuscript-md" || kind === "continuous-md" || kind === "web-html";
 }
 
 // The password check waits this long after the last keystroke.
@@ -93,6 +100,16 @@ export class ExportWriters {
     } finally {
       this.busy.value = null;
     }
+  }
+
+  // Exports the box as it was at `checkpoint` with the panel's preset when
+  // the core has a writer for it, else as Markdown, from `from` (the panel's
+  // chapter) or the whole manuscript.
+  async deliverVersion(checkpoint: string, preset: string, from?: string): Promise<void> {
+    if (this.kinds.peek().length === 0) await this.load();
+    const chosen = this.kinds.peek().find((kind) => kind === preset);
+    const kind: ExportKind = chosen && isTextPreset(chosen) ? chosen : "manuscript-md";
+    await this.deliver(kind, from ? { from, checkpoint } : { checkpoint });
   }
 
   async openFolder(): Promise<void> {

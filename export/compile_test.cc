@@ -262,5 +262,29 @@ TEST(Compile, SynopsisOnlyFolderOutlineAndHeadingMarks) {
   EXPECT_EQ(outline[2].role, "synopsis");
 }
 
+TEST(Compile, SynopsesCarryTheirProvenance) {
+  Box b;
+  std::string chapter = b.folder(b.root(), "One");
+  std::string scene = b.doc(chapter, "First", u"Text.");
+  MetaPatch patch;
+  patch.synopsis = std::optional<std::string>("  She  leaves\nat dawn. ");
+  b.meta(scene, patch);
+  MetaPatch ia;  // set after the synopsis, which clears a stale record
+  ia.synopsisIA = std::optional<std::string>(
+      R"({"genere_par_ia":true,"systeme":"map","fournisseur":"x","texte":"She leaves at dawn."})");
+  b.meta(scene, ia);
+  CompileOptions options;
+  options.synopsis = true;
+  std::vector<Block> blocks = compileBlocks(*b.project(), *findPreset("manuscript-md"), options);
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_EQ(blocks[2].role, "synopsis");
+  EXPECT_EQ(blocks[2].text, u"She  leaves\nat dawn.");
+  ASSERT_TRUE(blocks[2].ia);
+  EXPECT_EQ(
+      crdt::Value(*blocks[2].ia).toJson(),
+      R"({"at":0,"fournisseur":"x","generation":"","genere_par_ia":true,"modele":"","retouche":false,"systeme":"map"})");
+  EXPECT_FALSE(blocks[3].ia);
+}
+
 }  // namespace
 }  // namespace velisk::exporter

@@ -198,6 +198,19 @@ TEST(ZipTest, SameEntriesSameBytesAndUnzipAccepts) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ZipTest, NamesAreFlaggedUtf8AndCarryNoExtraField) {
+  Result<std::string> zip = writeZip({{"01 Été à Paris.md", "x"}});
+  ASSERT_TRUE(zip.isOk());
+  ASSERT_GT(zip->size(), 30u);
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>((*zip)[at]); };
+  EXPECT_EQ(zip->substr(0, 4), std::string("PK\x03\x04"));
+  EXPECT_TRUE(byte(7) & 0x08) << "general purpose bit 11: the name is UTF-8";
+  EXPECT_EQ(byte(10) | (byte(11) << 8), 0) << "DOS time 00:00:00";
+  EXPECT_EQ(byte(12) | (byte(13) << 8), (1 << 5) | 1) << "DOS date 1980-01-01";
+  EXPECT_EQ(byte(28) | (byte(29) << 8), 0) << "no extra field";
+  EXPECT_EQ(zip->substr(30, std::string("01 Été à Paris.md").size()), "01 Été à Paris.md");
+}
+
 TEST(ZipTest, EmptyAndRefusedPaths) {
   Result<std::string> empty = writeZip({});
   ASSERT_TRUE(empty.isOk());

@@ -5,6 +5,9 @@
 // (1) A file that holds an earlier export is never replaced or truncated.
 // (2) A name in the folder holds either no file of ours or the whole file.
 // (3) The temporary file is removed on every path but a crash.
+// (2) holds where the file system can rename without replacing or link; on
+// one that can do neither (FAT) the file is written in place, created
+// exclusively, so (1) still holds.
 #include "export/delivery.h"
 
 #include <fcntl.h>
@@ -64,13 +67,31 @@ Result<std::string> writeTemporary(const std::string& folder, std::string_view b
   return Status::ioError("no free temporary name in " + folder);
 }
 
-// Gives `from` the name `to` unless `to` exists: 0, or the errno (EEXIST when
-// taken). renameat2 refuses to replace; where the file system lacks it, a hard
-// link does the same and the temporary name is then removed.
-int placeWithoutReplacing(const std::string& from, const std::string& to) {
+// Writes `bytes` into a new file `to`, which must not exist: 0 or the errno.
+int writeExclusive(const std::string& to, std::string_view bytes) {
+  int fd = ::open(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  Status written = writeAll(fd, bytes);
+  int error = written.isOk() ? 0 : EIO;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(to.c_str());
+  return error;
+}
+
+// Gives `from` (holding `bytes`) the name `to` unless `to` exists: 0, or the
+// errno (EEXIST when taken). renameat2 refuses to replace; where the file
+// system lacks it, a hard link does the same and the temporary name is then
+// removed; where it has no hard links either (FAT), the bytes are written
+// into `to` created exclusively, so a crash there could leave part of them.
+int placeWithoutReplacing(const std::string& from, const std::string& to, std::string_view bytes) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return errno;
+    int error = writeExclusive(to, bytes);
+    if (error != 0) return error;
+  }
   ::unlink(from.c_str());
   return 0;
 }
@@ -102,7 +123,7 @@ Result<std::string> deliverToFolder(std::string_view folder, std::string_view na
   if (!temporary.isOk()) return temporary.status();
   for (int n = 0; n <= kMaxDeliveryNumbers; ++n) {
     std::string candidate = numberedName(name, n);
-    int error = placeWithoutReplacing(*temporary, base + "/" + candidate);
+    int error = placeWithoutReplacing(*temporary, base + "/" + candidate, bytes);
     if (error == 0) {
       int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd >= 0) {

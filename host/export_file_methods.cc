@@ -41,8 +41,14 @@ Result<Json> deliver(OpenBox* box, const std::string& folder, const Json& params
   if (!password) return password.status();
   Result<std::vector<std::string>> selection = stringList(params, "selection");
   if (!selection) return selection.status();
-  exporter::ExportRequest request{*kind, *from, content->value_or("livre"), password->value_or(""),
-                                  *selection};
+  Result<std::optional<std::string>> language = optionalString(params, "language");
+  if (!language) return language.status();
+  exporter::ExportRequest request{*kind,
+                                  *from,
+                                  content->value_or("livre"),
+                                  password->value_or(""),
+                                  *selection,
+                                  language->value_or("")};
   Result<std::optional<std::string>> checkpoint = optionalString(params, "checkpoint");
   if (!checkpoint) return checkpoint.status();
   Result<exporter::ExportFile> file =

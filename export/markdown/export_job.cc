@@ -6,6 +6,8 @@
 #include "export/file_names.h"
 #include "export/markdown_writer.h"
 #include "export/protect.h"
+#include "i18n/catalogue.h"
+#include "i18n/language.h"
 
 namespace velisk::exporter {
 namespace {
@@ -76,8 +78,11 @@ Result<ExportFile> synopsesFile(const model::Project& project, const ExportReque
   std::vector<OutlineEntry> entries = outlineEntries(project);
   if (!request.selection.empty()) entries = keptEntries(entries, request.selection);
   if (entries.empty()) return emptyExport();
+  const i18n::Catalogue catalogue(
+      i18n::languageFromCode(request.language).value_or(i18n::Language::kEn));
   return ExportFile{exporter::bookSlug(project) + " — synopsis.md", std::string(kTypeMarkdown),
-                    synopsisListMarkdown(entries)};
+                    synopsisListMarkdown(entries, catalogue.lookup("synopsis_first_sentence"),
+                                         catalogue.lookup("untitled"))};
 }
 
 }  // namespace

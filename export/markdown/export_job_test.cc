@@ -166,6 +166,20 @@ TEST(ExportJobTest, AVersionIsTheBoxAsItWasUnderItsOwnName) {
             StatusCode::kInvalidArgument);
 }
 
+TEST(ExportJobTest, TheSynopsisListSpeaksTheInterfaceLanguage) {
+  testing::FixtureBox box = testing::makeFixtureBox();
+  ExportRequest request{"synopses"};
+  request.language = "fr";
+  Result<ExportFile> file = makeExportFile(*box.model->toProject(), request);
+  ASSERT_TRUE(file.isOk());
+  EXPECT_NE(file->bytes.find("## sans titre\n\n_(première phrase)_ No title here"),
+            std::string::npos)
+      << file->bytes;
+  request.language = "xx";
+  EXPECT_NE(makeExportFile(*box.model->toProject(), request)->bytes.find("_(first sentence)_"),
+            std::string::npos);
+}
+
 TEST(FileNameTest, SlugsTable) {
   const std::pair<std::string, std::string> cases[] = {
       {"Con", "con-manuscrit"}, {"Été à Paris", "ete-a-paris"}, {"Œuvre", "uvre"},

@@ -30,6 +30,10 @@ struct ExportRequest {
   // Hand-picked nodes (presets and "synopses"); `from` and `content` are then
   // not used and the file takes the book's name alone.
   std::vector<std::string> selection;
+  // The interface language ("fr"), for the words the files carry that are
+  // not the writer's ("first sentence", "untitled" in the synopsis list);
+  // English when empty or unknown.
+  std::string language;
 };
 
 struct ExportFile {

@@ -70,11 +70,11 @@ test("a failed delivery shows its class's message", async () => {
 
 test("a version goes out with the panel's preset when it is a text one, else as Markdown", async () => {
   const { calls, asked } = fakeCore();
-  const writers = new ExportWriters(calls, () => undefined);
+  const writers = new ExportWriters(calls, () => undefined, "fr");
   await writers.deliverVersion("cp-1", "manuscript-docx");
   await writers.deliverVersion("cp-2", "manuscript-md", "f1");
   assert.deepEqual(asked, [
-    { kind: "manuscript-md", checkpoint: "cp-1" },
-    { kind: "manuscript-md", from: "f1", checkpoint: "cp-2" },
+    { kind: "manuscript-md", checkpoint: "cp-1", language: "fr" },
+    { kind: "manuscript-md", from: "f1", checkpoint: "cp-2", language: "fr" },
   ]);
 });

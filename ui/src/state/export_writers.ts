@@ -23,6 +23,8 @@ export interface ExportRequest {
   password?: string;
   // A checkpoint's id: the box as it was then (text presets only).
   checkpoint?: string;
+  // The interface language, for the words of the files that are not the writer's.
+  language?: string;
 }
 
 // The writers a past version can go out through.
@@ -48,6 +50,7 @@ export class ExportWriters {
   constructor(
     private readonly core: ExportCalls,
     private readonly say: (message: WriterMessage) => void,
+    private readonly language?: string,
   ) {}
 
   async load(): Promise<void> {
@@ -81,7 +84,7 @@ export class ExportWriters {
 
   // Makes and delivers one file; the status line tells where it went or why
   // it did not. A protected file without a password asks for one instead.
-  async deliver(kind: ExportKind, scope: Omit<ExportRequest, "kind" | "password"> = {}): Promise<void> {
+  async deliver(kind: ExportKind, scope: Omit<ExportRequest, "kind" | "password" | "language"> = {}): Promise<void> {
     if (this.busy.value !== null) return;
     if (kind === "protected" && this.password.value === "") {
       this.alert.value = "missing_export_password";
@@ -91,6 +94,7 @@ export class ExportWriters {
     this.busy.value = kind;
     try {
       const request: ExportRequest = { kind, ...scope };
+      if (this.language) request.language = this.language;
       if (kind === "protected") request.password = this.password.value;
       const delivered = await this.core.exportDeliver(request);
       this.lastFolder.value = delivered.folder;

@@ -164,7 +164,7 @@ export class Shell {
     this.strip = new StripState(core);
     this.panes = new PanesState(core, this);
     this.exporting = new ExportState(core, this);
-    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m));
+    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language);
   }
 
   // ---- texts

@@ -4,15 +4,14 @@
 #include <cmath>
 #include <ctime>
 
+#include "compile_walk.h"
 #include "export/slug.h"
 #include "model/slug.h"
 
 namespace velisk::exporter {
 namespace {
 
-bool isBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
+using internal::isBlank;
 
 std::string utcDate(double ms) {
   std::time_t seconds = static_cast<std::time_t>(std::floor(ms / 1000));

@@ -453,8 +453,9 @@ Result<CompiledBook> compileBook(const model::Project& project, const CompileReq
   options.from = request.from;
   options.keepAnnotations = request.keepAnnotations;
   options.synopsis = request.content == "synopsis";
-  bool readyMade = !request.selection.empty() || request.content == "plan";
-  if (!request.selection.empty()) {
+  bool selection = request.isSelection || !request.selection.empty();
+  bool readyMade = selection || request.content == "plan";
+  if (selection) {
     CompileOptions c;
     c.keepAnnotations = request.keepAnnotations;
     book.blocks = compileSelection(project, request.selection, preset, c);

@@ -109,6 +109,7 @@ struct Choice {
   const ex::Preset* preset;
   std::optional<std::string> from;
   std::vector<std::string> selection;
+  bool isSelection = false;
   std::string content = "livre";
 };
 
@@ -134,7 +135,7 @@ Result<Choice> choiceParams(const model::Project& project, const Json& params) {
   if (choice.content != "livre" && choice.content != "synopsis" && choice.content != "plan") {
     return Status::invalidArgument("unknown content: " + choice.content);
   }
-  if (params.contains("selection") && choice.selection.empty()) choice.selection = {"\x01none"};
+  choice.isSelection = params.contains("selection") && !params["selection"].is_null();
   return choice;
 }
 
@@ -143,7 +144,8 @@ ex::CompileRequest requestOf(const Choice& choice) {
   request.presetId = std::string(choice.preset->id);
   request.from = choice.from;
   request.selection = choice.selection;
-  request.content = choice.selection.empty() ? choice.content : "livre";
+  request.isSelection = choice.isSelection;
+  request.content = choice.isSelection ? "livre" : choice.content;
   return request;
 }
 
@@ -201,7 +203,7 @@ Result<Json> preview(OpenBox* open, const Json& params) {
   ex::ChapterOptions options;
   options.from = choice->from;
   options.synopsis = request.content == "synopsis";
-  if (!choice->selection.empty()) {
+  if (choice->isSelection) {
     options.blocks = ex::compileSelection(*project, choice->selection, preset);
   } else if (request.content == "plan") {
     options.blocks = ex::compileOutline(*project, choice->from);

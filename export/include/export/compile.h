@@ -204,6 +204,7 @@ struct CompileRequest {
   std::string presetId = "manuscript-docx";
   std::optional<std::string> from;     // scope folder (default the Manuscript root)
   std::vector<std::string> selection;  // hand-picked nodes; non-empty: a selection
+  bool isSelection = false;            // a selection even when nothing is picked
   std::string content = "livre";       // "livre", "synopsis", "plan"
   std::string title;                   // caller's title (blank: the box's)
   std::optional<std::string> language;

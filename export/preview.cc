@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "compile_walk.h"
+#include "export/markdown_writer.h"
 #include "model/markup.h"
 
 namespace velisk::exporter {
@@ -231,21 +232,7 @@ std::string previewPageHtml(const Chapter& chapter, const BookStyle& style,
          "</style></head><body>\n" + body + "</body></html>\n";
 }
 
-std::string markdownText(const std::vector<Block>& blocks) {
-  std::string out;
-  for (const Block& block : blocks) {
-    if (!out.empty()) out += "\n";
-    switch (block.kind) {
-      case BlockKind::kHeading:
-        out += std::string(std::size_t(block.level), '#') + " " + u8(block.text) + "\n";
-        break;
-      case BlockKind::kSeparator:
-      case BlockKind::kParagraph:
-        out += u8(block.text) + "\n";
-        break;
-    }
-  }
-  return out;
-}
+// The preview shows the very text the Markdown writer puts in the file.
+std::string markdownText(const std::vector<Block>& blocks) { return writeMarkdown(blocks); }
 
 }  // namespace velisk::exporter

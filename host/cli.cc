@@ -2,11 +2,13 @@
 // area lands; all of them run on the same libraries as the application.
 #include "host/cli.h"
 
+#include <iostream>
 #include <ostream>
 #include <string_view>
 
 #include "host/compile_command.h"
 #include "host/desktop_window.h"
+#include "host/export_command.h"
 #include "host/serve_command.h"
 #include "host/version.h"
 #include "store/active_box.h"
@@ -27,6 +29,9 @@ constexpr std::string_view kUsage =
     "                 nothing [--data-dir DIR] [FILE]\n"
     "  compile        print the compiled book [--data-dir DIR | --box FILE] [--preset ID]\n"
     "                 [--scope NODE-ID] [--json]\n"
+    "  export         write a box out: velisk export PRESET [--data-dir DIR | --box FILE]\n"
+    "                 [--scope NODE-ID] [-o FILE]; PRESET manuscript-md, continuous-md,\n"
+    "                 web-html, outline, synopses, archive or protected\n"
     "  help           print this text\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";
@@ -137,6 +142,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (args[0] == "check") return runCheck({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "compile") return runCompile({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "export")
+    return runExport({args.begin() + 1, args.end()}, std::cin, out, err,
+                     store::processEnvironment());
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "window") return runWindow({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;

@@ -8,6 +8,7 @@
 #include "host/command_methods.h"
 #include "host/core_methods.h"
 #include "host/dialogs.h"
+#include "host/export_file_methods.h"
 #include "host/export_methods.h"
 #include "host/fs_methods.h"
 #include "host/meta_methods.h"
@@ -111,6 +112,8 @@ void CoreSession::openDefaultBox() {
   addMetaMethods(s->dispatcher_, s->box_.get());
   addPassageMethods(s->dispatcher_, s->box_.get());
   addExportMethods(s->dispatcher_, s->box_.get());
+  addExportFileMethods(s->dispatcher_, s->box_.get(),
+                       desktopDownloadFolder(store::processEnvironment()));
   defineStripTopic(&s->topics_, s->box_.get());
 }
 

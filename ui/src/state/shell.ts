@@ -33,6 +33,8 @@ import { PanesState } from "./panes";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
 import { ExportState } from "./export_panel";
+import { ExportWriters } from "./export_writers";
+import { exportCalls } from "../core_export";
 import { StripState } from "./strip";
 import { VersionsState } from "./versions";
 
@@ -120,6 +122,8 @@ export class Shell {
   readonly panes: PanesState;
   // The export panel's choices, issues, preview and book style.
   readonly exporting: ExportState;
+  // The export panel's writers (files delivered into the download folder).
+  readonly exportWriters: ExportWriters;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -181,6 +185,7 @@ export class Shell {
     this.strip = new StripState(core);
     this.panes = new PanesState(core, this);
     this.exporting = new ExportState(core, this);
+    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language);
   }
 
   // ---- texts

@@ -12,6 +12,8 @@ let stops: Array<() => void> = [];
 const watch = (fn: () => void): void => void stops.push(effect(fn));
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { exportWritersView } from "./export_writers";
+import { writerScope } from "../logic/export_writers";
 import { bookStylePanel } from "./book_style_panel";
 
 function segmented<T extends string>(label: string, choices: ReadonlyArray<[T, string, string?]>, current: () => T, choose: (v: T) => void): HTMLElement {
@@ -232,11 +234,14 @@ export function exportView(shell: Shell): { element: HTMLElement; stop: () => vo
     style.hidden = !state.styleOpen.value;
     styleToggle.setAttribute("aria-expanded", String(state.styleOpen.value));
   });
-  // The writers' buttons join here as each file writer lands.
+  // The writers' buttons: a file of the current scope and content, delivered.
+  void shell.exportWriters.load();
+  mine.push(() => shell.exportWriters.dispose());
+  const writers = exportWritersView({ writers: shell.exportWriters, t: (k) => shell.t(k), scope: () => writerScope(state.choice()) });
   const back = h("button", { type: "button", class: "quiet export-back", onclick: () => shell.setView("write") }, shell.t("btn_back"));
   const choices = h("div", { class: "export-choices" },
     presetChooser(shell), scopeChooser(shell), optionsBlock(shell), authorField(shell), contactField(shell), issuesList(shell),
-    styleToggle, style, h("div", { class: "export-actions" }, back));
+    styleToggle, style, writers, h("div", { class: "export-actions" }, back));
   const element = h("div", { class: "export-view" }, choices, previewPane(shell));
   const follow = state.follow();
   const stop = (): void => {

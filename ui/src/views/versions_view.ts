@@ -15,6 +15,7 @@ import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import type { ShownComparison } from "../state/versions";
 import { h } from "./dom";
+import { writerScope } from "../logic/export_writers";
 
 function button(label: string, attrs: Record<string, string | boolean | undefined | ((e: Event) => void)>): HTMLButtonElement {
   return h("button", { type: "button", ...attrs }, label);
@@ -59,6 +60,7 @@ function versionRow(shell: Shell, version: VersionEntry): HTMLElement {
     h("time", { class: "version-time", datetime: version.at > 0 ? new Date(version.at).toISOString() : undefined }, timeOf(shell, version.at)));
   const tools = h("div", { class: "version-tools" },
     button(shell.t("btn_diff"), { title: shell.t("tt_diff_version"), "data-action": "diff", onclick: () => void shell.versions.compare(version) }),
+    button(shell.t("btn_export_version"), { title: shell.t("tt_export_version"), "data-action": "export", onclick: () => void shell.exportWriters.deliverVersion(version.id, shell.exporting.preset.peek(), writerScope(shell.exporting.choice()).from) }),
     button(shell.t("btn_text_only"), { title: shell.t("tt_restore_text"), "data-action": "text", disabled: readOnly, onclick: () => shell.versions.ask(version.id, false) }),
     button(shell.t("btn_all"), { title: shell.t("tt_restore_all"), "data-action": "all", disabled: readOnly, onclick: () => shell.versions.ask(version.id, true) }));
   return h("li", { class: "version", "data-id": version.id, "data-automatic": version.automatic ? "true" : undefined },

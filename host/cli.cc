@@ -27,8 +27,10 @@ constexpr std::string_view kUsage =
     "  check          open the box and print its figures [--data-dir DIR] "
     "[FILE]\n"
     "  export         write a box out: velisk export PRESET [--data-dir DIR | --box FILE]\n"
-    "                 [--scope NODE-ID] [-o FILE]; PRESET manuscript-md, continuous-md,\n"
-    "                 web-html, outline, synopses, archive or protected\n"
+    "                 [--scope NODE-ID] [-o FILE] [--notes-as-comments]; PRESET\n"
+    "                 manuscript-md, continuous-md, web-html, manuscript-docx,\n"
+    "                 manuscript-standard-docx, relecture-docx, outline, synopses,\n"
+    "                 archive or protected\n"
     "  help           print this text\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";

@@ -3,6 +3,7 @@
 
 #include "export/archive.h"
 #include "export/compile.h"
+#include "export/docx_writer.h"
 #include "export/file_names.h"
 #include "export/markdown_writer.h"
 #include "export/protect.h"
@@ -44,6 +45,28 @@ Result<ExportFile> presetFile(const model::Project& project, const ExportRequest
   return ExportFile{name, type, webHtmlDocument(writeHtmlFragment(blocks), bookIdentity(project))};
 }
 
+Result<ExportFile> docxFile(const model::Project& project, const ExportRequest& request,
+                            const Preset& preset) {
+  CompileRequest compile;
+  compile.presetId = std::string(preset.id);
+  compile.from = request.from;
+  compile.content = request.content;
+  if (request.content == "plan") {
+    if (compileOutline(project, request.from).empty()) return emptyExport();
+  } else {
+    CompileOptions options;
+    options.from = request.from;
+    if (compileBlocks(project, preset, options).empty()) return emptyExport();
+  }
+  DocxOptions options;
+  options.notesAsComments = request.notesAsComments;
+  Result<std::string> bytes = writeDocx(project, compile, options);
+  if (!bytes.isOk()) return bytes.status();
+  const std::string suffix = request.content == "plan" ? " — plan" : "";
+  return ExportFile{scopedStem(project, request.from) + suffix + ".docx", std::string(kTypeDocx),
+                    std::move(*bytes)};
+}
+
 Result<ExportFile> protectedFile(const model::Project& project, const ExportRequest& request) {
   if (request.password.empty()) return Status::invalidArgument("no password");
   std::string text = continuousMarkdown(project, request.from);
@@ -75,7 +98,8 @@ Result<ExportFile> synopsesFile(const model::Project& project) {
 
 const std::vector<std::string_view>& exportKinds() {
   static const std::vector<std::string_view> kinds = {
-      "manuscript-md", "continuous-md", "web-html", "outline", "synopses", "archive", "protected"};
+      "manuscript-md",  "continuous-md", "web-html", "manuscript-docx", "manuscript-standard-docx",
+      "relecture-docx", "outline",       "synopses", "archive",         "protected"};
   return kinds;
 }
 
@@ -90,6 +114,7 @@ Result<ExportFile> makeExportFile(const model::Project& project, const ExportReq
     return presetFile(project, plan, *findPreset("manuscript-md"));
   }
   const Preset* preset = findPreset(request.kind);
+  if (preset && preset->format == "docx") return docxFile(project, request, *preset);
   if (!preset || (preset->format != "markdown" && preset->format != "html"))
     return Status::notFound("unknown export: " + request.kind);
   return presetFile(project, request, *preset);

@@ -19,12 +19,14 @@ namespace velisk::exporter {
 inline constexpr std::string_view kEmptyExport = "empty_export";
 
 struct ExportRequest {
-  // A text preset ("manuscript-md", "continuous-md", "web-html"), or
+  // A text or Word preset ("manuscript-md", "continuous-md", "web-html",
+  // "manuscript-docx", "manuscript-standard-docx", "relecture-docx"), or
   // "archive", "protected", "outline", "synopses".
   std::string kind;
   std::optional<std::string> from;  // scope folder; default the Manuscript root
   std::string content = "livre";    // presets: "livre", "synopsis", "plan"
   std::string password;             // "protected" only; never stored
+  bool notesAsComments = false;     // Word presets: notes to self as comments
 };
 
 struct ExportFile {

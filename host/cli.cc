@@ -30,8 +30,10 @@ constexpr std::string_view kUsage =
     "  compile        print the compiled book [--data-dir DIR | --box FILE] [--preset ID]\n"
     "                 [--scope NODE-ID] [--json]\n"
     "  export         write a box out: velisk export PRESET [--data-dir DIR | --box FILE]\n"
-    "                 [--scope NODE-ID] [-o FILE]; PRESET manuscript-md, continuous-md,\n"
-    "                 web-html, outline, synopses, archive or protected\n"
+    "                 [--scope NODE-ID] [-o FILE] [--notes-as-comments]; PRESET\n"
+    "                 manuscript-md, continuous-md, web-html, manuscript-docx,\n"
+    "                 manuscript-standard-docx, relecture-docx, outline, synopses,\n"
+    "                 archive or protected\n"
     "  help           print this text\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";

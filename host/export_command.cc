@@ -54,6 +54,7 @@ struct Options {
   std::string kind;
   std::optional<std::string> dataDir, box, scope, output, passwordFile, checkpoint;
   std::string content = "livre";
+  bool notesAsComments = false;
 };
 
 // The options, or the message of a usage error.
@@ -70,6 +71,8 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
                                                                        : nullptr;
     if (slot && i + 1 < args.size()) {
       *slot = args[++i];
+    } else if (arg == "--notes-as-comments") {
+      options.notesAsComments = true;
     } else if (arg == "--content" && i + 1 < args.size()) {
       options.content = args[++i];
     } else if (!arg.empty() && arg[0] != '-' && options.kind.empty()) {
@@ -172,6 +175,7 @@ int runExport(const std::vector<std::string>& args, std::istream& in, std::ostre
     return 1;
   }
   exporter::ExportRequest request{options->kind, options->scope, options->content, {}, {}};
+  request.notesAsComments = options->notesAsComments;
   if (request.kind == "protected") {
     Result<std::string> password = readPassword(*options, in);
     if (!password.isOk()) {

@@ -10,8 +10,7 @@
 namespace velisk::exporter {
 namespace {
 
-constexpr zip_uint16_t kDosTime = 0;                        // 00:00:00
-constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
+constexpr zip_uint16_t kDosTime = 0;  // 00:00:00
 constexpr zip_uint32_t kUnixFileMode = 0100644;
 constexpr zip_uint32_t kDeflateLevel = 6;
 
@@ -35,7 +34,11 @@ Status checkPaths(const std::vector<ZipEntry>& entries) {
   return Status::ok();
 }
 
-Status addEntry(zip_t* archive, const ZipEntry& entry) {
+zip_uint16_t dosDate(ZipStamp stamp) {
+  return static_cast<zip_uint16_t>(((stamp.year - 1980) << 9) | (stamp.month << 5) | stamp.day);
+}
+
+Status addEntry(zip_t* archive, const ZipEntry& entry, zip_uint16_t date) {
   zip_source_t* data = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
   if (!data) return zipFailure(entry.path, zip_get_error(archive));
   zip_int64_t index = zip_file_add(archive, entry.path.c_str(), data, ZIP_FL_ENC_UTF_8);
@@ -47,7 +50,7 @@ Status addEntry(zip_t* archive, const ZipEntry& entry) {
   bool ok =
       zip_set_file_compression(archive, at, entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                entry.deflate ? kDeflateLevel : 0) == 0 &&
-      zip_file_set_dostime(archive, at, kDosTime, kDosDate, 0) == 0 &&
+      zip_file_set_dostime(archive, at, kDosTime, date, 0) == 0 &&
       zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, kUnixFileMode << 16) == 0;
   return ok ? Status::ok() : zipFailure(entry.path, zip_get_error(archive));
 }
@@ -69,7 +72,7 @@ Result<std::string> readSource(zip_source_t* source) {
 
 }  // namespace
 
-Result<std::string> writeZip(const std::vector<ZipEntry>& entries) {
+Result<std::string> writeZip(const std::vector<ZipEntry>& entries, ZipStamp stamp) {
   VELISK_RETURN_IF_ERROR(checkPaths(entries));
   // libzip writes nothing for an archive without entries: the end record alone.
   if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
@@ -81,7 +84,7 @@ Result<std::string> writeZip(const std::vector<ZipEntry>& entries) {
   if (!archive) return zipFailure("archive", &error);
   zip_source_keep(memory.get());  // the archive's close would otherwise free it
   for (const ZipEntry& entry : entries) {
-    Status added = addEntry(archive, entry);
+    Status added = addEntry(archive, entry, dosDate(stamp));
     if (!added.isOk()) {
       zip_discard(archive);
       return added;

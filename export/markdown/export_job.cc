@@ -3,6 +3,7 @@
 
 #include "export/archive.h"
 #include "export/compile.h"
+#include "export/docx_writer.h"
 #include "export/file_names.h"
 #include "export/markdown_writer.h"
 #include "export/protect.h"
@@ -25,6 +26,34 @@ Result<std::optional<std::string>> scopeFolder(const model::Project& project,
   return std::optional<std::string>(scope->id);
 }
 
+// The blocks of the request: its selection, its outline or its scope.
+std::vector<Block> requestBlocks(const model::Project& project, const ExportRequest& request,
+                                 const Preset& preset) {
+  if (!request.selection.empty()) return compileSelection(project, request.selection, preset);
+  if (request.content == "plan") return compileOutline(project, request.from);
+  CompileOptions options;
+  options.from = request.from;
+  options.synopsis = request.content == "synopsis";
+  return compileBlocks(project, preset, options);
+}
+
+// The name of the request's file without its extension: the book's for a
+// selection, the scope's otherwise, " — plan" after it for an outline.
+std::string requestStem(const model::Project& project, const ExportRequest& request) {
+  if (!request.selection.empty()) return exporter::bookSlug(project);
+  return scopedStem(project, request.from) + (request.content == "plan" ? " — plan" : "");
+}
+
+// The compile request of a Word or EPUB export.
+CompileRequest compileRequest(const ExportRequest& request, const Preset& preset) {
+  CompileRequest compile;
+  compile.presetId = std::string(preset.id);
+  compile.from = request.from;
+  compile.content = request.content;
+  compile.selection = request.selection;
+  return compile;
+}
+
 Result<ExportFile> presetFile(const model::Project& project, const ExportRequest& request,
                               const Preset& preset) {
   const bool html = preset.format == "html";
@@ -36,22 +65,23 @@ Result<ExportFile> presetFile(const model::Project& project, const ExportRequest
     if (compileOutline(project, request.from).empty()) return emptyExport();
     return ExportFile{stem + " — plan.md", type, outlineMarkdown(project, request.from)};
   }
-  std::vector<Block> blocks;
-  if (!request.selection.empty()) {
-    blocks = compileSelection(project, request.selection, preset);
-  } else if (request.content == "plan") {
-    blocks = compileOutline(project, request.from);
-  } else {
-    CompileOptions options;
-    options.from = request.from;
-    options.synopsis = request.content == "synopsis";
-    blocks = compileBlocks(project, preset, options);
-  }
+  std::vector<Block> blocks = requestBlocks(project, request, preset);
   if (blocks.empty()) return emptyExport();
   const bool plan = request.content == "plan" && request.selection.empty();
   const std::string name = stem + (plan ? " — plan" : "") + extension;
   if (!html) return ExportFile{name, type, writeMarkdown(blocks)};
   return ExportFile{name, type, webHtmlDocument(writeHtmlFragment(blocks), bookIdentity(project))};
+}
+
+Result<ExportFile> docxFile(const model::Project& project, const ExportRequest& request,
+                            const Preset& preset) {
+  if (requestBlocks(project, request, preset).empty()) return emptyExport();
+  DocxOptions options;
+  options.notesAsComments = request.notesAsComments;
+  Result<std::string> bytes = writeDocx(project, compileRequest(request, preset), options);
+  if (!bytes.isOk()) return bytes.status();
+  return ExportFile{requestStem(project, request) + ".docx", std::string(kTypeDocx),
+                    std::move(*bytes)};
 }
 
 Result<ExportFile> protectedFile(const model::Project& project, const ExportRequest& request) {
@@ -89,7 +119,8 @@ Result<ExportFile> synopsesFile(const model::Project& project, const ExportReque
 
 const std::vector<std::string_view>& exportKinds() {
   static const std::vector<std::string_view> kinds = {
-      "manuscript-md", "continuous-md", "web-html", "outline", "synopses", "archive", "protected"};
+      "manuscript-md",  "continuous-md", "web-html", "manuscript-docx", "manuscript-standard-docx",
+      "relecture-docx", "outline",       "synopses", "archive",         "protected"};
   return kinds;
 }
 
@@ -109,6 +140,7 @@ Result<ExportFile> makeExportFile(const model::Project& project, const ExportReq
     return presetFile(project, plan, *findPreset("manuscript-md"));
   }
   const Preset* preset = findPreset(request.kind);
+  if (preset && preset->format == "docx") return docxFile(project, request, *preset);
   if (!preset || (preset->format != "markdown" && preset->format != "html"))
     return Status::notFound("unknown export: " + request.kind);
   return presetFile(project, request, *preset);

@@ -20,7 +20,8 @@ namespace velisk::exporter {
 inline constexpr std::string_view kEmptyExport = "empty_export";
 
 struct ExportRequest {
-  // A text preset ("manuscript-md", "continuous-md", "web-html"), or
+  // A text or Word preset ("manuscript-md", "continuous-md", "web-html",
+  // "manuscript-docx", "manuscript-standard-docx", "relecture-docx"), or
   // "archive", "protected", "outline", "synopses".
   std::string kind;
   // Scope folder (a scene stands for its chapter); default the Manuscript root.
@@ -34,6 +35,7 @@ struct ExportRequest {
   // not the writer's ("first sentence", "untitled" in the synopsis list);
   // English when empty or unknown.
   std::string language;
+  bool notesAsComments = false;  // Word presets: notes to self as comments
 };
 
 struct ExportFile {

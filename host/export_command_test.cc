@@ -169,7 +169,7 @@ TEST_F(ExportCommandTest, ACheckpointExportsTheVersion) {
   auto model = model::ProjectModel::create();
   (void)model->setTitle(model->rootId(), "My Novel");
   std::string scene = *model->addDoc(model->rootId(), "Only", u"Then.");
-  const std::string id = model->markCheckpoint("Draft one", 1767225600000.0);
+  const std::string id = *model->markCheckpoint("Draft one", 1767225600000.0);
   (void)model->setContent(scene, u"Now.");
   auto files = store::newPosixFileSystem();
   store::TimerQueue timers;

@@ -149,7 +149,7 @@ TEST(ExportJobTest, AVersionIsTheBoxAsItWasUnderItsOwnName) {
   testing::FixtureBox box = testing::makeFixtureBox();
   model::ProjectModel& m = *box.model;
   const double at = 1767225600000.0;  // 2026-01-01 UTC
-  const std::string id = m.markCheckpoint("First draft", at);
+  const std::string id = *m.markCheckpoint("First draft", at);
   ASSERT_TRUE(m.setContent(box.epilogue, u"A new ending.").isOk());
   std::optional<model::CheckpointRecord> record;  // a copy: the list changes below
   for (const model::CheckpointRecord& c : m.listCheckpoints())

@@ -47,11 +47,13 @@ Json openFailureJson(const Status& why) {
 }  // namespace
 
 Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::string>& dataDir,
-                                                       std::ostream& warnings) {
+                                                       std::ostream& warnings,
+                                                       exporter::FontFileReader fonts) {
   Result<std::string> folder = store::resolveDataFolder(dataDir, store::processEnvironment());
   if (!folder) return Status::notFound("no data folder: " + folder.status().message());
   std::unique_ptr<CoreSession> session(new CoreSession());
   session->dataFolder_ = *folder;
+  session->fonts_ = std::move(fonts);
   session->fs_ = store::newPosixFileSystem();
   VELISK_RETURN_IF_ERROR(session->fs_->makeFolders(*folder));
   session->storage_ = store::FileLocalStorage::open(
@@ -113,7 +115,7 @@ void CoreSession::openDefaultBox() {
   addPassageMethods(s->dispatcher_, s->box_.get());
   addExportMethods(s->dispatcher_, s->box_.get());
   addExportFileMethods(s->dispatcher_, s->box_.get(),
-                       desktopDownloadFolder(store::processEnvironment()));
+                       desktopDownloadFolder(store::processEnvironment()), s->fonts_);
   defineStripTopic(&s->topics_, s->box_.get());
 }
 

@@ -30,7 +30,8 @@ Result<exporter::ExportFile> versionFile(OpenBox* box, const std::string& id,
   return exporter::makeVersionFile(**past, found, request);
 }
 
-Result<Json> deliver(OpenBox* box, const std::string& folder, const Json& params) {
+Result<Json> deliver(OpenBox* box, const std::string& folder, const exporter::FontFileReader& fonts,
+                     const Json& params) {
   Result<std::string> kind = stringParam(params, "kind");
   if (!kind) return kind.status();
   Result<std::optional<std::string>> from = optionalString(params, "from");
@@ -49,6 +50,10 @@ Result<Json> deliver(OpenBox* box, const std::string& folder, const Json& params
                                   password->value_or(""),
                                   *selection,
                                   language->value_or("")};
+  request.notesAsComments = params.contains("notesAsComments") &&
+                            params["notesAsComments"].is_boolean() &&
+                            params["notesAsComments"].get<bool>();
+  request.fonts = fonts;
   Result<std::optional<std::string>> checkpoint = optionalString(params, "checkpoint");
   if (!checkpoint) return checkpoint.status();
   Result<exporter::ExportFile> file =
@@ -90,14 +95,15 @@ Result<Json> openFolder(const std::string& folder) {
 
 }  // namespace
 
-void addExportFileMethods(Dispatcher& dispatcher, OpenBox* box, std::string downloadFolder) {
+void addExportFileMethods(Dispatcher& dispatcher, OpenBox* box, std::string downloadFolder,
+                          exporter::FontFileReader fonts) {
   dispatcher.add("export.writers", [](const Json&) -> Result<Json> {
     Json kinds = Json::array();
     for (std::string_view kind : exporter::exportKinds()) kinds.push_back(kind);
     return Json{{"kinds", kinds}};
   });
-  dispatcher.add("export.deliver", [box, downloadFolder](const Json& params) {
-    return deliver(box, downloadFolder, params);
+  dispatcher.add("export.deliver", [box, downloadFolder, fonts](const Json& params) {
+    return deliver(box, downloadFolder, fonts, params);
   });
   dispatcher.add("export.passwordCheck", [](const Json& params) { return passwordCheck(params); });
   dispatcher.add("export.openFolder",

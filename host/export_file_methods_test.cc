@@ -2,6 +2,8 @@
 // a download folder of the test's own.
 #include "host/export_file_methods.h"
 
+#include "export/export_job.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -41,7 +43,7 @@ class ExportFileMethodsTest : public SessionTest {
 TEST_F(ExportFileMethodsTest, DeliversEachKindWithoutReplacing) {
   Json writers = call("export.writers");
   ASSERT_TRUE(writers.contains("kinds")) << writers.dump();
-  EXPECT_EQ(writers["kinds"].size(), 7u);
+  EXPECT_EQ(writers["kinds"].size(), exporter::exportKinds().size());
   Json project = call("project.full")["project"];
   const std::string root = project["rootId"];
   Json renamed = call("cmd.rename", {{"id", root}, {"title", "My Novel"}});

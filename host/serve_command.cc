@@ -14,6 +14,7 @@
 #include "host/assets.h"
 #include "host/core_session.h"
 #include "host/event_loop.h"
+#include "host/font_files.h"
 #include "host/server.h"
 #include "store/data_folder.h"
 
@@ -78,7 +79,8 @@ int runServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (hangUp.sa_handler != SIG_IGN) sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  Result<std::unique_ptr<CoreSession>> session = CoreSession::open(parsed->dataDir, err);
+  Result<std::unique_ptr<CoreSession>> session =
+      CoreSession::open(parsed->dataDir, err, embeddedFontReader());
   if (!session) {
     err << "velisk serve: " << session.status().message() << "\n";
     return 1;

@@ -109,7 +109,9 @@ TEST(ExportJobTest, HostileTextInEveryKind) {
       Result<ExportFile> file = makeExportFile(*project, {std::string(kind), {}, content, "pw"});
       ASSERT_TRUE(file.isOk()) << kind << ": " << file.status().message();
       EXPECT_EQ(file->name.rfind("bad-b-evil-end", 0), 0u) << file->name;
-      if (kind == "archive" || kind == "protected") continue;
+      // Binary files: their own tests read the hostile text back.
+      if (kind == "archive" || kind == "protected" || kind.ends_with("docx") || kind == "book-epub")
+        continue;
       EXPECT_EQ(model::utf16ToUtf8(model::utf8ToUtf16(file->bytes)), file->bytes) << kind;
       if (kind != "web-html") continue;
       EXPECT_EQ(file->bytes.find("<script>"), std::string::npos);

@@ -25,6 +25,7 @@
 #include "host/core_session.h"
 #include "host/desktop_window.h"
 #include "host/dialogs.h"
+#include "host/font_files.h"
 #include "host/project_files.h"
 #include "store/data_folder.h"
 #include "window_icons.h"
@@ -319,7 +320,8 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
   Window w;
   // Taken from here on; handled once the main loop runs, when the window exists.
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, onStopSignal, &w);
-  Result<std::unique_ptr<CoreSession>> session = CoreSession::open(parsed->dataDir, err);
+  Result<std::unique_ptr<CoreSession>> session =
+      CoreSession::open(parsed->dataDir, err, embeddedFontReader());
   if (!session) {
     err << "velisk window: " << session.status().message() << "\n";
     return 1;

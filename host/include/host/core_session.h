@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "export/fonts.h"
 #include "host/binder_methods.h"
 #include "host/event_loop.h"
 #include "host/file_access.h"
@@ -31,8 +32,11 @@ class CoreSession {
   // handled; a box that cannot be opened leaves its methods answering so,
   // `box.state` says why and `box.retry` tries again (nothing is written
   // until it opens).
+  // `fonts` reads the shipped fonts the EPUB export embeds (the executable's
+  // assets); none: exports embed no font.
   static Result<std::unique_ptr<CoreSession>> open(const std::optional<std::string>& dataDir,
-                                                   std::ostream& warnings);
+                                                   std::ostream& warnings,
+                                                   exporter::FontFileReader fonts = {});
   ~CoreSession();
   CoreSession(const CoreSession&) = delete;
   CoreSession& operator=(const CoreSession&) = delete;
@@ -76,8 +80,9 @@ class CoreSession {
   std::unique_ptr<BoxPublisher> publisher_;  // core thread only; goes before box_
   std::unique_ptr<BinderPublisher> binder_;  // core thread only; goes before publisher_
   std::unique_ptr<EventLoop> core_;
+  exporter::FontFileReader fonts_;
   Status openFailure_;  // why the box is not open; core thread only
-  Status stopped_;  // the outcome of the first stop
+  Status stopped_;      // the outcome of the first stop
 };
 
 }  // namespace velisk::host

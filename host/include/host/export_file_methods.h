@@ -3,6 +3,8 @@
 // folder.
 #pragma once
 
+#include "export/fonts.h"
+
 #include <string>
 
 #include "host/open_box.h"
@@ -24,6 +26,8 @@ namespace velisk::host {
 //   desktop's file manager (xdg-open). Exporting reads the box and never
 //   changes it, so it works while a past version is shown. `box` must outlive
 //   the dispatcher's use. Core thread only.
-void addExportFileMethods(Dispatcher& dispatcher, OpenBox* box, std::string downloadFolder);
+// `fonts` reads the shipped fonts an EPUB embeds (none: none embedded).
+void addExportFileMethods(Dispatcher& dispatcher, OpenBox* box, std::string downloadFolder,
+                          exporter::FontFileReader fonts = {});
 
 }  // namespace velisk::host

@@ -3,6 +3,10 @@
 // Pure; the core makes and delivers the files (`export.*`).
 
 export type ExportKind =
+  | "manuscript-docx"
+  | "manuscript-standard-docx"
+  | "relecture-docx"
+  | "book-epub"
   | "manuscript-md"
   | "continuous-md"
   | "web-html"
@@ -32,6 +36,10 @@ const kLabelKeys: Record<ExportKind, string> = {
   "manuscript-md": "export_preset_manuscript_md",
   "continuous-md": "export_preset_continuous_md",
   "web-html": "export_preset_web_html",
+  "manuscript-docx": "export_preset_manuscript_docx",
+  "manuscript-standard-docx": "export_preset_manuscript_standard",
+  "relecture-docx": "export_preset_relecture_docx",
+  "book-epub": "export_preset_book_epub",
   outline: "btn_plan_export_md",
   synopses: "btn_synopsis_export",
   archive: "btn_archive_zip",

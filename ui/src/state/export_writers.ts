@@ -25,6 +25,8 @@ export interface ExportRequest {
   checkpoint?: string;
   // The interface language, for the words of the files that are not the writer's.
   language?: string;
+  // Word files: the notes to self as comments.
+  notesAsComments?: boolean;
 }
 
 // The writers a past version can go out through.

@@ -115,26 +115,18 @@ function contactField(shell: Shell): HTMLElement {
 
 // The options a preset takes: password protection (Markdown) and notes as
 // Word comments (DOCX). The password is held by the page only.
+// The Word files' option: notes to self as comments. (The protected file's
+// password is asked beside its writer's button.)
 function optionsBlock(shell: Shell): HTMLElement {
   const state = shell.exporting;
-  const protect = h("input", { type: "checkbox", class: "export-protect" });
-  protect.addEventListener("change", () => (state.protect.value = protect.checked));
-  const password = h("input", { type: "password", class: "export-password", autocomplete: "new-password", placeholder: shell.t("ph_export_password"), "aria-label": shell.t("ph_export_password") });
-  password.addEventListener("input", () => (state.password.value = password.value));
-  const passwordBox = h("div", { class: "export-field" }, password, h("span", { class: "hint" }, shell.t("hint_export_password")));
-  const protectRow = h("label", { class: "export-check" }, protect, shell.t("chk_export_password"));
   const comments = h("input", { type: "checkbox", class: "export-comments" });
   comments.addEventListener("change", () => (state.notesAsComments.value = comments.checked));
   const commentsRow = h("label", { class: "export-check" }, comments, shell.t("chk_export_notes_comments"));
   watch(() => {
-    const offered = state.protectionOffered();
-    protectRow.hidden = !offered;
-    passwordBox.hidden = !offered || !state.protect.value;
-    protect.checked = state.protect.value;
     commentsRow.hidden = !state.commentsOffered();
     comments.checked = state.notesAsComments.value;
   });
-  return h("section", { class: "export-block" }, protectRow, passwordBox, commentsRow);
+  return h("section", { class: "export-block" }, commentsRow);
 }
 
 function issuesList(shell: Shell): HTMLElement {
@@ -237,7 +229,11 @@ export function exportView(shell: Shell): { element: HTMLElement; stop: () => vo
   // The writers' buttons: a file of the current scope and content, delivered.
   void shell.exportWriters.load();
   mine.push(() => shell.exportWriters.dispose());
-  const writers = exportWritersView({ writers: shell.exportWriters, t: (k) => shell.t(k), scope: () => writerScope(state.choice()) });
+  const writers = exportWritersView({
+    writers: shell.exportWriters,
+    t: (k) => shell.t(k),
+    scope: () => ({ ...writerScope(state.choice()), ...(state.notesAsComments.peek() ? { notesAsComments: true } : {}) }),
+  });
   const back = h("button", { type: "button", class: "quiet export-back", onclick: () => shell.setView("write") }, shell.t("btn_back"));
   const choices = h("div", { class: "export-choices" },
     presetChooser(shell), scopeChooser(shell), optionsBlock(shell), authorField(shell), contactField(shell), issuesList(shell),

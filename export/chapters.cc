@@ -340,6 +340,21 @@ void attachNotes(std::vector<Chapter>& chapters, std::vector<std::u16string>* bo
   if (bookNotes) *bookNotes = std::move(gathered.textes);
 }
 
+// The words of a compiled scope: each scene that gave a text paragraph,
+// counted as the box counts it (through `counter`, which recounts only
+// changed texts).
+std::int64_t sceneWords(const model::Project& project, const std::vector<Block>& blocks,
+                        model::WordCounter& counter) {
+  std::int64_t words = 0;
+  for (const Block& b : blocks) {
+    if (b.kind != BlockKind::kParagraph || b.role) continue;
+    model::NodePtr node = project.nodePtr(b.source);
+    if (node) words += counter.sceneWordCount(node->id, node->content, node);
+  }
+  return words;
+}
+
+// The words of a selection: countWords over its plain paragraphs.
 std::int64_t wordsOf(const std::vector<Block>& blocks) {
   std::int64_t words = 0;
   for (const Block& b : blocks) {
@@ -450,7 +465,12 @@ Result<CompiledBook> compileBook(const model::Project& project, const CompileReq
                       .chapters;
   attachNotes(book.chapters, &book.notes);
   book.issues = exportIssues(book.blocks);
-  book.words = wordsOf(book.blocks);
+  if (readyMade) {
+    book.words = wordsOf(book.blocks);
+  } else {
+    model::WordCounter local;
+    book.words = sceneWords(project, book.blocks, request.words ? *request.words : local);
+  }
   if (preset.titlePage)
     book.titlePage = titlePageBlocks(book.identity, book.words, request.contact);
   return book;

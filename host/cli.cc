@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "host/compile_command.h"
 #include "host/desktop_window.h"
 #include "host/export_command.h"
 #include "host/serve_command.h"
@@ -26,6 +27,8 @@ constexpr std::string_view kUsage =
     "  --version      print the version and exit\n"
     "  check          open the box and print its figures [--data-dir DIR] "
     "[FILE]\n"
+    "  compile        print the compiled book [--data-dir DIR | --box FILE] [--preset ID]\n"
+    "                 [--scope NODE-ID] [--json]\n"
     "  export         write a box out: velisk export PRESET [--data-dir DIR | --box FILE]\n"
     "                 [--scope NODE-ID] [-o FILE] [--notes-as-comments]; PRESET\n"
     "                 manuscript-md, continuous-md, web-html, manuscript-docx,\n"
@@ -144,6 +147,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (args[0] == "export")
     return runExport({args.begin() + 1, args.end()}, std::cin, out, err,
                      store::processEnvironment());
+  if (args[0] == "compile") return runCompile({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "window") return runWindow({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;

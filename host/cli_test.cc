@@ -77,5 +77,30 @@ TEST(CommandLine, CheckFailsOnAMissingFileAndUnknownArguments) {
   EXPECT_NE(unknown.err.find("unexpected argument: --frobnicate"), std::string::npos);
 }
 
+TEST(CommandLine, CompilePrintsTheBookAndWritesNothing) {
+  DataFolder data;
+  CliRun none = run({"compile", "--data-dir", data.path});
+  EXPECT_EQ(none.code, 1);  // no box yet: nothing is created
+  EXPECT_FALSE(std::filesystem::exists(data.path + "/tavlo"));
+  ASSERT_EQ(run({"check", "--data-dir", data.path}).code, 0);
+  const std::string file = data.path + "/tavlo/project.tavlo";
+  auto before = std::filesystem::last_write_time(file);
+  auto size = std::filesystem::file_size(file);
+  CliRun text = run({"compile", "--data-dir", data.path, "--preset", "book-epub"});
+  EXPECT_EQ(text.code, 0) << text.err;
+  EXPECT_NE(text.out.find("title: Untitled\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("identifier: urn:tavlo:untitled-"), std::string::npos);
+  EXPECT_NE(text.out.find("issue: no_prose"), std::string::npos);
+  CliRun json = run({"compile", "--box", file, "--json"});
+  EXPECT_EQ(json.code, 0) << json.err;
+  EXPECT_NE(json.out.find("\"preset\": \"manuscript-docx\""), std::string::npos);
+  EXPECT_EQ(std::filesystem::last_write_time(file), before);
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+  EXPECT_EQ(run({"compile", "--box", file, "--preset", "nope"}).code, 1);
+  EXPECT_EQ(run({"compile", "--box", file, "--scope", "x@1"}).code, 1);
+  EXPECT_EQ(run({"compile", "--box", file, "--data-dir", data.path}).code, 2);
+  EXPECT_EQ(run({"compile", "--json", "extra"}).code, 2);
+}
+
 }  // namespace
 }  // namespace velisk::host

@@ -14,6 +14,7 @@ packages=(
   emscripten
   chromium xvfb xauth
   libzip-dev unzip python3-cryptography
+  woff2
 )
 # Node.js is needed only where a folder carries a package.json.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -135,6 +135,7 @@ export type CoreCalls = Pick<
   | "projectFile"
   | "desktop"
   | "returnBanner"
+  | "exportRequest"
 >;
 
 export class Core {
@@ -213,6 +214,11 @@ export class Core {
   // One of the box's commands ("cmd.newScene", "edit.undo", ...).
   command(name: string, params: Record<string, unknown> = {}): Promise<CommandResult> {
     return this.client.request<CommandResult>(name, params);
+  }
+
+  // One of the export panel's methods ("export.preview", ...).
+  exportRequest<T>(method: string, params: Record<string, unknown> = {}): Promise<T> {
+    return this.client.request<T>(method, params);
   }
 
   // The passage label names already in use.

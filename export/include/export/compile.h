@@ -15,6 +15,7 @@
 #include "crdt/value.h"
 #include "export/book_style.h"
 #include "model/project.h"
+#include "model/word_count.h"
 
 namespace velisk::exporter {
 
@@ -208,6 +209,9 @@ struct CompileRequest {
   std::optional<std::string> language;
   bool keepAnnotations = false;
   std::vector<std::string> contact;  // title-page contact lines
+  // The open box's word counter, when the caller keeps one: only scenes whose
+  // text changed are counted again. Without it every scene is counted.
+  model::WordCounter* words = nullptr;
 };
 
 struct CompiledBook {

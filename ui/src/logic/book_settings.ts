@@ -79,17 +79,23 @@ export interface WritingFont {
   id: string;
   // The family as installed; none for the system font.
   family: string | null;
-  category: "serif" | "sans-serif";
+  category: "serif" | "sans-serif" | "monospace";
 }
 export const kSystemFont = "system";
 export const kWritingFonts: readonly WritingFont[] = [
   { id: kSystemFont, family: null, category: "serif" },
   { id: "literata", family: "Literata", category: "serif" },
+  { id: "eb-garamond", family: "EB Garamond", category: "serif" },
+  { id: "source-serif-4", family: "Source Serif 4", category: "serif" },
+  { id: "alegreya", family: "Alegreya", category: "serif" },
   { id: "atkinson-hyperlegible-next", family: "Atkinson Hyperlegible Next", category: "sans-serif" },
+  { id: "ia-writer-quattro", family: "iA Writer Quattro", category: "sans-serif" },
+  { id: "courier-prime", family: "Courier Prime", category: "monospace" },
 ];
 const kFallbacks: Readonly<Record<WritingFont["category"], string>> = {
   serif: 'ui-serif, Georgia, "Times New Roman", serif',
   "sans-serif": "ui-sans-serif, system-ui, sans-serif",
+  monospace: "ui-monospace, \"Courier New\", monospace",
 };
 
 const fontById = (id: string | null | undefined): WritingFont | undefined =>

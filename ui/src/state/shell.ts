@@ -24,6 +24,7 @@ import { InspectorState } from "./inspector";
 import { PanesState } from "./panes";
 import { ReadingState } from "./reading";
 import { signal, type Signal } from "./signal";
+import { ExportState } from "./export_panel";
 import { StripState } from "./strip";
 import { VersionsState } from "./versions";
 
@@ -103,6 +104,8 @@ export class Shell {
   readonly strip: StripState;
   // The panes open beside the main page of the write view.
   readonly panes: PanesState;
+  // The export panel's choices, issues, preview and book style.
+  readonly exporting: ExportState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -156,6 +159,7 @@ export class Shell {
     this.binder = new BinderState(core, this);
     this.strip = new StripState(core);
     this.panes = new PanesState(core, this);
+    this.exporting = new ExportState(core, this);
   }
 
   // ---- texts
@@ -606,6 +610,11 @@ export class Shell {
     });
   }
 
+  // The writing screen's font id (the export panel's font note reads it).
+  writingFontId(): string {
+    return this.bookSettings.font().id;
+  }
+
   // Replaces a doc's text, then follows the save it starts.
   async setContent(id: NodeId, content: string): Promise<void> {
     if (this.readOnly.peek()) return;
@@ -661,6 +670,7 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
     core.subscribe("words"),
     made.binder.start(),
     made.panes.load(full.boxId ?? kDesktopBoxId),
+    made.exporting.load(full.boxId ?? kDesktopBoxId),
   ]);
   return made;
 }

@@ -6,6 +6,7 @@ import type { Shell } from "../state/shell";
 import { h } from "./dom";
 import { readingView } from "./reading_view";
 import { versionsView } from "./versions_view";
+import { exportView } from "./export_view";
 import { WriteView } from "../editor/write_view";
 import { withPanes } from "./panes_view";
 
@@ -38,6 +39,12 @@ export function mainView(shell: Shell): HTMLElement {
       const versions = versionsView(shell);
       leave = versions.stop;
       section.replaceChildren(versions.element);
+      return;
+    }
+    if (view === "export") {
+      const exporting = exportView(shell);
+      leave = exporting.stop;
+      section.replaceChildren(exporting.element);
       return;
     }
     if (view === "reading") {

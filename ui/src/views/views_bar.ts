@@ -61,6 +61,13 @@ export function viewsBar(shell: Shell, openDrawer: () => void): HTMLElement {
     "aria-label": shell.t("tt_focus"),
     onclick: () => (shell.focus.value = true),
   }, "◌");
+  // Pressed while the export view is open; pressing it again returns to write.
+  const exportButton = h("button", {
+    class: "quiet export-button",
+    type: "button",
+    onclick: () => shell.setView(shell.view.peek() === "export" ? "write" : "export"),
+  }, shell.t("btn_export_menu"));
+  effect(() => exportButton.setAttribute("aria-pressed", String(shell.view.value === "export")));
   const lenses = h("div", { class: "lenses", hidden: true },
     h("span", { class: "lenses-label" }, shell.t("lbl_read_lenses")));
   const lensGroup = h("div", { class: "segmented small", role: "group", "aria-label": shell.t("lbl_read_lenses") });
@@ -82,6 +89,6 @@ export function viewsBar(shell: Shell, openDrawer: () => void): HTMLElement {
 
   return h("div", { class: "views-area" },
     h("div", { class: "views-bar" }, menu, back, forward, ...placeCrumbs(shell, openDrawer), filterBadge(shell),
-      h("div", { class: "spacer" }), verbs, focus, inspector),
+      h("div", { class: "spacer" }), verbs, focus, exportButton, inspector),
     lenses);
 }

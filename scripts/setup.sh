@@ -15,6 +15,7 @@ packages=(
   chromium xvfb xauth
   libzip-dev unzip python3-cryptography
   woff2
+  libreoffice-writer-nogui python3-docx libxml2-utils
 )
 # Node.js is needed only where a folder carries a package.json.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -4,6 +4,7 @@
 #include "export/archive.h"
 #include "export/compile.h"
 #include "export/docx_writer.h"
+#include "export/epub_writer.h"
 #include "export/file_names.h"
 #include "export/markdown_writer.h"
 #include "export/protect.h"
@@ -67,6 +68,24 @@ Result<ExportFile> docxFile(const model::Project& project, const ExportRequest& 
                     std::move(*bytes)};
 }
 
+Result<ExportFile> epubFile(const model::Project& project, const ExportRequest& request,
+                            const Preset& preset) {
+  CompileRequest compile;
+  compile.presetId = std::string(preset.id);
+  compile.from = request.from;
+  compile.content = request.content;
+  EpubOptions options;
+  options.fonts = request.fonts;
+  Result<std::string> bytes = writeEpub(project, compile, options);
+  if (!bytes.isOk()) {
+    if (bytes.status().message() == kEpubEmpty) return emptyExport();
+    return bytes.status();
+  }
+  const std::string suffix = request.content == "plan" ? " — plan" : "";
+  return ExportFile{scopedStem(project, request.from) + suffix + ".epub", std::string(kTypeEpub),
+                    std::move(*bytes)};
+}
+
 Result<ExportFile> protectedFile(const model::Project& project, const ExportRequest& request) {
   if (request.password.empty()) return Status::invalidArgument("no password");
   std::string text = continuousMarkdown(project, request.from);
@@ -115,6 +134,7 @@ Result<ExportFile> makeExportFile(const model::Project& project, const ExportReq
   }
   const Preset* preset = findPreset(request.kind);
   if (preset && preset->format == "docx") return docxFile(project, request, *preset);
+  if (preset && preset->format == "epub") return epubFile(project, request, *preset);
   if (!preset || (preset->format != "markdown" && preset->format != "html"))
     return Status::notFound("unknown export: " + request.kind);
   return presetFile(project, request, *preset);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "export/fonts.h"
 #include "model/project.h"
 
 namespace velisk::exporter {
@@ -20,13 +21,14 @@ inline constexpr std::string_view kEmptyExport = "empty_export";
 
 struct ExportRequest {
   // A text or Word preset ("manuscript-md", "continuous-md", "web-html",
-  // "manuscript-docx", "manuscript-standard-docx", "relecture-docx"), or
+  // "manuscript-docx", "manuscript-standard-docx", "relecture-docx", "book-epub"), or
   // "archive", "protected", "outline", "synopses".
   std::string kind;
   std::optional<std::string> from;  // scope folder; default the Manuscript root
   std::string content = "livre";    // presets: "livre", "synopsis", "plan"
   std::string password;             // "protected" only; never stored
   bool notesAsComments = false;     // Word presets: notes to self as comments
+  FontFileReader fonts;             // EPUB: the shipped heading fonts (none: not embedded)
 };
 
 struct ExportFile {

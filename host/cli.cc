@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "  export         write a box out: velisk export PRESET [--data-dir DIR | --box FILE]\n"
     "                 [--scope NODE-ID] [-o FILE] [--notes-as-comments]; PRESET\n"
     "                 manuscript-md, continuous-md, web-html, manuscript-docx,\n"
-    "                 manuscript-standard-docx, relecture-docx, outline, synopses,\n"
+    "                 manuscript-standard-docx, relecture-docx, book-epub, outline, synopses,\n"
     "                 archive or protected\n"
     "  help           print this text\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"

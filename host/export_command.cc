@@ -9,6 +9,7 @@
 #include "export/export_job.h"
 #include "export/protect.h"
 #include "host/file_access.h"
+#include "host/font_files.h"
 #include "i18n/catalogue.h"
 #include "store/box_store.h"
 #include "store/file_system.h"
@@ -176,6 +177,7 @@ int runExport(const std::vector<std::string>& args, std::istream& in, std::ostre
   }
   exporter::ExportRequest request{options->kind, options->scope, options->content, {}, {}};
   request.notesAsComments = options->notesAsComments;
+  request.fonts = embeddedFontReader();
   if (request.kind == "protected") {
     Result<std::string> password = readPassword(*options, in);
     if (!password.isOk()) {

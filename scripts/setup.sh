@@ -13,8 +13,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   emscripten
   chromium xvfb xauth
-  woff2
   libzip-dev unzip python3-cryptography
+  woff2
   libreoffice-writer-nogui python3-docx libxml2-utils
 )
 # Node.js is needed only where a folder carries a package.json.

@@ -4,6 +4,7 @@
 #include "export/archive.h"
 #include "export/compile.h"
 #include "export/docx_writer.h"
+#include "export/epub_writer.h"
 #include "export/file_names.h"
 #include "export/markdown_writer.h"
 #include "export/protect.h"
@@ -84,6 +85,19 @@ Result<ExportFile> docxFile(const model::Project& project, const ExportRequest& 
                     std::move(*bytes)};
 }
 
+Result<ExportFile> epubFile(const model::Project& project, const ExportRequest& request,
+                            const Preset& preset) {
+  EpubOptions options;
+  options.fonts = request.fonts;
+  Result<std::string> bytes = writeEpub(project, compileRequest(request, preset), options);
+  if (!bytes.isOk()) {
+    if (bytes.status().message() == kEpubEmpty) return emptyExport();
+    return bytes.status();
+  }
+  return ExportFile{requestStem(project, request) + ".epub", std::string(kTypeEpub),
+                    std::move(*bytes)};
+}
+
 Result<ExportFile> protectedFile(const model::Project& project, const ExportRequest& request) {
   if (request.password.empty()) return Status::invalidArgument("no password");
   std::string text = continuousMarkdown(project, request.from);
@@ -120,7 +134,8 @@ Result<ExportFile> synopsesFile(const model::Project& project, const ExportReque
 const std::vector<std::string_view>& exportKinds() {
   static const std::vector<std::string_view> kinds = {
       "manuscript-md",  "continuous-md", "web-html", "manuscript-docx", "manuscript-standard-docx",
-      "relecture-docx", "outline",       "synopses", "archive",         "protected"};
+      "relecture-docx", "book-epub",     "outline",  "synopses",        "archive",
+      "protected"};
   return kinds;
 }
 
@@ -141,6 +156,7 @@ Result<ExportFile> makeExportFile(const model::Project& project, const ExportReq
   }
   const Preset* preset = findPreset(request.kind);
   if (preset && preset->format == "docx") return docxFile(project, request, *preset);
+  if (preset && preset->format == "epub") return epubFile(project, request, *preset);
   if (!preset || (preset->format != "markdown" && preset->format != "html"))
     return Status::notFound("unknown export: " + request.kind);
   return presetFile(project, request, *preset);

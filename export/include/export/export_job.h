@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "export/fonts.h"
 #include "model/project.h"
 #include "model/project_model.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::string_view kEmptyExport = "empty_export";
 
 struct ExportRequest {
   // A text or Word preset ("manuscript-md", "continuous-md", "web-html",
-  // "manuscript-docx", "manuscript-standard-docx", "relecture-docx"), or
+  // "manuscript-docx", "manuscript-standard-docx", "relecture-docx", "book-epub"), or
   // "archive", "protected", "outline", "synopses".
   std::string kind;
   // Scope folder (a scene stands for its chapter); default the Manuscript root.
@@ -36,6 +37,7 @@ struct ExportRequest {
   // English when empty or unknown.
   std::string language;
   bool notesAsComments = false;  // Word presets: notes to self as comments
+  FontFileReader fonts;          // EPUB: the shipped heading fonts (none: not embedded)
 };
 
 struct ExportFile {

@@ -190,9 +190,9 @@ TEST_F(ExportCommandTest, UsageErrorsAndFailures) {
   EXPECT_EQ(run({"manuscript-md", "--frob"}).code, 2);
   EXPECT_EQ(run({"manuscript-md", "--box", "a", "--data-dir", "b"}).code, 2);
   const std::string box = makeBox();
-  Run unknown = run({"book-epub", "--box", box});
+  Run unknown = run({"print", "--box", box});
   EXPECT_EQ(unknown.code, 1);
-  EXPECT_NE(unknown.err.find("unknown export: book-epub"), std::string::npos);
+  EXPECT_NE(unknown.err.find("unknown export: print"), std::string::npos);
   Run missing = run({"manuscript-md", "--box", (dir_ / "none.tavlo").string()});
   EXPECT_EQ(missing.code, 1);
   std::ofstream(dir_ / "junk.tavlo") << "not a box";

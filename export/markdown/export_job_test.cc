@@ -73,7 +73,7 @@ TEST(ExportJobTest, EmptyBookUnknownKindAndScope) {
     EXPECT_EQ(failed.message(), kEmptyExport) << kind;
   }
   testing::FixtureBox box = testing::makeFixtureBox();
-  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"book-epub"}).status().code(),
+  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"print"}).status().code(),
             StatusCode::kNotFound);
   EXPECT_EQ(makeExportFile(*box.model->toProject(), {"nonsense"}).status().code(),
             StatusCode::kNotFound);

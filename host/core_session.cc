@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "host/command_methods.h"
@@ -25,7 +26,7 @@ namespace {
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
     "project.",   "text.",    "topic.",  "save.",  "cmd.",    "edit.", "versions.",
-    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node."};
+    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node.", "backups.", "review."};
 
 }  // namespace
 
@@ -75,6 +76,11 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     addMetaMethods(s->dispatcher_, s->box_.get());
     addPassageMethods(s->dispatcher_, s->box_.get());
     defineStripTopic(&s->topics_, s->box_.get());
+    s->backups_ = std::make_unique<BoxBackups>(
+        s->box_.get(), s->fs_.get(), s->storage_.get(), s->dataFolder_, backupWriters(),
+        [] { return std::chrono::system_clock::now(); }, &std::cerr);
+    s->backups_->atStart();
+    addBackupMethods(s->dispatcher_, s->backups_.get());
   });
   return session;
 }
@@ -84,6 +90,9 @@ CoreSession::~CoreSession() { stop(); }
 void CoreSession::stop() {
   if (!core_) return;
   core_->post([this] {
+    // Today's backup is brought up to date on leaving, before the box closes.
+    if (backups_) backups_->onLeave();
+    backups_.reset();
     binder_.reset();
     publisher_.reset();
     box_.reset();

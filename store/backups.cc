@@ -117,22 +117,21 @@ Result<bool> writeBackupInto(FileSystem& fs, const std::string& folder, Day day,
 Backups::Backups(FileSystem* fs, LocalStorage* storage, std::string folder)
     : fs_(fs), storage_(storage), folder_(std::move(folder)) {}
 
-Result<bool> Backups::backup(Day day, std::string_view title, std::int64_t words,
-                             const ArchiveMaker& makeArchive, bool force,
-                             std::chrono::system_clock::time_point now) {
+Result<Backups::Outcome> Backups::backup(Day day, std::string_view title, std::int64_t words,
+                                         const ArchiveMaker& makeArchive, bool force,
+                                         std::chrono::system_clock::time_point now) {
   if (Status made = fs_->makeFolders(folder_); !made.isOk()) return made;
   Result<std::vector<std::string>> names = fs_->listFolder(folder_);
   if (!names.isOk()) return names.status();
-  if (planBackup(*names, day).exists && !force) return false;
+  Outcome outcome;
+  if (planBackup(*names, day).exists && !force) return outcome;
   Result<std::string> archive = makeArchive(backupReadme(title, day, words));
   if (!archive.isOk()) return archive.status();
   Result<bool> written = writeBackupInto(*fs_, folder_, day, *archive, force);
-  if (!written.isOk() || !*written) return written;
-  if (copyFolder()) {
-    // A failed copy leaves the local backup standing; the caller logs it.
-    (void)copyToFolder(day, *archive, now);
-  }
-  return true;
+  if (!written.isOk()) return written.status();
+  outcome.written = *written;
+  if (outcome.written && copyFolder()) outcome.copy = copyToFolder(day, *archive, now);
+  return outcome;
 }
 
 std::vector<BackupEntry> Backups::list() const {

@@ -50,12 +50,15 @@ class BackupsTest : public ::testing::Test {
 
   Result<bool> backupOn(Day d, bool force = false, std::string content = "zip") {
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
-    return backups_.backup(
+    auto outcome = backups_.backup(
         d, "Le Rouge", 1234,
         [&](std::string_view readme) -> Result<std::string> {
           return content + "|" + std::string(readme);
         },
         force, now);
+    if (!outcome.isOk()) return outcome.status();
+    lastCopy_ = outcome->copy;
+    return outcome->written;
   }
   std::vector<std::string> names(const std::string& folder = "data/backups") {
     return *fs_->listFolder(folder);
@@ -65,6 +68,7 @@ class BackupsTest : public ::testing::Test {
   FaultInjectingFileSystem faults_;
   MapStorage storage_;
   Backups backups_;
+  Status lastCopy_;
 };
 
 TEST(BackupNames, ReadBackOnlyRealDates) {
@@ -140,6 +144,7 @@ TEST_F(BackupsTest, TheFolderCopyKeepsOtherFilesAndSevenBackups) {
   }
   ASSERT_TRUE(backups_.setCopyFolder("cloud").isOk());
   ASSERT_TRUE(*backupOn(jan(12)));
+  EXPECT_TRUE(lastCopy_.isOk()) << lastCopy_.message();
   std::vector<std::string> there = names("cloud");
   EXPECT_EQ(there.size(), 8u);
   EXPECT_NE(std::find(there.begin(), there.end(), "notes.txt"), there.end());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "host/backup_methods.h"
 #include "host/binder_methods.h"
 #include "host/event_loop.h"
 #include "host/file_access.h"
@@ -46,6 +47,8 @@ class CoreSession {
   // The device's preferences (the interface's key-value store); core thread only.
   store::LocalStorage& preferences() { return *storage_; }
   const std::string& dataFolder() const { return dataFolder_; }
+  // The open box's daily backups, or nullptr; core thread only.
+  BoxBackups* backups() { return backups_.get(); }
   // What the file-system methods may touch; core thread only.
   FileAccessPolicy& fileAccess() { return *fileAccess_; }
 
@@ -66,6 +69,7 @@ class CoreSession {
   std::unique_ptr<OpenBox> box_;             // core thread only
   std::unique_ptr<BoxPublisher> publisher_;  // core thread only; goes before box_
   std::unique_ptr<BinderPublisher> binder_;  // core thread only; goes before publisher_
+  std::unique_ptr<BoxBackups> backups_;      // core thread only; goes before box_
   std::unique_ptr<EventLoop> core_;
 };
 

@@ -70,15 +70,23 @@ class Backups {
  public:
   Backups(FileSystem* fs, LocalStorage* storage, std::string folder);
 
+  // What `backup` did: whether an archive was written, and how its copy to
+  // the chosen folder went (ok; kNotFound when no folder is chosen; the
+  // copy's failure otherwise, which leaves the local backup standing).
+  struct Outcome {
+    bool written = false;
+    Status copy = Status::notFound("no copy folder chosen");
+  };
+
   // Writes the backup of `day` unless one exists and `force` is false: the
   // archive goes to a temporary file that is flushed and renamed, then the
   // older backups beyond retention are removed, then the archive is copied to
   // the chosen folder (when there is one; success stores now under
-  // "tavlo.copiehors"). True when an archive was written. On failure nothing
-  // is removed, the previous archives stay whole, and the status says why.
-  Result<bool> backup(Day day, std::string_view title, std::int64_t words,
-                      const ArchiveMaker& makeArchive, bool force,
-                      std::chrono::system_clock::time_point now);
+  // "tavlo.copiehors"). On failure nothing is removed, the previous archives
+  // stay whole, and the status says why.
+  Result<Outcome> backup(Day day, std::string_view title, std::int64_t words,
+                         const ArchiveMaker& makeArchive, bool force,
+                         std::chrono::system_clock::time_point now);
 
   // The backups of the folder, newest first; empty when the folder is missing
   // or cannot be listed.

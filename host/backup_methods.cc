@@ -120,9 +120,10 @@ Json BoxBackups::listing() const {
   }
   std::optional<std::string> folder = backups_.copyFolder();
   auto copied = store::parseCopyOutside(preferences_->get(store::kCopyOutsideKey));
+  const char* state = !folderPicking_() ? "indisponible" : folder ? "accorde" : "aucun";
   return Json{{"backups", std::move(list)},
               {"folder", folder ? Json(*folder) : Json(nullptr)},
-              {"folderState", folder ? "accorde" : "aucun"},
+              {"folderState", state},
               {"copiedAt", copied ? Json(*copied) : Json(nullptr)}};
 }
 
@@ -158,6 +159,32 @@ Result<Json> BoxBackups::download(const std::string& name) {
   return Json{{"path", *path}, {"name", fileName}};
 }
 
+namespace {
+
+Result<Json> chooseFolderAnswer(BoxBackups* backups, const std::string& path) {
+  Status copied = backups->chooseFolder(path);
+  if (!copied.isOk()) return Json{{"copied", false}, {"failure", failureOf(copied)}};
+  return Json{{"copied", true}, {"listing", backups->listing()}};
+}
+
+}  // namespace
+
+void addBackupFolderPick(DialogRouter& router, std::function<BoxBackups*()> backups) {
+  router.addPickMethod("backups.pickFolder", {[backups](const Json&) -> Result<DialogRequest> {
+                                                if (!backups())
+                                                  return Status::notFound("no box is open");
+                                                DialogRequest request;
+                                                request.directory = true;
+                                                return request;
+                                              },
+                                              [backups](const std::string& path) -> Result<Json> {
+                                                BoxBackups* open = backups();
+                                                if (!open)
+                                                  return Status::notFound("no box is open");
+                                                return chooseFolderAnswer(open, path);
+                                              }});
+}
+
 void addBackupMethods(Dispatcher& dispatcher, BoxBackups* backups) {
   dispatcher.add("backups.list",
                  [backups](const Json&) -> Result<Json> { return backups->listing(); });
@@ -176,9 +203,7 @@ void addBackupMethods(Dispatcher& dispatcher, BoxBackups* backups) {
     if (!p.contains("path") || !p["path"].is_string() || p["path"].get<std::string>().empty()) {
       return Status::invalidArgument("backups.folder needs a path");
     }
-    Status copied = backups->chooseFolder(p["path"].get<std::string>());
-    if (!copied.isOk()) return Json{{"copied", false}, {"failure", failureOf(copied)}};
-    return Json{{"copied", true}, {"listing", backups->listing()}};
+    return chooseFolderAnswer(backups, p["path"].get<std::string>());
   });
   dispatcher.add("review.state",
                  [backups](const Json&) -> Result<Json> { return backups->review(); });

@@ -34,6 +34,7 @@ class BackupMethodsTest : public SessionTest {
       backups_ = std::make_unique<BoxBackups>(
           session_->openBox(), &session_->fileSystem(), &session_->preferences(),
           session_->dataFolder(), writers, [this] { return now_; }, &log_);
+      backups_->offerFolderPicking([] { return true; });
       addBackupMethods(methods_, backups_.get());
     });
   }

@@ -25,8 +25,8 @@ namespace {
 
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
-    "project.",   "text.",    "topic.",  "save.",  "cmd.",    "edit.", "versions.",
-    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node.", "backups.", "review."};
+    "project.", "text.",   "topic.", "save.",   "cmd.",  "edit.",    "versions.", "snapshots.",
+    "reading.", "recurs.", "shell.", "binder.", "node.", "backups.", "review."};
 
 }  // namespace
 
@@ -53,6 +53,9 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
   addFsMethods(session->dispatcher_, session->fileAccess_.get(), absoluteFolder, environment);
   addNoDialogMethods(session->dispatcher_);
   addNoProjectFileMethods(session->dispatcher_);
+  session->dispatcher_.add("backups.pickFolder", [](const Json&) -> Result<Json> {
+    return Status::invalidArgument(kNoDialogsText);
+  });
   session->core_ = std::make_unique<EventLoop>();
   CoreSession* s = session.get();
   s->core_->post([s] {
@@ -79,6 +82,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     s->backups_ = std::make_unique<BoxBackups>(
         s->box_.get(), s->fs_.get(), s->storage_.get(), s->dataFolder_, backupWriters(),
         [] { return std::chrono::system_clock::now(); }, &std::cerr);
+    s->backups_->offerFolderPicking([s] { return s->folderDialogs_.load(); });
     s->backups_->atStart();
     addBackupMethods(s->dispatcher_, s->backups_.get());
   });

@@ -12,6 +12,7 @@
 
 #include "base/status.h"
 #include "crdt/doc.h"
+#include "host/dialogs.h"
 #include "host/open_box.h"
 #include "host/protocol.h"
 #include "model/project.h"
@@ -61,6 +62,9 @@ class BoxBackups {
   Result<Json> download(const std::string& name);
 
   store::Backups& backups() { return backups_; }
+  // Whether the writer can pick a copy folder here (a native folder dialog);
+  // without one the folder state is "indisponible".
+  void offerFolderPicking(std::function<bool()> offered) { folderPicking_ = std::move(offered); }
 
  private:
   Result<store::Backups::Outcome> run(bool force);
@@ -73,12 +77,18 @@ class BoxBackups {
   Clock now_;
   std::ostream* log_;
   std::optional<crdt::Frontiers> handed_;  // the version last handed to a backup
+  std::function<bool()> folderPicking_ = [] { return false; };
 };
 
 // "backups.list", "backups.now", "backups.download", "backups.folder" (a
 // path; the window's "backups.pickFolder" gets one from the native folder
 // dialog) and "review.state".
 void addBackupMethods(Dispatcher& dispatcher, BoxBackups* backups);
+
+// "backups.pickFolder": the native folder dialog, then `chooseFolder` on the
+// picked folder; answers as "backups.folder" does. `backups` gives the open
+// box's backups, or nullptr when no box is open.
+void addBackupFolderPick(DialogRouter& router, std::function<BoxBackups*()> backups);
 
 }  // namespace velisk::host
 

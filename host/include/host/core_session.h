@@ -3,6 +3,7 @@
 // methods, and the core thread that runs them.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -49,6 +50,9 @@ class CoreSession {
   const std::string& dataFolder() const { return dataFolder_; }
   // The open box's daily backups, or nullptr; core thread only.
   BoxBackups* backups() { return backups_.get(); }
+  // Called by the window, which has native folder dialogs: the backups then
+  // offer a copy folder. Any thread.
+  void offerFolderDialogs() { folderDialogs_ = true; }
   // What the file-system methods may touch; core thread only.
   FileAccessPolicy& fileAccess() { return *fileAccess_; }
 
@@ -71,6 +75,7 @@ class CoreSession {
   std::unique_ptr<BinderPublisher> binder_;  // core thread only; goes before publisher_
   std::unique_ptr<BoxBackups> backups_;      // core thread only; goes before box_
   std::unique_ptr<EventLoop> core_;
+  std::atomic<bool> folderDialogs_{false};
 };
 
 }  // namespace velisk::host

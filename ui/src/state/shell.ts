@@ -2,6 +2,7 @@
 // selection, the interface preferences (mirrored in the core's key-value
 // store), the save badge and the status message; and the commands that change
 // them. No view code here.
+import { BackupsState } from "./backups";
 import { languages, tables } from "velisk:messages";
 import { readSaveStatus, type CommandResult, type CoreCalls, type CoreEvents, type SaveStatus } from "../core";
 import { escapeStep, type EscapeLayer, type ShortcutCommand } from "../logic/shortcuts";
@@ -103,6 +104,8 @@ export class Shell {
   readonly strip: StripState;
   // The panes open beside the main page of the write view.
   readonly panes: PanesState;
+  // The daily backups, the copy folder and the protection review.
+  readonly backups: BackupsState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -156,6 +159,7 @@ export class Shell {
     this.binder = new BinderState(core, this);
     this.strip = new StripState(core);
     this.panes = new PanesState(core, this);
+    this.backups = new BackupsState(core, (m) => (this.message.value = m));
   }
 
   // ---- texts

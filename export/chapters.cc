@@ -1,0 +1,4 @@
+// placeholder
+#include "export/compile.h"
+
+namespace velisk::exporter {}  // namespace velisk::exporter

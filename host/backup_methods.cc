@@ -25,16 +25,6 @@ std::string failureOf(const Status& status) {
   }
 }
 
-// The book title as the backup's README gives it: the Manuscript's title
-// unless empty or "Manuscript".
-std::string bookTitle(const model::Project& project) {
-  const model::Node* root = project.node(project.rootId);
-  std::string title = root ? root->title : "";
-  title.erase(0, title.find_first_not_of(" \t\n"));
-  title.erase(title.find_last_not_of(" \t\n") + 1);
-  return title == "Manuscript" ? "" : title;
-}
-
 // The title in a README's first line, "# <title> — backup <date>".
 std::string readmeTitle(std::string_view readme) {
   std::string_view line = readme.substr(0, readme.find('\n'));
@@ -66,8 +56,8 @@ Result<store::Backups::Outcome> BoxBackups::run(bool force) {
   crdt::Frontiers version = box.lp().version();
   auto now = now_();
   auto outcome = backups_.backup(
-      store::localDay(now), bookTitle(*project), box.derived()->manuscriptWords,
-      [&](std::string_view readme) { return writers_.archive(*project, readme); }, force, now);
+      store::localDay(now), [&](store::Day day) { return writers_.archive(*project, day); }, force,
+      now);
   if (!outcome.isOk()) {
     if (log_) *log_ << "daily backup failed: " << outcome.status().message() << "\n";
     return outcome;

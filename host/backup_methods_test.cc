@@ -17,9 +17,11 @@ class BackupMethodsTest : public SessionTest {
     SessionTest::SetUp();
     onCore([&] {
       BackupWriters writers;
-      writers.archive = [this](const model::Project&, std::string_view readme) {
+      writers.archive = [this](const model::Project& project, store::Day day) {
         ++archives_;
-        return Result<std::string>(std::string(readme));
+        const model::Node* root = project.node(project.rootId);
+        return Result<std::string>("# " + (root ? root->title : "") + " \u2014 backup " +
+                                   store::dayText(day) + "\n");
       };
       writers.readme = [](std::string_view archive) {
         return Result<std::string>(std::string(archive));
@@ -55,20 +57,26 @@ class BackupMethodsTest : public SessionTest {
 };
 
 TEST_F(BackupMethodsTest, TodaysBackupAtStartThenOnLeavingOnlyAfterAChange) {
-  onCore([&] { backups_->atStart(); });
+  // The session wrote today's backup as it opened the box, with the real writer.
   Json list = ask("backups.list");
   ASSERT_EQ(list["backups"].size(), 1u) << list.dump();
   EXPECT_EQ(list["folderState"], "aucun");
+  std::string name = list["backups"][0]["name"];
+  onCore([&] {
+    auto bytes = session_->fileSystem().readFile(session_->dataFolder() + "/backups/" + name);
+    ASSERT_TRUE(bytes.isOk());
+    EXPECT_EQ(bytes->substr(0, 2), "PK");
+  });
   onCore([&] { backups_->atStart(); });
   onCore([&] { backups_->onLeave(); });
-  EXPECT_EQ(archives_, 1) << "nothing changed, nothing rewritten";
+  EXPECT_EQ(archives_, 0) << "written once a day; nothing changed, nothing rewritten";
   onCore([&] {
     auto& box = session_->openBox()->box();
     ASSERT_TRUE(box.lp().setTitle(box.project()->rootId, "Le Rouge").isOk());
     box.bump();
   });
   onCore([&] { backups_->onLeave(); });
-  EXPECT_EQ(archives_, 2);
+  EXPECT_EQ(archives_, 1);
   Json got = ask("backups.download", {{"name", list["backups"][0]["name"]}});
   ASSERT_TRUE(got.contains("name")) << got.dump();
   EXPECT_EQ(got["name"].get<std::string>().rfind("Le Rouge-", 0), 0u) << got.dump();

@@ -77,21 +77,6 @@ BackupPlan planBackup(const std::vector<std::string>& names, Day today, int kept
   return plan;
 }
 
-std::string backupReadme(std::string_view title, Day day, std::int64_t words) {
-  std::string date = dayText(day);
-  std::string book = title.empty() ? "Untitled" : std::string(title);
-  std::string text = "# " + book + " \u2014 backup " + date + "\n\n";
-  text += "This is a plain-text backup of your manuscript, made by Velisk on " + date + ".\n";
-  text += std::to_string(words) + (words == 1 ? " word" : " words") + ".\n\n";
-  text +=
-      "You can read it without Velisk. Every chapter and scene is its own file, plain\n"
-      "Markdown text, in a folder that mirrors your manuscript's structure \u2014 open any\n"
-      "file in a text editor, or read the whole thing in any Markdown-aware app.\n\n"
-      "To bring this manuscript back into Velisk: unzip this archive, then import the\n"
-      "root folder as Markdown.\n";
-  return text;
-}
-
 Result<bool> writeBackupInto(FileSystem& fs, const std::string& folder, Day day,
                              std::string_view archive, bool force, bool pruneOnRewrite) {
   Result<std::vector<std::string>> names = fs.listFolder(folder);
@@ -117,15 +102,14 @@ Result<bool> writeBackupInto(FileSystem& fs, const std::string& folder, Day day,
 Backups::Backups(FileSystem* fs, LocalStorage* storage, std::string folder)
     : fs_(fs), storage_(storage), folder_(std::move(folder)) {}
 
-Result<Backups::Outcome> Backups::backup(Day day, std::string_view title, std::int64_t words,
-                                         const ArchiveMaker& makeArchive, bool force,
+Result<Backups::Outcome> Backups::backup(Day day, const ArchiveMaker& makeArchive, bool force,
                                          std::chrono::system_clock::time_point now) {
   if (Status made = fs_->makeFolders(folder_); !made.isOk()) return made;
   Result<std::vector<std::string>> names = fs_->listFolder(folder_);
   if (!names.isOk()) return names.status();
   Outcome outcome;
   if (planBackup(*names, day).exists && !force) return outcome;
-  Result<std::string> archive = makeArchive(backupReadme(title, day, words));
+  Result<std::string> archive = makeArchive(day);
   if (!archive.isOk()) return archive.status();
   Result<bool> written = writeBackupInto(*fs_, folder_, day, *archive, force);
   if (!written.isOk()) return written.status();

@@ -51,11 +51,8 @@ class BackupsTest : public ::testing::Test {
   Result<bool> backupOn(Day d, bool force = false, std::string content = "zip") {
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
     auto outcome = backups_.backup(
-        d, "Le Rouge", 1234,
-        [&](std::string_view readme) -> Result<std::string> {
-          return content + "|" + std::string(readme);
-        },
-        force, now);
+        d, [&](Day day) -> Result<std::string> { return content + "|" + dayText(day); }, force,
+        now);
     if (!outcome.isOk()) return outcome.status();
     lastCopy_ = outcome->copy;
     return outcome->written;
@@ -79,18 +76,6 @@ TEST(BackupNames, ReadBackOnlyRealDates) {
                            "velisk-backup-2027-0a-02.zip", "velisk-backup-+027-01-02.zip"}) {
     EXPECT_FALSE(backupDay(name)) << name;
   }
-}
-
-TEST(BackupNames, ReadmeAsWritten) {
-  EXPECT_EQ(backupReadme("", jan(2), 1),
-            "# Untitled \u2014 backup 2027-01-02\n\n"
-            "This is a plain-text backup of your manuscript, made by Velisk on 2027-01-02.\n"
-            "1 word.\n\n"
-            "You can read it without Velisk. Every chapter and scene is its own file, plain\n"
-            "Markdown text, in a folder that mirrors your manuscript's structure \u2014 open any\n"
-            "file in a text editor, or read the whole thing in any Markdown-aware app.\n\n"
-            "To bring this manuscript back into Velisk: unzip this archive, then import the\n"
-            "root folder as Markdown.\n");
 }
 
 TEST_F(BackupsTest, NineDaysLeaveTheSevenNewest) {

@@ -24,9 +24,8 @@ namespace velisk::host {
 
 // What the backups need from the export side, passed in by the session.
 struct BackupWriters {
-  // The tree archive of `project` with `readme` at its root.
-  std::function<Result<std::string>(const model::Project& project, std::string_view readme)>
-      archive;
+  // The backup archive of `project` made on `day`: its README, then its tree.
+  std::function<Result<std::string>(const model::Project& project, store::Day day)> archive;
   // The file name a downloaded backup gets: the slug of `title`, "-", the date, ".zip".
   std::function<std::string(std::string_view title, std::string_view date)> downloadName;
   // The "README.md" of a backup archive (for the title of its download name).

@@ -50,19 +50,14 @@ struct BackupPlan {
 };
 BackupPlan planBackup(const std::vector<std::string>& names, Day today, int kept = kBackupsKept);
 
-// The README.md at the root of a backup, in English whatever the interface
-// language. `title` is the book title ("Untitled" when empty); `words` the
-// Manuscript's word count.
-std::string backupReadme(std::string_view title, Day day, std::int64_t words);
-
 // One backup of the folder, as listed.
 struct BackupEntry {
   std::string name;
   Day day;
 };
 
-// Makes the archive's bytes around the README it is given.
-using ArchiveMaker = std::function<Result<std::string>(std::string_view readme)>;
+// Makes the bytes of the backup archive of `day` (its README dated so).
+using ArchiveMaker = std::function<Result<std::string>(Day day)>;
 
 // The backups of one data folder and the folder copy. `fs` and `storage` must
 // outlive it. Core thread only.
@@ -84,8 +79,7 @@ class Backups {
   // the chosen folder (when there is one; success stores now under
   // "tavlo.copiehors"). On failure nothing is removed, the previous archives
   // stay whole, and the status says why.
-  Result<Outcome> backup(Day day, std::string_view title, std::int64_t words,
-                         const ArchiveMaker& makeArchive, bool force,
+  Result<Outcome> backup(Day day, const ArchiveMaker& makeArchive, bool force,
                          std::chrono::system_clock::time_point now);
 
   // The backups of the folder, newest first; empty when the folder is missing

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "host/backup_command.h"
 #include "host/desktop_window.h"
 #include "host/serve_command.h"
 #include "host/version.h"
@@ -22,6 +23,7 @@ constexpr std::string_view kUsage =
     "\n"
     "commands:\n"
     "  --version      print the version and exit\n"
+    "  backup         write today's backup of the box [--data-dir DIR] [--force] [--list]\n"
     "  check          open the box and print its figures [--data-dir DIR] "
     "[FILE]\n"
     "  help           print this text\n"
@@ -134,6 +136,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (args[0] == "check") return runCheck({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "backup") return runBackup({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "window") return runWindow({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "host/backup_command.h"
 #include "host/compile_command.h"
 #include "host/desktop_window.h"
 #include "host/export_command.h"
@@ -25,6 +26,7 @@ constexpr std::string_view kUsage =
     "\n"
     "commands:\n"
     "  --version      print the version and exit\n"
+    "  backup         write today's backup of the box [--data-dir DIR] [--force] [--list]\n"
     "  check          read the box (or FILE) and print its figures, writing\n"
     "                 nothing [--data-dir DIR] [FILE]\n"
     "  compile        print the compiled book [--data-dir DIR | --box FILE] [--preset ID]\n"
@@ -143,6 +145,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (args[0] == "check") return runCheck({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "backup") return runBackup({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "compile") return runCompile({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "export")
     return runExport({args.begin() + 1, args.end()}, std::cin, out, err,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/core_session.h"
 #include "host/version.h"
 #include "store/active_box.h"
 #include "store/data_folder.h"
@@ -144,6 +145,33 @@ TEST(CommandLine, CompilePrintsTheBookAndWritesNothing) {
   EXPECT_EQ(run({"compile", "--box", file, "--scope", "x@1"}).code, 1);
   EXPECT_EQ(run({"compile", "--box", file, "--data-dir", data.path}).code, 2);
   EXPECT_EQ(run({"compile", "--json", "extra"}).code, 2);
+}
+
+// A box made by the application, which writes today's backup as it opens it.
+TEST(CommandLine, BackupKeepsTodaysUnlessForcedAndListsThem) {
+  DataFolder data;
+  CliRun none = run({"backup", "--data-dir", data.path});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(none.err.find("no box in"), std::string::npos) << none.err;
+  {
+    std::ostringstream warnings;
+    auto session = CoreSession::open(data.path, warnings);
+    ASSERT_TRUE(session.isOk()) << session.status().toString();
+    (*session)->stop();
+  }
+  CliRun kept = run({"backup", "--data-dir", data.path});
+  EXPECT_EQ(kept.code, 0) << kept.err;
+  EXPECT_EQ(kept.out.rfind("kept: " + data.path + "/backups/velisk-backup-", 0), 0u) << kept.out;
+  CliRun forced = run({"backup", "--data-dir", data.path, "--force"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_EQ(forced.out.rfind("written: ", 0), 0u) << forced.out;
+  CliRun listed = run({"backup", "--data-dir", data.path, "--list"});
+  EXPECT_EQ(listed.out, forced.out.substr(9));
+  std::string archive = listed.out.substr(0, listed.out.size() - 1);
+  if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("unzip -tq '" + archive + "' >/dev/null").c_str()), 0) << archive;
+  }
+  EXPECT_EQ(run({"backup", "--data-dir"}).code, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "host/command_methods.h"
@@ -26,8 +27,8 @@ namespace {
 
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
-    "project.",   "text.",    "topic.",  "save.",  "cmd.",    "edit.", "versions.",
-    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node.", "export."};
+    "project.", "text.",   "topic.", "save.",   "cmd.",  "edit.",   "versions.", "snapshots.",
+    "reading.", "recurs.", "shell.", "binder.", "node.", "export.", "backups.",  "review."};
 
 // Why the box did not open, as the page tells the writer: "newer" (a newer
 // format), "permission", "quota" or "io" (a read failed), "other".
@@ -71,6 +72,9 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
   addFsMethods(session->dispatcher_, session->fileAccess_.get(), absoluteFolder, environment);
   addNoDialogMethods(session->dispatcher_);
   addNoProjectFileMethods(session->dispatcher_);
+  session->dispatcher_.add("backups.pickFolder", [](const Json&) -> Result<Json> {
+    return Status::invalidArgument(kNoDialogsText);
+  });
   session->core_ = std::make_unique<EventLoop>();
   CoreSession* s = session.get();
   addOpeningMethods(s);
@@ -117,6 +121,12 @@ void CoreSession::openDefaultBox() {
   addExportFileMethods(s->dispatcher_, s->box_.get(),
                        desktopDownloadFolder(store::processEnvironment()), s->fonts_);
   defineStripTopic(&s->topics_, s->box_.get());
+  s->backups_ = std::make_unique<BoxBackups>(
+      s->box_.get(), s->fs_.get(), s->storage_.get(), s->dataFolder_, backupWriters(),
+      [] { return std::chrono::system_clock::now(); }, &std::cerr);
+  s->backups_->offerFolderPicking([s] { return s->folderDialogs_.load(); });
+  s->backups_->atStart();
+  addBackupMethods(s->dispatcher_, s->backups_.get());
 }
 
 CoreSession::~CoreSession() { (void)stop(); }
@@ -137,6 +147,9 @@ Status unsavedOutcome(const Status& closed, bool pendingKept) {
 Status CoreSession::stop() {
   if (!core_) return stopped_;
   core_->post([this] {
+    // Today's backup is brought up to date on leaving, before the box closes.
+    if (backups_) backups_->onLeave();
+    backups_.reset();
     binder_.reset();
     publisher_.reset();
     if (!box_) return;

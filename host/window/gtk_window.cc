@@ -344,6 +344,8 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
   addProjectFileMethods(
       *w.router, {[core] { return core->openBox(); }, [core] { return core->boxPublisher(); }},
       &core->fileSystem());
+  addBackupFolderPick(*w.router, [core] { return core->backups(); });
+  core->offerFolderDialogs();
   w.view = makeView(&w);
   Window* page = &w;
   w.session->core().post([page] {

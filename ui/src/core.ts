@@ -153,7 +153,32 @@ export type CoreCalls = Pick<
   | "returnBanner"
   | "releaseHold"
   | "exportRequest"
+  | "backupsList"
+  | "backupsNow"
+  | "backupsDownload"
+  | "backupsPickFolder"
+  | "reviewState"
 >;
+
+// The daily backups as the core lists them ("backups.list").
+export interface BackupListing {
+  backups: Array<{ name: string; date: string }>;
+  folder: string | null;
+  // "indisponible" where no folder can be picked (no native folder dialog).
+  folderState: "indisponible" | "aucun" | "accorde" | "a-redemander";
+  copiedAt: number | null;
+}
+// What choosing a copy folder did: copied, or why not.
+export interface FolderCopyAnswer {
+  copied: boolean;
+  failure?: "quota" | "permission" | "missing" | "unknown";
+  listing?: BackupListing;
+}
+// The protection review: armed, and the measures still missing.
+export interface ReviewState {
+  armed: boolean;
+  missing: string[];
+}
 
 export class Core {
   constructor(private readonly client: CoreClient) {}
@@ -383,6 +408,30 @@ export class Core {
 
   async restoreSnapshot(id: string): Promise<void> {
     await this.client.request("snapshots.restore", { id });
+  }
+
+  // ---- daily backups and the protection review
+  backupsList(): Promise<BackupListing> {
+    return this.client.request<BackupListing>("backups.list");
+  }
+
+  // A forced backup now.
+  backupsNow(): Promise<{ written: boolean; failure?: string }> {
+    return this.client.request("backups.now");
+  }
+
+  // Delivers a backup to the download folder.
+  backupsDownload(name: string): Promise<{ path: string; name: string }> {
+    return this.client.request("backups.download", { name });
+  }
+
+  // The native folder dialog, then a copy there; null when cancelled.
+  backupsPickFolder(): Promise<FolderCopyAnswer | null> {
+    return this.client.request<FolderCopyAnswer | null>("backups.pickFolder");
+  }
+
+  reviewState(): Promise<ReviewState> {
+    return this.client.request<ReviewState>("review.state");
   }
 
   async saveStatus(): Promise<SaveStatus> {

@@ -3,6 +3,7 @@
 // methods, and the core thread that runs them.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,7 @@
 
 #include "base/status.h"
 #include "export/fonts.h"
+#include "host/backup_methods.h"
 #include "host/binder_methods.h"
 #include "host/event_loop.h"
 #include "host/file_access.h"
@@ -52,6 +54,11 @@ class CoreSession {
   // The device's preferences (the interface's key-value store); core thread only.
   store::LocalStorage& preferences() { return *storage_; }
   const std::string& dataFolder() const { return dataFolder_; }
+  // The open box's daily backups, or nullptr; core thread only.
+  BoxBackups* backups() { return backups_.get(); }
+  // Called by the window, which has native folder dialogs: the backups then
+  // offer a copy folder. Any thread.
+  void offerFolderDialogs() { folderDialogs_ = true; }
   // What the file-system methods may touch; core thread only.
   FileAccessPolicy& fileAccess() { return *fileAccess_; }
 
@@ -79,10 +86,12 @@ class CoreSession {
   std::unique_ptr<OpenBox> box_;             // core thread only
   std::unique_ptr<BoxPublisher> publisher_;  // core thread only; goes before box_
   std::unique_ptr<BinderPublisher> binder_;  // core thread only; goes before publisher_
+  std::unique_ptr<BoxBackups> backups_;      // core thread only; goes before box_
   std::unique_ptr<EventLoop> core_;
   exporter::FontFileReader fonts_;
   Status openFailure_;  // why the box is not open; core thread only
   Status stopped_;      // the outcome of the first stop
+  std::atomic<bool> folderDialogs_{false};
 };
 
 }  // namespace velisk::host

@@ -2,6 +2,7 @@
 // selection, the interface preferences (mirrored in the core's key-value
 // store), the save badge and the status message; and the commands that change
 // them. No view code here.
+import { BackupsState } from "./backups";
 import { languages, tables } from "velisk:messages";
 import {
   readSaveStatus,
@@ -124,6 +125,8 @@ export class Shell {
   readonly exporting: ExportState;
   // The export panel's writers (files delivered into the download folder).
   readonly exportWriters: ExportWriters;
+  // The daily backups, the copy folder and the protection review.
+  readonly backups: BackupsState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -186,6 +189,7 @@ export class Shell {
     this.panes = new PanesState(core, this);
     this.exporting = new ExportState(core, this);
     this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language);
+    this.backups = new BackupsState(core, (m) => (this.message.value = m));
   }
 
   // ---- texts

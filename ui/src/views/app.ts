@@ -6,6 +6,7 @@ import { textSizePixels } from "../logic/prefs";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { arrivalCard } from "./arrival";
+import { protectionReview } from "./backups";
 import { binderView } from "./binder";
 import { closeOnDragDown } from "./drawer_drag";
 import { shortcutOf, type ShortcutCommand } from "../logic/shortcuts";
@@ -88,6 +89,7 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   });
 
   const banners = h("div", { class: "banners" });
+  banners.append(protectionReview(shell));
   void showReturnBanner(shell, banners);
   const main = h("main", { class: "main" },
     openingBanner(shell),

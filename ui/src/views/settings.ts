@@ -7,6 +7,7 @@ import { isLanguageCode } from "../logic/language";
 import type { TextSize, Theme, Typewriter } from "../logic/prefs";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
+import { backupSettings } from "./backups";
 import { h } from "./dom";
 
 function choice<T extends string>(
@@ -123,6 +124,7 @@ export function settingsPanel(shell: Shell): HTMLElement {
       [["off", "typewriter_off"], ["focus", "typewriter_focus"], ["always", "typewriter_always"]], shell.typewriter, (v) => shell.setTypewriter(v)),
     modeSetting(shell),
     h("label", { class: "setting", "data-setting": "language" }, h("span", { class: "label" }, shell.t("language_label")), language),
+    backupSettings(shell),
     h("p", { class: "setting", "data-setting": "notices" },
       h("a", { href: "/NOTICES.txt", target: "_blank", rel: "noopener" }, shell.t("notices_link"))),
   );

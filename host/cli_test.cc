@@ -157,7 +157,7 @@ TEST(CommandLine, BackupKeepsTodaysUnlessForcedAndListsThem) {
     std::ostringstream warnings;
     auto session = CoreSession::open(data.path, warnings);
     ASSERT_TRUE(session.isOk()) << session.status().toString();
-    (*session)->stop();
+    ASSERT_TRUE((*session)->stop().isOk());
   }
   CliRun kept = run({"backup", "--data-dir", data.path});
   EXPECT_EQ(kept.code, 0) << kept.err;

@@ -350,49 +350,70 @@ ReadResult recognizeFile(std::string_view name, std::string_view bytes, const Re
       textSource(titleFromFileName(name), decodeText(bytes), "", context));
 }
 
-ReadResult readFolder(const std::string& path, const ReadContext& context,
-                      const ReaderRegistry& registry) {
-  (void)registry;
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  std::string folderName = nfcName(baseName(trimmed));
-  auto walked = walkFolder(trimmed, WalkLimits{}, [](std::string_view p) { return keptInDrop(p); });
-  if (!walked) return walked.status();
-  std::vector<const WalkedFile*> kept;
-  bool scrivx = false;
-  for (const WalkedFile& file : *walked) {
-    kept.push_back(&file);
-    scrivx |= endsWithCi(file.path, ".scrivx");
+ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& context,
+                    const ReaderRegistry& registry) {
+  std::vector<const DroppedFile*> kept;
+  std::string folderName;
+  for (const DroppedFile& file : dropped) {
+    std::string path = file.path;
+    while (path.starts_with('/')) path.erase(0, 1);
+    if (path.find('/') == std::string::npos) continue;
+    if (folderName.empty()) folderName = nfcName(firstSegment(path));
+    if (keptInDrop(path)) kept.push_back(&file);
   }
-  if (scrivx || endsWithCi(folderName, ".scriv")) {
-    return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+  if (folderName.empty()) {
+    if (dropped.empty()) return std::optional<ImportSource>();
+    return recognizeFile(nfcName(baseName(dropped.front().path)), dropped.front().bytes, context,
+                         registry);
   }
-  std::vector<const WalkedFile*> bundleTexts;
-  for (const WalkedFile* file : kept) {
-    if (isBundleText(folderName + "/" + file->path)) bundleTexts.push_back(file);
+  std::sort(kept.begin(), kept.end(),
+            [](const DroppedFile* a, const DroppedFile* b) { return a->path < b->path; });
+  for (const DroppedFile* file : kept) {
+    if (endsWithCi(file->path, ".scrivx")) {
+      return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+    }
+  }
+  std::vector<const DroppedFile*> bundleTexts;
+  for (const DroppedFile* file : kept) {
+    if (isBundleText(file->path)) bundleTexts.push_back(file);
   }
   if (bundleTexts.size() == 1) {
-    auto bytes = readFileCapped(bundleTexts[0]->fullPath);
-    if (!bytes) return bytes.status();
-    ImportSource source =
-        textSource(bundleTitle(folderName), decodeText(*bytes), "textpack", context);
-    return std::optional<ImportSource>(std::move(source));
+    return std::optional<ImportSource>(textSource(
+        bundleTitle(folderName), decodeText(bundleTexts[0]->bytes), "textpack", context));
   }
   ImportSource batch;
   batch.kind = SourceKind::kMarkdownBatch;
   std::string name = stripNotionId(folderName);
   batch.name = name.empty() ? "Import" : name;
-  for (const WalkedFile* file : kept) {
+  for (const DroppedFile* file : kept) {
     if (!isMarkdownOrText(file->path)) continue;
-    auto bytes = readFileCapped(file->fullPath);
-    if (!bytes) return bytes.status();
-    batch.files.push_back(
-        {stripNotionId(withoutExtension(baseName(file->path))) + ".md", decodeText(*bytes)});
+    batch.files.push_back({stripNotionId(withoutExtension(nfcName(baseName(file->path)))) + ".md",
+                           decodeText(file->bytes)});
   }
   if (batch.files.empty()) return std::optional<ImportSource>();
   std::stable_sort(batch.files.begin(), batch.files.end(),
                    [](const MarkdownFile& a, const MarkdownFile& b) { return a.name < b.name; });
   return std::optional<ImportSource>(std::move(batch));
+}
+
+ReadResult readFolder(const std::string& path, const ReadContext& context,
+                      const ReaderRegistry& registry) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::string folderName = nfcName(baseName(trimmed));
+  if (endsWithCi(folderName, ".scriv")) {
+    return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+  }
+  auto walked = walkFolder(trimmed, WalkLimits{}, [](std::string_view p) { return keptInDrop(p); });
+  if (!walked) return walked.status();
+  std::vector<DroppedFile> files;
+  for (const WalkedFile& file : *walked) {
+    auto bytes = readFileCapped(file.fullPath);
+    if (!bytes) return bytes.status();
+    files.push_back({folderName + "/" + file.path, std::move(*bytes)});
+  }
+  if (files.empty()) return std::optional<ImportSource>();
+  return readDrop(files, context, registry);
 }
 
 ReadResult readPath(const std::string& path, const ReadContext& context,

@@ -10,6 +10,7 @@
 #include "import/markdown.h"
 #include "import/names.h"
 #include "import/plain.h"
+#include "import/tree_archive.h"
 #include "model/markup.h"
 #include "model/word_count.h"
 
@@ -76,7 +77,9 @@ bool isBundleName(std::string_view base) {
 
 bool keptInDrop(std::string_view path) {
   std::string low = asciiLower(path);
-  return isMarkdownOrText(path) || low.ends_with(".scrivx") ||
+  std::string_view base = baseName(path);
+  bool treeFile = base == "annotations.json" || base == "book.json" || base == "book-style.json";
+  return isMarkdownOrText(path) || low.ends_with(".scrivx") || treeFile ||
          low.find(".textbundle/text.") != std::string::npos ||
          low.find(".textpack/text.") != std::string::npos;
 }
@@ -155,6 +158,38 @@ ReadResult textpackFromArchive(ZipArchive& archive, const std::vector<std::strin
   return std::optional<ImportSource>(std::move(source));
 }
 
+// The paths below a first segment that every path shares and that is not a
+// positioned name ("My Book/01 Chapter/01 Scene.md" -> "01 Chapter/01 Scene.md").
+std::vector<std::string> belowSharedTop(const std::vector<std::string>& paths, std::string& top) {
+  std::set<std::string> firsts;
+  for (const std::string& path : paths) firsts.insert(firstSegment(path));
+  top = firsts.size() == 1 ? *firsts.begin() : "";
+  bool positionedTop = top.size() > 2 && std::isdigit(static_cast<unsigned char>(top[0])) &&
+                       std::isdigit(static_cast<unsigned char>(top[1]));
+  if (top.empty() || top == "inbox" || positionedTop) {
+    top.clear();
+    return paths;
+  }
+  std::vector<std::string> out;
+  for (const std::string& path : paths) out.push_back(path.substr(top.size() + 1));
+  return out;
+}
+
+// The archive as a tree archive; `isTree` false when it is none.
+ReadResult treeFromArchive(ZipArchive& archive, const std::vector<std::string>& names,
+                           std::string_view title, bool& isTree) {
+  std::string top;
+  std::vector<std::string> paths = belowSharedTop(names, top);
+  isTree = isTreeArchive(paths);
+  if (!isTree) return std::optional<ImportSource>();
+  auto source = treeArchiveSource(
+      paths,
+      [&](const std::string& path) { return archive.read(top.empty() ? path : top + "/" + path); },
+      top.empty() ? title : stripNotionId(nfcName(top)));
+  if (!source) return source.status();
+  return std::optional<ImportSource>(std::move(*source));
+}
+
 ImportSource unsupported(std::string_view name, std::string_view format) {
   ImportSource source;
   source.kind = SourceKind::kUnsupported;
@@ -172,6 +207,9 @@ ReadResult readArchive(std::string_view name, std::string_view title, std::strin
     return std::optional<ImportSource>();
   }
   std::vector<std::string> names = archiveNames(*archive);
+  bool isTree = false;
+  ReadResult tree = treeFromArchive(*archive, names, title, isTree);
+  if (isTree) return tree;
   std::string kind = sniffArchive(names);
   if (kind.empty()) return std::optional<ImportSource>();
   if (kind == "markdown-files") return markdownFilesFromArchive(*archive, names, title);
@@ -372,6 +410,22 @@ ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& 
     if (endsWithCi(file->path, ".scrivx")) {
       return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
     }
+  }
+  // An unzipped tree archive: its files below the dropped folder.
+  std::map<std::string, const DroppedFile*> below;
+  std::vector<std::string> paths;
+  for (const DroppedFile* file : kept) {
+    std::string path = file->path;
+    while (path.starts_with('/')) path.erase(0, 1);
+    paths.push_back(path.substr(path.find('/') + 1));
+    below[paths.back()] = file;
+  }
+  if (isTreeArchive(paths)) {
+    auto source = treeArchiveSource(
+        paths, [&](const std::string& path) -> Result<std::string> { return below[path]->bytes; },
+        stripNotionId(folderName));
+    if (!source) return source.status();
+    return std::optional<ImportSource>(std::move(*source));
   }
   std::vector<const DroppedFile*> bundleTexts;
   for (const DroppedFile* file : kept) {

@@ -175,6 +175,25 @@ Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource&
     outcome.modeSet = category;
   }
 
+  // The Inbox's nodes and the book's own fields of a tree read whole; the copy
+  // of the import folder stays the last commit.
+  if (!built.tree.inbox.empty()) {
+    std::size_t inboxDocs = 0;
+    model::Project inbox = projectOf("", built.tree.inbox, inboxDocs);
+    VELISK_RETURN_IF_ERROR(model.importProjectUnder(inbox, model.inboxId(), std::string("import")));
+  }
+  if (built.tree.rootMeta) {
+    model::MetaPatch patch;
+    const model::NodeMeta& theirs = *built.tree.rootMeta;
+    const model::NodeMeta* ours = root && root->meta ? &*root->meta : nullptr;
+    if (theirs.author && !(ours && ours->author)) patch.author = theirs.author;
+    if (theirs.bookStyle && !(ours && ours->bookStyle)) patch.bookStyle = theirs.bookStyle;
+    if (theirs.synopsis && !(ours && ours->synopsis)) patch.synopsis = theirs.synopsis;
+    if (patch.author || patch.bookStyle || patch.synopsis) {
+      VELISK_RETURN_IF_ERROR(model.setMeta(model.rootId(), patch));
+    }
+  }
+
   std::size_t docs = 0;
   std::string title = trimView(source.name).empty() ? "Import" : source.name;
   model::Project tree = projectOf(title, built.tree.nodes, docs);

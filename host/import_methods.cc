@@ -170,6 +170,30 @@ double nowMs() {
       .count();
 }
 
+// "import.progress" events: the first, the last, and at most one every 50 ms.
+import::ProgressFn progressEvents(Peers* peers){
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+return [peers, last](std::size_t done, std::size_t total) {
+  auto now = std::chrono::steady_clock::now();
+  bool due = done == 1 || done == total || now - *last >= std::chrono::milliseconds(50);
+  if (!due) return;
+  *last = now;
+  peers->broadcast(eventText("import.progress", {{"done", done}, {"total", total}}));
+};
+}
+
+// That an import happened, and the writing category when none is recorded.
+void rememberImport(store::LocalStorage& storage, const ImportSource& source,
+                    const import::PlaceOutcome& placed) {
+  (void)storage.set("zv:velisk:did:import", "1");
+  if (storage.get("zv:velisk:category")) return;
+  const std::vector<import::MarkdownFile>* batch =
+      source.kind == SourceKind::kMarkdownBatch ? &source.files : nullptr;
+  std::string category =
+      placed.modeSet.empty() ? import::importedCategory(placed.screenplay, batch) : placed.modeSet;
+  (void)storage.set("zv:velisk:category", category);
+}
+
 Result<Json> placeSource(OpenBox* open, Peers* peers, store::LocalStorage* storage,
                          Pending* pending, const Json& params) {
   VELISK_RETURN_IF_ERROR(requireWritable(open));
@@ -190,49 +214,38 @@ Result<Json> placeSource(OpenBox* open, Peers* peers, store::LocalStorage* stora
   if (!built) return failureJson(source.name, built.status());
   store::ActiveBox& box = open->box();
   Result<import::PlaceOutcome> placed = Status::invalidArgument("not placed");
-  auto lastEvent = std::chrono::steady_clock::time_point();
-  import::ProgressFn progress = [&](std::size_t done, std::size_t total) {
-    auto now = std::chrono::steady_clock::now();
-  if (done != 1 && done != total && now - lastEvent < std::chrono::milliseconds(50)) return;
-  lastEvent = now;
-  peers->broadcast(eventText("import.progress", {{"done", done}, {"total", total}}));
-};
-Status bracket = box.withImport([&](model::ProjectModel& model) {
-  placed = import::placeImport(model, source, *built, progress, nowMs());
-  return placed.status();
-});
-box.bump();
-if (!placed.isOk()) return failureJson(source.name, placed.status());
-if (!bracket.isOk()) return failureJson(source.name, bracket);
-if (storage) {
-  (void)storage->set("zv:velisk:did:import", "1");
-  std::string category =
-      placed->modeSet.empty()
-          ? import::importedCategory(placed->screenplay, source.kind == SourceKind::kMarkdownBatch
-                                                             ? &source.files
-                                                             : nullptr)
-          : placed->modeSet;
-  if (!storage->get("zv:velisk:category")) (void)storage->set("zv:velisk:category", category);
-}
-auto report = import::buildImportReport(source, *preview, placed->wordsWritten);
-Json answer = {{"folder", placed->folderId},
-               {"docs", placed->docs},
-               {"words", placed->wordsWritten},
-               {"modeSet", placed->modeSet},
-               {"screenplay", placed->screenplay},
-               {"report", reportJson(report)},
-               {"message", {{"key", "st_imported"}, {"values", {{"name", source.name}}}}}};
-model::ProjectPtr after = box.project();
-const model::Node* folder = after->node(placed->folderId);
-if (placed->docs > 1 || (placed->docs == 1 && placed->wordsWritten >= 2000)) {
-  answer["view"] = "read";
-  answer["select"] = placed->folderId;
-} else if (folder && folder->children.size() == 1 && after->node(folder->children[0])->isDoc()) {
-  answer["select"] = folder->children[0];
-} else {
-  answer["select"] = placed->folderId;
-}
-return answer;
+  import::ProgressFn progress = progressEvents(peers);
+  // From the first-use welcome, an untitled book takes the import's name.
+  bool nameTheBook = params.value("fromWelcome", false) && bookTitle(*box.project()).empty() &&
+                     !import::trimView(source.name).empty();
+  Status bracket = box.withImport([&](model::ProjectModel& model) {
+    if (nameTheBook) VELISK_RETURN_IF_ERROR(model.setTitle(model.rootId(), source.name));
+    placed = import::placeImport(model, source, *built, progress, nowMs());
+    return placed.status();
+  });
+  box.bump();
+  if (!placed.isOk()) return failureJson(source.name, placed.status());
+  if (!bracket.isOk()) return failureJson(source.name, bracket);
+  if (storage) rememberImport(*storage, source, *placed);
+  auto report = import::buildImportReport(source, *preview, placed->wordsWritten);
+  Json answer = {{"folder", placed->folderId},
+                 {"docs", placed->docs},
+                 {"words", placed->wordsWritten},
+                 {"modeSet", placed->modeSet},
+                 {"screenplay", placed->screenplay},
+                 {"report", reportJson(report)},
+                 {"message", {{"key", "st_imported"}, {"values", {{"name", source.name}}}}}};
+  model::ProjectPtr after = box.project();
+  const model::Node* folder = after->node(placed->folderId);
+  if (placed->docs > 1 || (placed->docs == 1 && placed->wordsWritten >= 2000)) {
+    answer["view"] = "read";
+    answer["select"] = placed->folderId;
+  } else if (folder && folder->children.size() == 1 && after->node(folder->children[0])->isDoc()) {
+    answer["select"] = folder->children[0];
+  } else {
+    answer["select"] = placed->folderId;
+  }
+  return answer;
 }
 
 }  // namespace

@@ -215,8 +215,8 @@ export class Core {
     return this.client.request("import.read", params);
   }
 
-  importPlace(token: number, onePiece: boolean): Promise<unknown> {
-    return this.client.request("import.place", { token, onePiece });
+  importPlace(token: number, onePiece: boolean, fromWelcome: boolean): Promise<unknown> {
+    return this.client.request("import.place", { token, onePiece, fromWelcome });
   }
 
   async importForget(): Promise<void> {

@@ -135,6 +135,8 @@ const cases = {
       const trash = project.nodes[project.trashId].children.map((id) => project.nodes[id].title);
       return (await rootChildren(page)).join() === "Pasted" && trash.includes("Chapter 1");
     }, "the paste replaced the seed chapter");
+    const { project } = await call(page, "project.full");
+    expect(project.nodes[project.rootId].title === "Pasted", "the untitled book takes the import's name");
   },
 };
 

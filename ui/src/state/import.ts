@@ -61,7 +61,7 @@ interface PlaceAnswer {
 // What the import needs of the core.
 export interface ImportCalls {
   importRead(params: Record<string, unknown>): Promise<unknown>;
-  importPlace(token: number, onePiece: boolean): Promise<unknown>;
+  importPlace(token: number, onePiece: boolean, fromWelcome: boolean): Promise<unknown>;
   importForget(): Promise<void>;
   onImportProgress(listener: (p: { done: number; total: number }) => void): void;
   dialogOpen(directory: boolean, filters: { name: string; extensions: string[] }[]): Promise<string | null>;
@@ -194,7 +194,7 @@ export class ImportState {
     this.progress.value = { done: 0, total: read.preview.docCount };
     let answer: PlaceAnswer;
     try {
-      answer = (await this.core.importPlace(read.token, onePiece)) as PlaceAnswer;
+      answer = (await this.core.importPlace(read.token, onePiece, this.fromWelcome)) as PlaceAnswer;
     } catch {
       answer = { failure: { key: "import_failed_unknown", file: read.name } };
     } finally {

@@ -4,6 +4,8 @@
 // and one undo taking the whole import away. With VELISK_ARTIFACTS set, the
 // dialogs are saved as screenshots.
 // usage: node import.mjs VELISK_EXECUTABLE CASE
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { call, en, expect, fill, ready, runCase } from "./page_helpers.mjs";
 
@@ -112,6 +114,34 @@ const cases = {
     await dropFiles(page, [{ name: "book.pages", text: "x" }]);
     await page.waitForSelector("#import-export-help:not([hidden])");
     expect((await page.textContent("#import-export-help")).includes(en.import_export_pages_2), "the export help");
+  },
+
+  // The browser's folder picker (serve mode): the folder's Markdown files, one
+  // folder each.
+  async FolderPicker(page, address) {
+    const root = mkdtempSync(join(tmpdir(), "velisk-import-e2e-"));
+    try {
+      mkdirSync(join(root, "Drafts", "later"), { recursive: true });
+      writeFileSync(join(root, "Drafts", "one.md"), "# Opening\n\nFirst words.\n");
+      writeFileSync(join(root, "Drafts", "later", "two.txt"), "Second words.\n");
+      writeFileSync(join(root, "Drafts", "cover.png"), "not text");
+      await page.goto(address);
+      await ready(page);
+      await page.click('.binder-head [aria-haspopup="menu"]');
+      await page.click('[data-command="import"]');
+      await page.setInputFiles('#import-dialog input[data-picker="folder"]', join(root, "Drafts"));
+      await page.waitForSelector("#import-preview:not([hidden])");
+      const summary = await page.textContent("#import-preview .summary");
+      expect(summary === fill(en.import_preview_summary, { docs: 2, words: 4 }), `summary: ${summary}`);
+      await page.click('#import-preview [data-action="confirm"]');
+      await waitFor(page, async () => (await rootChildren(page)).join() === "Drafts", "the batch's folder");
+      const { project } = await call(page, "project.full");
+      const drafts = project.nodes[project.nodes[project.rootId].children[0]];
+      const names = drafts.children.map((id) => project.nodes[id].title);
+      expect(JSON.stringify(names) === JSON.stringify(["one", "two"]), `one folder per file: ${names}`);
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
   },
 
   // The arrival card: a paste outside any field becomes the book.

@@ -21,9 +21,17 @@ namespace {
 using import::ImportSource;
 using import::SourceKind;
 
+// A screenplay split, remembered until "Not a screenplay" or another import.
+struct Split {
+  std::string folder;
+  std::string raw;
+  bool modeSet = false;
+};
+
 struct Pending {
   std::map<std::int64_t, ImportSource> sources;
   std::int64_t next = 1;
+  std::optional<Split> split;
 };
 
 Status requireWritable(OpenBox* open) {
@@ -227,6 +235,10 @@ Result<Json> placeSource(OpenBox* open, Peers* peers, store::LocalStorage* stora
   if (!placed.isOk()) return failureJson(source.name, placed.status());
   if (!bracket.isOk()) return failureJson(source.name, bracket);
   if (storage) rememberImport(*storage, source, *placed);
+  pending->split.reset();
+  if (placed->screenplay) {
+    pending->split = Split{placed->folderId, built->rawText, placed->modeSet == "script"};
+  }
   auto report = import::buildImportReport(source, *preview, placed->wordsWritten);
   Json answer = {{"folder", placed->folderId},
                  {"docs", placed->docs},
@@ -248,6 +260,26 @@ Result<Json> placeSource(OpenBox* open, Peers* peers, store::LocalStorage* stora
   return answer;
 }
 
+Result<Json> notScreenplay(OpenBox* open, store::LocalStorage* storage, Pending* pending) {
+  VELISK_RETURN_IF_ERROR(requireWritable(open));
+  if (!pending->split) return Status::notFound("no screenplay split");
+  Split split = std::move(*pending->split);
+  pending->split.reset();
+  i18n::Catalogue texts = catalogueOf(storage);
+  std::string frontMatter(texts.lookup("import_front_matter"));
+  store::ActiveBox& box = open->box();
+  Result<std::string> doc = Status::notFound("not restored");
+  Status bracket = box.withImport([&](model::ProjectModel& model) {
+    doc = import::restoreAsPlainText(model, split.folder, split.raw, split.modeSet, frontMatter);
+    return doc.status();
+  });
+  box.bump();
+  if (!doc.isOk()) return doc.status();
+  if (!bracket.isOk()) return bracket;
+  return Json{
+      {"select", *doc}, {"view", "write"}, {"message", {{"key", "st_import_not_screenplay"}}}};
+}
+
 }  // namespace
 
 void addImportMethods(Dispatcher& dispatcher, OpenBox* box, FileAccessPolicy* access, Peers* peers,
@@ -259,6 +291,8 @@ void addImportMethods(Dispatcher& dispatcher, OpenBox* box, FileAccessPolicy* ac
   dispatcher.add("import.place", [=](const Json& params) {
     return placeSource(box, peers, storage, pending.get(), params);
   });
+  dispatcher.add("import.notScreenplay",
+                 [=](const Json&) { return notScreenplay(box, storage, pending.get()); });
   dispatcher.add("import.forget", [=](const Json&) -> Result<Json> {
     pending->sources.clear();
     return Json::object();

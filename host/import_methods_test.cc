@@ -68,5 +68,20 @@ TEST_F(ImportMethodsTest, NothingReadableFailuresAndRefusedPaths) {
   EXPECT_EQ(folder["name"], "Drafts");
 }
 
+TEST_F(ImportMethodsTest, AScreenplaySplitComesBackAsOneDocument) {
+  std::string raw = "INT. KITCHEN - DAY\n\nHello.\n\nEXT. YARD - NIGHT\n\nBye.\n";
+  Json read = call("import.read", {{"files", {file("play.fountain", raw)}}});
+  Json placed = call("import.place", {{"token", read["token"]}});
+  EXPECT_EQ(placed["screenplay"], true);
+  Json restored = call("import.notScreenplay");
+  ASSERT_TRUE(restored.contains("select")) << restored.dump();
+  EXPECT_EQ(restored["message"]["key"], "st_import_not_screenplay");
+  Json p = project();
+  Json folder = p["nodes"][placed["folder"].get<std::string>()];
+  ASSERT_EQ(folder["children"].size(), 1u);
+  EXPECT_EQ(p["nodes"][restored["select"].get<std::string>()]["content"], raw);
+  EXPECT_EQ(call("import.notScreenplay")["error"]["code"], "NotFound");
+}
+
 }  // namespace
 }  // namespace velisk::host

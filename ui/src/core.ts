@@ -219,6 +219,10 @@ export class Core {
     return this.client.request("import.place", { token, onePiece, fromWelcome });
   }
 
+  importNotScreenplay(): Promise<unknown> {
+    return this.client.request("import.notScreenplay");
+  }
+
   async importForget(): Promise<void> {
     await this.client.request("import.forget");
   }

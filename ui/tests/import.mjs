@@ -144,6 +144,29 @@ const cases = {
     }
   },
 
+  // A screenplay is split at its scene headings; "Not a screenplay" in the
+  // report brings it back as one document.
+  async NotAScreenplay(page, address) {
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await page.goto(address);
+    await ready(page);
+    const play = "INT. KITCHEN - DAY\n\nHello.\n\nEXT. YARD - NIGHT\n\nBye.\n";
+    await dropFiles(page, [{ name: "play.fountain", text: play }]);
+    await page.waitForSelector("#import-preview:not([hidden])");
+    await page.click('#import-preview [data-action="confirm"]');
+    await page.waitForSelector('#import-report [data-action="not-screenplay"]');
+    const report = await page.textContent("#import-report");
+    expect(report.includes(fill(en.import_read_as, { kind: en.q_what_writing_d })), "read as a screenplay");
+    await shot(page, "screenplay");
+    await page.click('#import-report [data-action="not-screenplay"]');
+    await page.waitForSelector("#import-report", { state: "hidden" });
+    const { project } = await call(page, "project.full");
+    const folder = project.nodes[project.nodes[project.rootId].children[0]];
+    expect(folder.children.length === 1 && project.nodes[folder.children[0]].content === play, "one document again");
+    const status = await page.textContent(".status-line");
+    expect(status.includes(en.st_import_not_screenplay), `status: ${status}`);
+  },
+
   // The arrival card: a paste outside any field becomes the book.
   async PasteOnArrival(page, address) {
     await page.setViewportSize({ width: 1280, height: 860 });

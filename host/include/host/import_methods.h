@@ -18,7 +18,9 @@ namespace velisk::host {
 // "import.place" {token, onePiece?} -> {folder, docs, words, modeSet, screenplay,
 //      select?, view?, report: [{titleKey, items: [{key, count?}]}], message};
 //      "import.progress" {done, total} events while the docs are copied.
-// "import.forget" {token} -> {}.
+// "import.forget" {} -> {}.
+// "import.notScreenplay" {} -> {select, view: "write", message}: the last
+//      import, split as a screenplay, comes back as plain text.
 // Every method answers kBusy while a past version is shown. Paths go through
 // `access` (the reading rules of the file methods). Core thread only; every
 // pointer outlives the dispatcher's use.

@@ -63,6 +63,7 @@ export interface ImportCalls {
   importRead(params: Record<string, unknown>): Promise<unknown>;
   importPlace(token: number, onePiece: boolean, fromWelcome: boolean): Promise<unknown>;
   importForget(): Promise<void>;
+  importNotScreenplay(): Promise<unknown>;
   onImportProgress(listener: (p: { done: number; total: number }) => void): void;
   dialogOpen(directory: boolean, filters: { name: string; extensions: string[] }[]): Promise<string | null>;
   readonly desktop: boolean;
@@ -218,6 +219,24 @@ export class ImportState {
     };
     this.lastReport.value = report;
     if (report.sections.length > 0 || report.modeSet || report.screenplay) this.report.value = report;
+  }
+
+  // "Not a screenplay": the last import comes back as plain text.
+  async notScreenplay(): Promise<void> {
+    const report = this.report.peek() ?? this.lastReport.peek();
+    if (!report?.screenplay || this.inert()) return;
+    let answer: PlaceAnswer & { message?: StatusMessage };
+    try {
+      answer = (await this.core.importNotScreenplay()) as PlaceAnswer & { message?: StatusMessage };
+    } catch {
+      return;
+    }
+    this.report.value = null;
+    const forgotten = { ...report, screenplay: false };
+    this.lastReport.value = forgotten;
+    if (answer.view) this.host.chooseVerb(answer.view === ("write" as Verb) ? "write" : answer.view);
+    if (answer.select) this.host.select(answer.select);
+    this.host.message.value = { key: "st_import_not_screenplay" };
   }
 
   // ---- the ways in

@@ -208,6 +208,11 @@ function reportDialog(shell: Shell, importer: ImportState): HTMLElement {
         } }, shell.t("import_mode_change"))));
     }
     body.append(...sectionList(shell, report.sections));
+    if (report.screenplay) {
+      body.append(h("p", { class: "not-screenplay" },
+        h("button", { type: "button", class: "door", "data-action": "not-screenplay", onclick: () => void importer.notScreenplay() },
+          shell.t("import_not_screenplay"))));
+    }
   });
   const card = h("div", { class: "card import-report", role: "dialog", "aria-modal": "true", "aria-labelledby": "import-report-title" },
     h("header", {}, h("h2", { id: "import-report-title" }, shell.t("import_report_title")), closeButton(shell, close)),

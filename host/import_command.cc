@@ -295,10 +295,10 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                          {"seedTrashed", placed->seedTrashed},
                          {"report", sections}});
     } else {
-      out << texts.lookup("st_imported") << " " << source.name << " ("
-          << texts.namedForm("import_preview_summary",
-                             {{"docs", placed->docs}, {"words", placed->wordsWritten}})
-          << ")\n";
+      std::string summary = texts.namedForm(
+          "import_preview_summary", {{"docs", placed->docs}, {"words", placed->wordsWritten}});
+      if (summary.ends_with('.')) summary.pop_back();
+      out << texts.lookup("st_imported") << " " << source.name << " (" << summary << ")\n";
       if (!placed->modeSet.empty()) out << "mode: " << placed->modeSet << "\n";
       printReport(texts, report, out);
     }

@@ -484,7 +484,7 @@ ReadResult readFolder(const std::string& path, const ReadContext& context,
   if (!walked) return walked.status();
   std::vector<DroppedFile> files;
   for (const WalkedFile& file : *walked) {
-    auto bytes = readFileCapped(file.fullPath);
+    auto bytes = readFileCapped(file.fullPath, kMaxInputBytes, false);
     if (!bytes) return bytes.status();
     files.push_back({folderName + "/" + file.path, std::move(*bytes)});
   }

@@ -10,6 +10,7 @@
 #include "host/compile_command.h"
 #include "host/desktop_window.h"
 #include "host/export_command.h"
+#include "host/import_command.h"
 #include "host/serve_command.h"
 #include "host/version.h"
 #include "store/active_box.h"
@@ -37,6 +38,8 @@ constexpr std::string_view kUsage =
     "                 manuscript-standard-docx, relecture-docx, book-epub, outline, synopses,\n"
     "                 archive or protected\n"
     "  help           print this text\n"
+    "  import         import files or folders into the box: FILE|DIR... [--data-dir DIR |\n"
+    "                 --box FILE] [--preview] [--markdown] [--json] [--one-piece] [--keep-both]\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";
 
@@ -150,6 +153,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (args[0] == "export")
     return runExport({args.begin() + 1, args.end()}, std::cin, out, err,
                      store::processEnvironment());
+  if (args[0] == "import") return runImport({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "window") return runWindow({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;

@@ -12,6 +12,7 @@
 #include "host/export_file_methods.h"
 #include "host/export_methods.h"
 #include "host/fs_methods.h"
+#include "host/import_methods.h"
 #include "host/meta_methods.h"
 #include "host/passage_methods.h"
 #include "host/project_files.h"
@@ -27,8 +28,9 @@ namespace {
 
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
-    "project.", "text.",   "topic.", "save.",   "cmd.",  "edit.",   "versions.", "snapshots.",
-    "reading.", "recurs.", "shell.", "binder.", "node.", "export.", "backups.",  "review."};
+    "project.",  "text.",      "topic.",   "save.",   "cmd.",   "edit.",
+    "versions.", "snapshots.", "reading.", "recurs.", "shell.", "binder.",
+    "node.",     "export.",    "backups.", "review.", "import."};
 
 // Why the box did not open, as the page tells the writer: "newer" (a newer
 // format), "permission", "quota" or "io" (a read failed), "other".
@@ -127,6 +129,8 @@ void CoreSession::openDefaultBox() {
   s->backups_->offerFolderPicking([s] { return s->folderDialogs_.load(); });
   s->backups_->atStart();
   addBackupMethods(s->dispatcher_, s->backups_.get());
+  addImportMethods(s->dispatcher_, s->box_.get(), s->fileAccess_.get(), &s->peers_,
+                   s->storage_.get());
 }
 
 CoreSession::~CoreSession() { (void)stop(); }

@@ -157,7 +157,10 @@ Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource&
   PlaceOutcome outcome;
   outcome.screenplay = built.screenplay;
   model::ProjectPtr before = model.toProject();
-  outcome.checkpointId = model.markCheckpoint(std::string(kBeforeImportLabel), nowMs, true);
+  Result<std::string> checkpoint =
+      model.markCheckpoint(std::string(kBeforeImportLabel), nowMs, true);
+  if (!checkpoint.isOk()) return checkpoint.status();
+  outcome.checkpointId = std::move(*checkpoint);
 
   // The seed and the mode first, so that the copy is the last undo step.
   if (model::isSeedOnly(*before)) {

@@ -1,0 +1,295 @@
+// Reading one paragraph: heading level, run formatting and the text walk.
+#include "docx_paragraph.h"
+
+#include <algorithm>
+
+#include "model/markup.h"
+
+namespace velisk::import::docx {
+namespace {
+
+using model::ImportedRun;
+
+struct Format {
+  bool italic = false;
+  bool bold = false;
+  bool operator==(const Format&) const = default;
+};
+
+std::optional<std::string_view> valOf(XmlNode element) { return element.attribute("w:val"); }
+
+bool containsFolded(std::string_view text, std::string_view lowerWord) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find(lowerWord) != std::string::npos;
+}
+
+bool isUtf8Space(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+template <typename Field>
+std::optional<bool> firstSet(const std::vector<const Style*>& chain, Field field) {
+  for (const Style* style : chain) {
+    if ((style->*field).has_value()) return style->*field;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> firstFont(const std::vector<const Style*>& chain) {
+  for (const Style* style : chain) {
+    if (style->font) return style->font;
+  }
+  return std::nullopt;
+}
+
+// Walks one paragraph depth first with an explicit stack of sibling cursors.
+class ParagraphReader {
+ public:
+  ParagraphReader(XmlNode paragraph, const StyleTable& styles, EndnoteNumbers& endnotes)
+      : paragraph_(paragraph), styles_(styles), endnotes_(endnotes) {
+    pPr_ = findChild(paragraph, "w:pPr");
+    if (auto style = valOf(findChild(pPr_, "w:pStyle"))) paragraphChain_ = styles.chain(*style);
+  }
+
+  ParagraphRecord read() {
+    record_.heading = headingLevelOf(pPr_, styles_);
+    record_.pageBreakBefore = toggleOn(pPr_, "w:pageBreakBefore");
+    walk();
+    record_.text = runs_.empty() ? std::u16string() : model::markupFromRuns(runs_);
+    record_.sceneBreak = sceneBreak();
+    record_.bold = isBoldLine(paragraph_, record_.heading.has_value());
+    return std::move(record_);
+  }
+
+ private:
+  struct Frame {
+    XmlNode next;
+    Format format;
+    bool nestedParagraph = false;  // a text box's paragraph: ends its line
+  };
+
+  void walk() {
+    std::vector<Frame> stack{{paragraph_.firstChild(), Format{}, false}};
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (!frame.next) {
+        if (frame.nestedParagraph) endLine();
+        stack.pop_back();
+        continue;
+      }
+      const XmlNode node = frame.next;
+      frame.next = node.nextSibling();
+      const Format format = frame.format;  // `frame` may move once we push
+      if (!node.isElement()) continue;     // texts outside "w:t" are not text
+      visit(node, format, stack);
+    }
+  }
+
+  void visit(XmlNode element, Format format, std::vector<Frame>& stack) {
+    const std::string_view name = element.name();
+    if (isSkippedInWalks(name) || name == "w:rPr" || name == "w:pPr" ||
+        name == "w:commentRangeStart" || name == "w:commentRangeEnd") {
+      return;
+    }
+    if (name == "w:t") {
+      for (XmlNode text = element.firstChild(); text; text = text.nextSibling()) {
+        if (text.isText()) add(text.value(), format);
+      }
+    } else if (name == "w:r") {
+      stack.push_back({element.firstChild(), runFormat(element), false});
+    } else if (name == "w:br") {
+      lineBreak(element);
+    } else if (name == "w:cr") {
+      add("\n", Format{});
+    } else if (name == "w:tab") {
+      add("\t", format);
+    } else if (name == "w:noBreakHyphen") {
+      add("\u2011", format);
+    } else if (name == "w:footnoteReference" || name == "w:commentReference" ||
+               name == "w:endnoteReference") {
+      reference(element);
+    } else if (name == "w:p") {
+      endLine();
+      stack.push_back({element.firstChild(), Format{}, true});
+    } else {
+      if (name == "w:drawing" || name == "w:pict" || name == "w:object") picture_ = true;
+      stack.push_back({element.firstChild(), format, false});
+    }
+  }
+
+  void lineBreak(XmlNode br) {
+    const std::string_view type = br.attribute("w:type").value_or("");
+    if (type == "page" && !sawText_) {
+      record_.pageBreakBefore = true;
+    } else {
+      add("\n", Format{});
+    }
+    if (!firstBreak_ && (type == "page" || type == "column")) {
+      firstBreak_ = type == "page" ? SceneBreak::kPage : SceneBreak::kColumn;
+    }
+  }
+
+  void reference(XmlNode element) {
+    std::optional<std::string_view> idView = element.attribute("w:id");
+    if (!idView) return;
+    const std::string id(*idView);
+    const std::string_view name = element.name();
+    if (name == "w:footnoteReference") {
+      add("[^" + id + "]", Format{});
+      record_.footnoteIds.push_back(id);
+    } else if (name == "w:endnoteReference") {
+      add("[^" + std::to_string(endnotes_.numberOf(id)) + "]", Format{});
+      record_.endnoteIds.push_back(id);
+    } else {
+      add("[^c" + id + "]", Format{});
+      record_.commentIds.push_back(id);
+    }
+  }
+
+  void endLine() {
+    if (!runs_.empty() && !runs_.back().text.empty() && runs_.back().text.back() != u'\n') {
+      add("\n", Format{});
+    }
+  }
+
+  void add(std::string_view utf8, Format format) {
+    if (utf8.empty()) return;
+    if (!isUtf8Space(utf8)) sawText_ = true;
+    if (!runs_.empty() && runs_.back().italic == format.italic &&
+        runs_.back().bold == format.bold) {
+      runs_.back().text += model::utf8ToUtf16(utf8);
+      return;
+    }
+    runs_.push_back(ImportedRun{model::utf8ToUtf16(utf8), format.italic, format.bold});
+  }
+
+  Format runFormat(XmlNode run) const {
+    const XmlNode rPr = findChild(run, "w:rPr");
+    std::vector<const Style*> runChain;
+    if (auto style = valOf(findChild(rPr, "w:rStyle"))) runChain = styles_.chain(*style);
+    Format format;
+    if (std::optional<bool> own = toggleOf(findChild(rPr, "w:i"))) {
+      format.italic = *own;
+    } else if (firstSet(runChain, &Style::italic).value_or(false) ||
+               firstSet(paragraphChain_, &Style::italic).value_or(false)) {
+      format.italic = true;
+    } else {
+      std::optional<std::string> font = fontOf(findChild(rPr, "w:rFonts"));
+      if (!font) font = firstFont(runChain);
+      if (!font) font = firstFont(paragraphChain_);
+      format.italic = font && (containsFolded(*font, "italic") || containsFolded(*font, "oblique"));
+    }
+    if (XmlNode underline = findChild(rPr, "w:u")) {
+      const std::string_view value = valOf(underline).value_or("single");
+      if (value != "none" && value != "0") format.italic = true;
+    }
+    if (std::optional<bool> own = toggleOf(findChild(rPr, "w:b"))) {
+      format.bold = *own;
+    } else {
+      format.bold = firstSet(runChain, &Style::bold).value_or(false);
+    }
+    return format;
+  }
+
+  SceneBreak sceneBreak() const {
+    if (sawText_ || picture_) return SceneBreak::kNone;
+    if (firstBreak_) return *firstBreak_;
+    bool border = static_cast<bool>(findChild(pPr_, "w:pBdr")) ||
+                  std::any_of(paragraphChain_.begin(), paragraphChain_.end(),
+                              [](const Style* style) { return style->border; });
+    if (!border) return SceneBreak::kNone;
+    for (XmlNode child = paragraph_.firstChild(); child; child = child.nextSibling()) {
+      if (child.isElement() && child.name() != "w:pPr" && child.name() != "w:r") {
+        return SceneBreak::kNone;
+      }
+    }
+    return SceneBreak::kBorder;
+  }
+
+  XmlNode paragraph_;
+  const StyleTable& styles_;
+  EndnoteNumbers& endnotes_;
+  XmlNode pPr_;
+  std::vector<const Style*> paragraphChain_;
+  ParagraphRecord record_;
+  std::vector<ImportedRun> runs_;
+  bool sawText_ = false;  // something other than white space was collected
+  bool picture_ = false;
+  std::optional<SceneBreak> firstBreak_;
+};
+
+std::u16string trimmed(std::u16string_view text) {
+  auto blank = [](char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == 0x3000 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0xFEFF;
+  };
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && blank(text[start])) ++start;
+  while (end > start && blank(text[end - 1])) --end;
+  return std::u16string(text.substr(start, end - start));
+}
+
+}  // namespace
+
+long long EndnoteNumbers::numberOf(const std::string& id) {
+  auto [found, added] = numbers_.try_emplace(id, base_ + static_cast<long long>(order_.size()) + 1);
+  if (added) order_.push_back(id);
+  return found->second;
+}
+
+bool isSkippedInWalks(std::string_view name) {
+  return name == "w:del" || name == "w:moveFrom" || name == "mc:Fallback";
+}
+
+std::optional<int> headingLevelOf(XmlNode pPr, const StyleTable& styles) {
+  if (XmlNode outline = findChild(pPr, "w:outlineLvl")) {
+    if (std::optional<int> n = outlineOf(outline)) return levelOfOutline(*n);
+  }
+  std::optional<std::string_view> styleId = findChild(pPr, "w:pStyle").attribute("w:val");
+  if (!styleId) return std::nullopt;
+  const std::vector<const Style*> chain = styles.chain(*styleId);
+  for (const Style* style : chain) {
+    if (style->outline) return levelOfOutline(*style->outline);
+  }
+  std::vector<std::string_view> names{*styleId};
+  for (const Style* style : chain) {
+    names.push_back(style->id);
+    names.push_back(style->name);
+  }
+  for (std::string_view name : names) {
+    if (std::optional<int> digit = headingDigitOf(name)) {
+      if (*digit == 0) return std::nullopt;
+      return std::min(*digit, 6);
+    }
+  }
+  return std::nullopt;
+}
+
+bool isBoldLine(XmlNode paragraph, bool heading) {
+  if (heading) return false;
+  const bool markBold = toggleOn(findChild(findChild(paragraph, "w:pPr"), "w:rPr"), "w:b");
+  bool everyRunBold = true;
+  bool anyRun = false;
+  std::string text;
+  for (XmlNode run : childElements(paragraph, "w:r")) {
+    std::vector<XmlNode> texts = childElements(run, "w:t");
+    if (texts.empty()) continue;
+    anyRun = true;
+    everyRunBold = everyRunBold && toggleOn(findChild(run, "w:rPr"), "w:b");
+    for (XmlNode t : texts) text += textOf(t);
+  }
+  if (!anyRun || !(markBold || everyRunBold)) return false;
+  const std::size_t length = trimmed(model::utf8ToUtf16(text)).size();
+  return length >= 1 && length <= 80;
+}
+
+ParagraphRecord readParagraph(XmlNode paragraph, const StyleTable& styles,
+                              EndnoteNumbers& endnotes) {
+  return ParagraphReader(paragraph, styles, endnotes).read();
+}
+
+}  // namespace velisk::import::docx

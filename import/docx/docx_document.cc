@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "docx_numbering.h"
 #include "docx_outline.h"
 #include "docx_paragraph.h"
 #include "docx_styles.h"
@@ -93,13 +94,20 @@ DocxImportCounts countDocument(XmlNode root, const docx::StyleTable& styles,
 }
 
 std::vector<ParagraphRecord> readParagraphs(XmlNode root, const docx::StyleTable& styles,
-                                            docx::EndnoteNumbers& endnotes) {
+                                            docx::EndnoteNumbers& endnotes,
+                                            docx::Numbering& numbering) {
   std::vector<ParagraphRecord> paragraphs;
   docx::walkElements(root, [&](XmlNode element) {
     const std::string_view name = element.name();
     if (docx::isSkippedInWalks(name) || name == "w:rPr" || name == "w:pPr") return Visit::kSkip;
     if (name != "w:p") return Visit::kEnter;
-    paragraphs.push_back(docx::readParagraph(element, styles, endnotes));
+    ParagraphRecord paragraph = docx::readParagraph(element, styles, endnotes, &numbering);
+    if (!paragraphs.empty() && paragraphs.back().dropCap) {
+      // The drop cap's letters are the first letters of this paragraph's text.
+      paragraph.text = paragraphs.back().text + paragraph.text;
+      paragraphs.pop_back();
+    }
+    paragraphs.push_back(std::move(paragraph));
     return Visit::kSkip;
   });
   return paragraphs;
@@ -239,7 +247,11 @@ Result<DocxDocument> DocxDocument::read(const DocxParts& parts) {
   records.endnotes = readNotes(*endnotes, "w:endnote", styles, unusedMax);
   records.comments = readComments(*comments, styles);
   docx::EndnoteNumbers endnoteNumbers(maxFootnote);
-  records.paragraphs = readParagraphs(document->root(), styles, endnoteNumbers);
+  docx::Numbering numbering;
+  if (Result<std::optional<XmlTree>> tree = parseOptional(parts.numbering); tree.isOk() && *tree) {
+    numbering = docx::Numbering((*tree)->root());
+  }
+  records.paragraphs = readParagraphs(document->root(), styles, endnoteNumbers, numbering);
   records.endnoteOrder = endnoteNumbers.order();
   records.endnoteBase = maxFootnote;
   state->boldHeadings = docx::boldHeadingCount(records.paragraphs);

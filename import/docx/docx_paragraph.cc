@@ -48,8 +48,9 @@ std::optional<std::string> firstFont(const std::vector<const Style*>& chain) {
 // Walks one paragraph depth first with an explicit stack of sibling cursors.
 class ParagraphReader {
  public:
-  ParagraphReader(XmlNode paragraph, const StyleTable& styles, EndnoteNumbers& endnotes)
-      : paragraph_(paragraph), styles_(styles), endnotes_(endnotes) {
+  ParagraphReader(XmlNode paragraph, const StyleTable& styles, EndnoteNumbers& endnotes,
+                  Numbering* numbering)
+      : paragraph_(paragraph), styles_(styles), endnotes_(endnotes), numbering_(numbering) {
     pPr_ = findChild(paragraph, "w:pPr");
     if (auto style = valOf(findChild(pPr_, "w:pStyle"))) paragraphChain_ = styles.chain(*style);
   }
@@ -57,7 +58,11 @@ class ParagraphReader {
   ParagraphRecord read() {
     record_.heading = headingLevelOf(pPr_, styles_);
     record_.pageBreakBefore = toggleOn(pPr_, "w:pageBreakBefore");
+    const std::string_view dropCap =
+        findChild(pPr_, "w:framePr").attribute("w:dropCap").value_or("none");
+    record_.dropCap = dropCap == "drop" || dropCap == "margin";
     walk();
+    addListNumber();
     record_.text = runs_.empty() ? std::u16string() : model::markupFromRuns(runs_);
     record_.sceneBreak = sceneBreak();
     record_.bold = isBoldLine(paragraph_, record_.heading.has_value());
@@ -118,6 +123,25 @@ class ParagraphReader {
       if (name == "w:drawing" || name == "w:pict" || name == "w:object") picture_ = true;
       stack.push_back({element.firstChild(), format, false});
     }
+  }
+
+  // The list number goes before the text, as Word draws it.
+  void addListNumber() {
+    if (numbering_ == nullptr || record_.heading) return;
+    std::optional<std::string> numId;
+    std::optional<int> level;
+    if (XmlNode numPr = findChild(pPr_, "w:numPr")) {
+      if (auto id = valOf(findChild(numPr, "w:numId"))) numId = std::string(*id);
+      if (XmlNode ilvl = findChild(numPr, "w:ilvl")) level = outlineOf(ilvl);
+    }
+    for (const Style* style : paragraphChain_) {
+      if (!numId && style->numId) numId = style->numId;
+      if (!level && style->numLevel) level = style->numLevel;
+    }
+    if (!numId) return;
+    const std::string label = numbering_->next(*numId, level.value_or(0));
+    if (label.empty() || !sawText_) return;
+    runs_.insert(runs_.begin(), ImportedRun{model::utf8ToUtf16(label + " "), false, false});
   }
 
   void lineBreak(XmlNode br) {
@@ -212,6 +236,7 @@ class ParagraphReader {
   XmlNode paragraph_;
   const StyleTable& styles_;
   EndnoteNumbers& endnotes_;
+  Numbering* numbering_;
   XmlNode pPr_;
   std::vector<const Style*> paragraphChain_;
   ParagraphRecord record_;
@@ -287,9 +312,9 @@ bool isBoldLine(XmlNode paragraph, bool heading) {
   return length >= 1 && length <= 80;
 }
 
-ParagraphRecord readParagraph(XmlNode paragraph, const StyleTable& styles,
-                              EndnoteNumbers& endnotes) {
-  return ParagraphReader(paragraph, styles, endnotes).read();
+ParagraphRecord readParagraph(XmlNode paragraph, const StyleTable& styles, EndnoteNumbers& endnotes,
+                              Numbering* numbering) {
+  return ParagraphReader(paragraph, styles, endnotes, numbering).read();
 }
 
 }  // namespace velisk::import::docx

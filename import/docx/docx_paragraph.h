@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "docx_numbering.h"
 #include "docx_styles.h"
 #include "import/xml.h"
 
@@ -20,6 +21,7 @@ struct ParagraphRecord {
   std::u16string text;         // scene text markup
   bool bold = false;           // looks like a bold heading line
   bool pageBreakBefore = false;
+  bool dropCap = false;  // a drop-cap frame: its letters begin the next paragraph
   SceneBreak sceneBreak = SceneBreak::kNone;
   std::vector<std::string> footnoteIds;
   std::vector<std::string> endnoteIds;
@@ -52,8 +54,9 @@ bool isBoldLine(XmlNode paragraph, bool heading);
 // Reads one paragraph. Deleted and moved-away text, and the fallback branch of
 // alternate content, are left out; a nested paragraph (a text box's) comes on a
 // line of its own. Iterative: any depth of nesting is walked without recursion.
-ParagraphRecord readParagraph(XmlNode paragraph, const StyleTable& styles,
-                              EndnoteNumbers& endnotes);
+// With `numbering`, a list paragraph that is no heading begins with its number.
+ParagraphRecord readParagraph(XmlNode paragraph, const StyleTable& styles, EndnoteNumbers& endnotes,
+                              Numbering* numbering = nullptr);
 
 // Elements no walk enters: tracked deletions, moved-away text, and the fallback
 // of an alternate-content block (it repeats the preferred branch).

@@ -29,8 +29,9 @@ Result<DocxParts> docxPartsFromZip(std::string_view bytes) {
   DocxParts parts;
   const std::pair<std::string_view, std::optional<std::string>*> wanted[] = {
       {"word/document.xml", &parts.document},   {"word/styles.xml", &parts.styles},
-      {"word/footnotes.xml", &parts.footnotes}, {"word/endnotes.xml", &parts.endnotes},
-      {"word/comments.xml", &parts.comments},   {"docProps/core.xml", &parts.core}};
+      {"word/numbering.xml", &parts.numbering}, {"word/footnotes.xml", &parts.footnotes},
+      {"word/endnotes.xml", &parts.endnotes},   {"word/comments.xml", &parts.comments},
+      {"docProps/core.xml", &parts.core}};
   for (const auto& [name, part] : wanted) {
     Result<std::optional<std::string>> read = readPart(*archive, name);
     if (!read.isOk()) return read.status();

@@ -101,6 +101,10 @@ StyleTable::StyleTable(XmlNode stylesRoot) {
     XmlNode pPr = findChild(element, "w:pPr");
     if (XmlNode outline = findChild(pPr, "w:outlineLvl")) style.outline = outlineOf(outline);
     style.border = static_cast<bool>(findChild(pPr, "w:pBdr"));
+    if (XmlNode numPr = findChild(pPr, "w:numPr")) {
+      style.numId = valOf(findChild(numPr, "w:numId"));
+      if (XmlNode ilvl = findChild(numPr, "w:ilvl")) style.numLevel = outlineOf(ilvl);
+    }
     XmlNode rPr = findChild(element, "w:rPr");
     style.italic = toggleOf(findChild(rPr, "w:i"));
     style.bold = toggleOf(findChild(rPr, "w:b"));

@@ -37,6 +37,8 @@ struct Style {
   std::optional<bool> bold;
   std::optional<std::string> font;
   bool border = false;
+  std::optional<std::string> numId;  // the list of its "w:numPr"
+  std::optional<int> numLevel;
 };
 
 // The styles of "word/styles.xml", looked up by id or, failing that, by name.

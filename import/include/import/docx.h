@@ -21,8 +21,9 @@ inline constexpr std::string_view kNotADocx = "not a docx (word/document.xml mis
 // The parts the reader uses, as UTF-8 XML texts; a part the archive lacks is
 // nothing.
 struct DocxParts {
-  std::optional<std::string> document;  // "word/document.xml", required
-  std::optional<std::string> styles;    // "word/styles.xml"
+  std::optional<std::string> document;   // "word/document.xml", required
+  std::optional<std::string> styles;     // "word/styles.xml"
+  std::optional<std::string> numbering;  // "word/numbering.xml": list numbers
   std::optional<std::string> footnotes;
   std::optional<std::string> endnotes;
   std::optional<std::string> comments;
@@ -71,7 +72,8 @@ class DocxDocument {
 
   // Fails (kInvalidArgument) with kNotADocx without a document part, and with
   // the XML reader's errors when the document, footnotes, endnotes or comments
-  // part is unreadable; an unreadable styles part only loses the styles.
+  // part is unreadable; an unreadable styles or numbering part only loses the
+  // styles or the list numbers.
   static Result<DocxDocument> read(const DocxParts& parts);
 
   DocxOutline outline(const DocxOptions& options) const;

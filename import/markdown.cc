@@ -1,0 +1,436 @@
+// Import Markdown to a tree, and the text functions around it.
+#include "import/markdown.h"
+
+#include <cctype>
+#include <memory>
+
+namespace velisk::import {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\r'; }
+
+bool isKeyStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+}
+bool isKeyChar(char c) {
+  return isKeyStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '-' ||
+         c == ' ';
+}
+
+// A key line: a letter, key characters, optional blanks, ":", then the end or
+// white space and a value. Sets key and value (trimmed).
+bool keyLine(std::string_view line, std::string* key, std::string* value) {
+  if (line.empty() || !isKeyStart(line[0])) return false;
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    if (!isKeyChar(line[i]) && line[i] != '\t') return false;
+  }
+  std::string_view after = line.substr(colon + 1);
+  if (!after.empty() && !isSpace(after[0])) return false;
+  if (key) *key = std::string(trimView(line.substr(0, colon)));
+  if (value) *value = std::string(trimView(after));
+  return true;
+}
+
+bool frontMatterLineOk(std::string_view line) {
+  if (isBlankLine(line) || isSpace(line[0]) || line[0] == '#') return true;
+  if (line == "-" || (line.size() > 1 && line[0] == '-' && isSpace(line[1]))) return true;
+  return keyLine(line, nullptr, nullptr);
+}
+
+std::string joinLines(const std::vector<std::string_view>& lines, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (i > from) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// ---- The heading tree of a body (steps 1 and 2 of the conversion).
+
+struct MdNode {
+  std::string title;
+  int level = 0;
+  std::vector<std::vector<std::string>> pieces{1};
+  std::vector<std::unique_ptr<MdNode>> children;
+
+  std::string ownText() const {
+    std::string out;
+    for (const auto& piece : pieces) {
+      for (const std::string& para : piece) {
+        if (!out.empty()) out += "\n\n";
+        out += para;
+      }
+    }
+    return out;
+  }
+};
+
+std::string_view bodyOf(std::string_view text, std::string& storage) {
+  FrontMatter fm = splitMarkdownFrontmatter(text);
+  BookTitle bt = splitMarkdownTitle(fm.body);
+  storage = std::move(bt.body);
+  return storage;
+}
+
+std::unique_ptr<MdNode> parse(std::string_view body, std::vector<std::string>* titles) {
+  auto book = std::make_unique<MdNode>();
+  std::vector<MdNode*> stack{book.get()};
+  std::vector<std::string_view> para;
+  auto close = [&] {
+    if (para.empty()) return;
+    std::string joined = joinLines(para, 0);
+    para.clear();
+    std::size_t a = joined.find_first_not_of(" \t\r\n\f\v");
+    if (a == std::string::npos) return;
+    std::size_t b = joined.find_last_not_of(" \t\r\n\f\v");
+    stack.back()->pieces.back().push_back(joined.substr(a, b - a + 1));
+  };
+  for (std::string_view line : splitLines(body)) {
+    int level;
+    std::string title;
+    if (isHeadingLine(line, &level, &title)) {
+      close();
+      while (stack.size() > 1 && stack.back()->level >= level) stack.pop_back();
+      auto node = std::make_unique<MdNode>();
+      node->title = title;
+      node->level = level;
+      if (titles) titles->push_back(title);
+      MdNode* raw = node.get();
+      stack.back()->children.push_back(std::move(node));
+      stack.push_back(raw);
+    } else if (isFormFeedLine(line)) {
+      close();
+      if (!stack.back()->pieces.back().empty()) stack.back()->pieces.emplace_back();
+    } else if (isBlankLine(line)) {
+      close();
+    } else {
+      para.push_back(line);
+    }
+  }
+  close();
+  return book;
+}
+
+ImportNode docNode(std::string title, std::string text) {
+  ImportNode doc;
+  doc.kind = model::NodeKind::kDoc;
+  doc.title = std::move(title);
+  doc.text = std::move(text);
+  return doc;
+}
+
+ImportNode toNode(const MdNode& node) {
+  if (node.children.empty()) return docNode(node.title, node.ownText());
+  ImportNode folder;
+  folder.kind = model::NodeKind::kFolder;
+  folder.title = node.title;
+  std::string own = node.ownText();
+  if (!own.empty()) folder.children.push_back(docNode("", std::move(own)));
+  for (const auto& child : node.children) folder.children.push_back(toNode(*child));
+  return folder;
+}
+
+std::int64_t countDocs(const MdNode& node) {
+  if (node.children.empty()) return 1;
+  std::int64_t n = node.ownText().empty() ? 0 : 1;
+  for (const auto& child : node.children) n += countDocs(*child);
+  return n;
+}
+
+// Block lines of the unwrapping: `forStop` applies the rule that only a list
+// item numbered 1 interrupts a paragraph.
+bool isBlockLine(std::string_view line, bool forStop) {
+  std::size_t indent = 0;
+  while (indent < line.size() && indent < 3 && line[indent] == ' ') ++indent;
+  std::string_view s = line.substr(indent);
+  if (s.empty()) return false;
+  if (isHeadingLine(s)) return true;
+  if (s[0] == '>' || s[0] == '|') return true;
+  if ((s[0] == '-' || s[0] == '*' || s[0] == '+') && s.size() > 1 && isSpace(s[1])) return true;
+  std::size_t digits = 0;
+  while (digits < s.size() && digits < 10 && std::isdigit(static_cast<unsigned char>(s[digits]))) {
+    ++digits;
+  }
+  if (digits >= 1 && digits <= 9 && digits + 1 < s.size() &&
+      (s[digits] == '.' || s[digits] == ')') && isSpace(s[digits + 1])) {
+    return !forStop || s.substr(0, digits) == "1";
+  }
+  // Rules: three or more of one of "-", "*", "_", blanks after each allowed.
+  for (char mark : {'-', '*', '_'}) {
+    int count = 0;
+    bool only = true;
+    for (char c : s) {
+      if (c == mark) {
+        ++count;
+      } else if (!isSpace(c)) {
+        only = false;
+        break;
+      }
+    }
+    if (only && count >= 3 && s[0] == mark) return true;
+  }
+  std::string_view t = s;
+  while (!t.empty() && isSpace(t.back())) t.remove_suffix(1);
+  if (t.size() >= 3 && t.find_first_not_of('=') == std::string_view::npos) return true;
+  if (s.starts_with("[^")) {
+    std::size_t close = s.find(']');
+    if (close != std::string_view::npos && close > 2 && close + 1 < s.size() &&
+        s[close + 1] == ':') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isFenceLine(std::string_view line) {
+  std::size_t indent = 0;
+  while (indent < line.size() && indent < 3 && line[indent] == ' ') ++indent;
+  std::string_view s = line.substr(indent);
+  return s.starts_with("```") || s.starts_with("~~~");
+}
+
+bool endsInHardBreak(std::string_view s) { return s.ends_with("  ") || s.ends_with('\\'); }
+
+void preOrder(std::vector<ImportNode>& nodes, std::vector<ImportNode*>& order) {
+  for (ImportNode& node : nodes) {
+    order.push_back(&node);
+    preOrder(node.children, order);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string_view trimView(std::string_view s) {
+  while (!s.empty() && (isSpace(s.front()) || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (isSpace(s.back()) || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+bool isBlankLine(std::string_view line) { return trimView(line).empty(); }
+
+bool isHeadingLine(std::string_view line, int* level, std::string* title) {
+  std::size_t n = 0;
+  while (n < line.size() && line[n] == '#') ++n;
+  if (n < 1 || n > 6 || n >= line.size() || !(line[n] == ' ' || line[n] == '\t')) return false;
+  if (level) *level = static_cast<int>(n);
+  if (title) *title = std::string(trimView(line.substr(n)));
+  return true;
+}
+
+bool isFormFeedLine(std::string_view line) { return trimView(line) == "\f"; }
+
+bool holdsMarkdownHeading(std::string_view text) {
+  std::string title;
+  for (std::string_view line : splitLines(text)) {
+    if (isHeadingLine(line, nullptr, &title) && !title.empty()) return true;
+  }
+  return false;
+}
+
+FrontMatter splitMarkdownFrontmatter(std::string_view text) {
+  FrontMatter out;
+  std::vector<std::string_view> lines = splitLines(text);
+  if (lines.empty() || trimView(lines[0]) != "---") {
+    out.body = std::string(text);
+    return out;
+  }
+  std::size_t close = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string_view t = trimView(lines[i]);
+    if (t == "---" || t == "...") {
+      close = i;
+      break;
+    }
+  }
+  bool ok = close > 0;
+  bool anyValue = false;
+  for (std::size_t i = 1; ok && i < close; ++i) {
+    std::string key, value;
+    if (!frontMatterLineOk(lines[i])) ok = false;
+    if (keyLine(lines[i], &key, &value) && !value.empty()) anyValue = true;
+  }
+  if (!ok || !anyValue) {
+    out.body = std::string(text);
+    return out;
+  }
+  for (std::size_t i = 1; i < close; ++i) {
+    std::string key, value;
+    if (keyLine(lines[i], &key, &value) && !value.empty()) out.meta[key] = value;
+  }
+  out.body = joinLines(lines, close + 1);
+  return out;
+}
+
+BookTitle splitMarkdownTitle(std::string_view text) {
+  BookTitle out;
+  std::vector<std::string_view> lines = splitLines(text);
+  std::size_t first = 0;
+  while (first < lines.size() && isBlankLine(lines[first])) ++first;
+  std::size_t second = first + 1;
+  while (second < lines.size() && isBlankLine(lines[second])) ++second;
+  int level1 = 0, level2 = 0;
+  std::string title;
+  if (second < lines.size() && isHeadingLine(lines[first], &level1, &title) && level1 == 1 &&
+      isHeadingLine(lines[second], &level2) && level2 == 1 && !title.empty()) {
+    out.title = title;
+    out.body = joinLines(lines, second);
+    return out;
+  }
+  out.body = std::string(text);
+  return out;
+}
+
+std::string unwrapSoftBreaks(std::string_view text) {
+  std::vector<std::string_view> lines = splitLines(text);
+  std::string out;
+  bool inFence = false;
+  auto emit = [&](std::string_view line) {
+    if (!out.empty()) out += '\n';
+    out += line;
+  };
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    std::string_view line = lines[i];
+    if (isFenceLine(line)) {
+      inFence = !inFence;
+      emit(line);
+      ++i;
+      continue;
+    }
+    if (inFence || isBlankLine(line) || isBlockLine(line, false)) {
+      emit(line);
+      ++i;
+      continue;
+    }
+    std::string para(line);
+    ++i;
+    while (i < lines.size() && !endsInHardBreak(para)) {
+      std::string_view next = lines[i];
+      if (isBlankLine(next) || isFenceLine(next) || isBlockLine(next, true)) break;
+      while (!para.empty() && isSpace(para.back())) para.pop_back();
+      std::size_t lead = 0;
+      while (lead < next.size() && isSpace(next[lead])) ++lead;
+      para += ' ';
+      para += next.substr(lead);
+      ++i;
+    }
+    emit(para);
+  }
+  if (text.ends_with('\n') && !out.ends_with('\n')) out += '\n';
+  return out;
+}
+
+ImportTree fromMarkdown(std::string_view text) {
+  std::string storage;
+  auto book = parse(bodyOf(text, storage), nullptr);
+  ImportTree tree;
+  for (const auto& piece : book->pieces) {
+    if (piece.empty()) continue;
+    std::string joined;
+    for (const std::string& para : piece) {
+      if (!joined.empty()) joined += "\n\n";
+      joined += para;
+    }
+    tree.nodes.push_back(docNode("", std::move(joined)));
+  }
+  for (const auto& child : book->children) tree.nodes.push_back(toNode(*child));
+  return tree;
+}
+
+MarkdownOutline markdownOutline(std::string_view text) {
+  std::string storage;
+  MarkdownOutline out;
+  auto book = parse(bodyOf(text, storage), &out.titles);
+  for (const auto& piece : book->pieces) out.docCount += piece.empty() ? 0 : 1;
+  for (const auto& child : book->children) out.docCount += countDocs(*child);
+  return out;
+}
+
+ImportTree fromMarkdownFiles(const std::vector<MarkdownFile>& files) {
+  ImportTree tree;
+  for (const MarkdownFile& file : files) {
+    ImportNode folder;
+    folder.kind = model::NodeKind::kFolder;
+    std::size_t dot = file.name.rfind('.');
+    folder.title = dot == std::string::npos || dot == 0 ? file.name : file.name.substr(0, dot);
+    folder.children = fromMarkdown(file.text).nodes;
+    tree.nodes.push_back(std::move(folder));
+  }
+  return tree;
+}
+
+std::vector<NodeMetaEntry> openingMeta(std::string_view text, std::string_view frontMatterTitle) {
+  std::size_t start = 0;
+  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  std::string_view rest = text.substr(start);
+  std::string_view first = rest.substr(0, rest.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  std::string title;
+  if (!isHeadingLine(first, nullptr, &title) || title != frontMatterTitle) return {};
+  NodeMetaEntry entry;
+  entry.title = std::string(frontMatterTitle);
+  entry.meta.role = "front-matter";
+  return {entry};
+}
+
+void mergeMeta(model::NodeMeta& meta, const model::NodeMeta& patch) {
+#define VELISK_MERGE(field) \
+  if (patch.field) meta.field = patch.field;
+  VELISK_MERGE(synopsis)
+  VELISK_MERGE(synopsisSeal)
+  VELISK_MERGE(synopsisIA)
+  VELISK_MERGE(status)
+  VELISK_MERGE(label)
+  VELISK_MERGE(sectionType)
+  VELISK_MERGE(includeInCompile)
+  VELISK_MERGE(goalKind)
+  VELISK_MERGE(deadline)
+  VELISK_MERGE(sceneNumber)
+  VELISK_MERGE(language)
+  VELISK_MERGE(mode)
+  VELISK_MERGE(author)
+  VELISK_MERGE(role)
+  VELISK_MERGE(capturedAt)
+  VELISK_MERGE(keywords)
+  VELISK_MERGE(bookStyle)
+  VELISK_MERGE(labelNames)
+  VELISK_MERGE(display)
+#undef VELISK_MERGE
+}
+
+void withNodeMeta(ImportTree& tree, const std::vector<NodeMetaEntry>& entries) {
+  std::vector<ImportNode*> order;
+  preOrder(tree.nodes, order);
+  std::size_t cursor = 0;
+  for (const NodeMetaEntry& entry : entries) {
+    for (std::size_t i = cursor; i < order.size(); ++i) {
+      if (order[i]->title != entry.title) continue;
+      if (!entry.meta.empty()) {
+        if (!order[i]->meta) order[i]->meta.emplace();
+        mergeMeta(*order[i]->meta, entry.meta);
+      }
+      cursor = i + 1;
+      break;
+    }
+  }
+}
+
+}  // namespace velisk::import

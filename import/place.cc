@@ -1,0 +1,192 @@
+// Placing an import tree into a box.
+#include "import/place.h"
+
+#include <array>
+#include <cctype>
+
+#include "import/markdown.h"
+#include "import/names.h"
+#include "model/markup.h"
+#include "model/vocabulary.h"
+#include "model/word_count.h"
+
+namespace velisk::import {
+namespace {
+
+// The tree as a Project whose Manuscript holds one folder, the import folder,
+// so that the model copies it whole in one commit.
+model::Project projectOf(const std::string& folderTitle, const std::vector<ImportNode>& nodes,
+                         std::size_t& docs) {
+  model::NodeMapById table;
+  std::size_t next = 0;
+  auto add = [&](model::Node node) {
+    auto ptr = std::make_shared<model::Node>(std::move(node));
+    table[ptr->id] = ptr;
+    return ptr;
+  };
+  std::function<std::string(const ImportNode&, const std::string&)> build =
+      [&](const ImportNode& in, const std::string& parent) {
+        model::Node node;
+        node.id = "m" + std::to_string(next++);
+        node.kind = in.kind;
+        node.title = in.title;
+        node.parent = parent;
+        node.meta = in.meta && !in.meta->empty() ? in.meta : std::nullopt;
+        node.goal = in.goal;
+        if (in.isFolder()) {
+          for (const ImportNode& child : in.children)
+            node.children.push_back(build(child, node.id));
+        } else {
+          node.content = model::utf8ToUtf16(in.text);
+          ++docs;
+        }
+        std::string id = node.id;
+        add(std::move(node));
+        return id;
+      };
+  model::Node folder;
+  folder.id = "import";
+  folder.kind = model::NodeKind::kFolder;
+  folder.title = folderTitle;
+  folder.parent = "root";
+  for (const ImportNode& in : nodes) folder.children.push_back(build(in, folder.id));
+  add(std::move(folder));
+  model::Node root;
+  root.id = "root";
+  root.kind = model::NodeKind::kFolder;
+  root.title = "Manuscript";
+  root.children = {"import"};
+  add(std::move(root));
+  for (const char* id : {"inbox", "trash"}) {
+    model::Node r;
+    r.id = id;
+    r.kind = model::NodeKind::kFolder;
+    add(std::move(r));
+  }
+  model::Project project;
+  project.rootId = "root";
+  project.inboxId = "inbox";
+  project.trashId = "trash";
+  project.nodes = model::NodeTable(std::move(table));
+  return project;
+}
+
+std::int64_t wordsUnder(const model::Project& project, const std::string& id) {
+  const model::Node* node = project.node(id);
+  if (!node) return 0;
+  if (node->isDoc()) {
+    return model::countWords(std::u16string_view(model::stripNotes(node->content)));
+  }
+  std::int64_t n = 0;
+  for (const std::string& child : node->children) n += wordsUnder(project, child);
+  return n;
+}
+
+bool onlyBlankText(const model::Project& project) {
+  bool blank = true;
+  project.nodes.forEach([&](const model::NodePtr& node) {
+    if (!node->isDoc()) return;
+    for (char16_t c : node->content) {
+      if (!(c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')) blank = false;
+    }
+  });
+  return blank;
+}
+
+bool chapterLikeName(std::string_view name) {
+  std::string low = asciiLower(name);
+  static const std::array<std::string_view, 13> kWords = {
+      "chap", "kapitel", "capítulo", "capitulo", "capitolo", "scene",   "scène",
+      "part", "livre",   "book",     "prologue", "épilogue", "epilogue"};
+  for (std::string_view w : kWords) {
+    if (low.find(w) != std::string::npos) return true;
+  }
+  std::size_t digits = 0;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  if (digits == 0 || digits >= name.size()) return false;
+  char c = name[digits];
+  return c == ' ' || c == '\t' || c == '.' || c == '_' || c == '-';
+}
+
+}  // namespace
+
+bool isDuplicateImport(const model::Project& project, std::string_view name) {
+  std::string wanted = nfcName(name);
+  if (wanted.empty()) return false;
+  const model::Node* root = project.node(project.rootId);
+  if (!root) return false;
+  for (const std::string& id : root->children) {
+    const model::Node* child = project.node(id);
+    if (child && child->isFolder() && nfcName(child->title) == wanted) return true;
+  }
+  return false;
+}
+
+std::string importedCategory(bool screenplay, const std::vector<MarkdownFile>* batch) {
+  if (screenplay) return "script";
+  if (batch && !batch->empty()) {
+    std::int64_t words = 0;
+    std::size_t chapterNames = 0;
+    for (const MarkdownFile& file : *batch) {
+      words += model::countWords(std::string_view(file.text));
+      chapterNames += chapterLikeName(file.name);
+    }
+    auto n = static_cast<std::int64_t>(batch->size());
+    if (words < 1500 * n && static_cast<std::int64_t>(chapterNames) * 2 < n) return "daily";
+  }
+  return "novel";
+}
+
+std::int64_t writtenWordCount(const model::Project& before, const model::Project& after,
+                              const std::string& importFolderId) {
+  std::int64_t n = wordsUnder(after, importFolderId);
+  for (const std::string& rootId : {after.inboxId, after.trashId}) {
+    const model::Node* root = after.node(rootId);
+    if (!root) continue;
+    for (const std::string& child : root->children) {
+      if (!before.node(child)) n += wordsUnder(after, child);
+    }
+  }
+  return n;
+}
+
+Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource& source,
+                                 const BuiltTree& built, const ProgressFn& progress, double nowMs) {
+  if (model.isDetached()) return Status::busy("a past version is shown");
+  PlaceOutcome outcome;
+  outcome.screenplay = built.screenplay;
+  model::ProjectPtr before = model.toProject();
+  outcome.checkpointId = model.markCheckpoint(std::string(kBeforeImportLabel), nowMs, true);
+
+  // The seed and the mode first, so that the copy is the last undo step.
+  if (model::isSeedOnly(*before)) {
+    const model::Node* root = before->node(before->rootId);
+    VELISK_RETURN_IF_ERROR(model.trash(root->children.front()));
+    outcome.seedTrashed = true;
+  }
+  const model::Node* root = before->node(before->rootId);
+  bool noMode = !root || !root->meta || !root->meta->mode;
+  if (noMode && onlyBlankText(*before)) {
+    std::string category = importedCategory(
+        built.screenplay, source.kind == SourceKind::kMarkdownBatch ? &source.files : nullptr);
+    model::MetaPatch patch;
+    patch.mode = std::optional<std::string>(category);
+    VELISK_RETURN_IF_ERROR(model.setMeta(model.rootId(), patch));
+    outcome.modeSet = category;
+  }
+
+  std::size_t docs = 0;
+  std::string title = trimView(source.name).empty() ? "Import" : source.name;
+  model::Project tree = projectOf(title, built.tree.nodes, docs);
+  std::map<std::string, std::string> ids;
+  VELISK_RETURN_IF_ERROR(model.importProjectUnder(tree, model.rootId(), std::nullopt, &ids,
+                                                  [&](std::size_t done, std::size_t total) {
+                                                    if (progress) progress(done, total);
+                                                  }));
+  outcome.folderId = ids["import"];
+  outcome.docs = static_cast<std::int64_t>(docs);
+  outcome.wordsWritten = writtenWordCount(*before, *model.toProject(), outcome.folderId);
+  return outcome;
+}
+
+}  // namespace velisk::import

@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "import/plain.h"
 #include "model/markup.h"
-#include "plain_headings.h"
 
 namespace velisk::import::docx {
 namespace {
@@ -73,7 +73,7 @@ class OutlineWriter {
       std::vector<PlainUnit> units;
       units.reserve(paragraphs_.size());
       for (const ParagraphRecord& p : paragraphs_) {
-        units.push_back({model::summaryText(p.text), p.pageBreakBefore});
+        units.push_back({model::utf16ToUtf8(model::summaryText(p.text)), p.pageBreakBefore});
       }
       plain_ = plainHeadings(units);
       result_.plainHeadings = plain_.parts + plain_.chapters;
@@ -90,7 +90,7 @@ class OutlineWriter {
     const ParagraphRecord& p = paragraphs_[i];
     if (p.heading) return p.heading;
     if (boldUsed_ && p.bold) return 1;
-    if (plainUsed_) return plain_.levels[i];
+    if (plainUsed_ && plain_.levels[i] > 0) return plain_.levels[i];
     return std::nullopt;
   }
 

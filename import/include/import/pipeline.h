@@ -91,6 +91,7 @@ struct ReportCounters {
   std::vector<std::string> knownLosses;
   RevisionCounts revisions;
   std::int64_t footnotesCarried = 0;
+  std::int64_t endnotesCarried = 0;
   std::int64_t commentsCarried = 0;
   std::int64_t snapshotsRecovered = 0;
   bool docx = false;

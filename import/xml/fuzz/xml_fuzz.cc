@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   velisk::Result<velisk::import::XmlTree> tree = velisk::import::XmlTree::parse(text);
   if (!tree.isOk()) {
-    const std::string& message = tree.status().message();
+    const std::string message = tree.status().message();
     if (message != velisk::import::kXmlNoRoot &&
         !message.starts_with(velisk::import::kXmlUnclosed)) {
       std::abort();

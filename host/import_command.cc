@@ -147,8 +147,17 @@ int readOne(const std::string& path, const import::ReadContext& context,
     return kExitNothing;
   }
   if ((*read)->kind == SourceKind::kUnsupported) {
-    err << "velisk import: " << path << ": this kind of file (" << (*read)->format
-        << ") cannot be imported here; " << texts.lookup("import_export_title") << "\n";
+    const std::string& format = (*read)->format;
+    bool exportFirst = format == "pages" || format == "doc" || format == "gdoc" || format == "pdf";
+    err << "velisk import: " << texts.lookup("st_import_unsupported_kind") << " " << path << " ("
+        << format << ")";
+    if (exportFirst) {
+      err << "; " << texts.lookup("import_export_title") << ":";
+      for (int step = 1; step <= 3; ++step) {
+        err << " " << texts.lookup("import_export_" + format + "_" + std::to_string(step));
+      }
+    }
+    err << "\n";
     return kExitUnsupported;
   }
   source = std::move(*read);

@@ -48,6 +48,8 @@ std::string joinLines(const std::vector<std::string_view>& lines, std::size_t fr
   return out;
 }
 
+bool isFenceLine(std::string_view line);
+
 // ---- The heading tree of a body (steps 1 and 2 of the conversion).
 
 struct MdNode {
@@ -88,10 +90,13 @@ std::unique_ptr<MdNode> parse(std::string_view body, std::vector<std::string>* t
     std::size_t b = joined.find_last_not_of(" \t\r\n\f\v");
     stack.back()->pieces.back().push_back(joined.substr(a, b - a + 1));
   };
+  bool inFence = false;
   for (std::string_view line : splitLines(body)) {
     int level;
     std::string title;
-    if (isHeadingLine(line, &level, &title)) {
+    // A "#" line inside a fenced code block is code (a shell comment), not a heading.
+    if (isFenceLine(line)) inFence = !inFence;
+    if (!inFence && isHeadingLine(line, &level, &title)) {
       close();
       while (stack.size() > 1 && stack.back()->level >= level) stack.pop_back();
       auto node = std::make_unique<MdNode>();
@@ -231,7 +236,16 @@ bool isHeadingLine(std::string_view line, int* level, std::string* title) {
   while (n < line.size() && line[n] == '#') ++n;
   if (n < 1 || n > 6 || n >= line.size() || !(line[n] == ' ' || line[n] == '\t')) return false;
   if (level) *level = static_cast<int>(n);
-  if (title) *title = std::string(trimView(line.substr(n)));
+  if (title) {
+    // A closing run of "#" after a blank is no part of the title.
+    std::string_view t = trimView(line.substr(n));
+    std::size_t hashes = t.size();
+    while (hashes > 0 && t[hashes - 1] == '#') --hashes;
+    if (hashes < t.size() && (hashes == 0 || t[hashes - 1] == ' ' || t[hashes - 1] == '\t')) {
+      t = trimView(t.substr(0, hashes));
+    }
+    *title = std::string(t);
+  }
   return true;
 }
 

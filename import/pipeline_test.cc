@@ -1,0 +1,198 @@
+// Recognition of files, archives, folders and pastes; the preview and the
+// report; failures on hostile input.
+#include "import/pipeline.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "import/markdown.h"
+#include "test_zip.h"
+
+namespace velisk::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "velisk-import-XXXXXX");
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+ReadContext context;
+
+TEST(Recognize, ByExtensionAndMagicBytes) {
+  struct Case {
+    std::string name, bytes;
+    std::string kind;  // sourceKindName, or "" for nothing readable
+    std::string nameOrFormat;
+  };
+  std::string zipMd = testing::makeZip({{"book/one.md", "# One\n\nText."}});
+  std::vector<Case> cases = {
+      {"my_novel-draft.md", "Some text.", "markdown", "My novel draft"},
+      {"book.pages", "x", "unsupported", "pages"},
+      {"Old.DOC", "x", "unsupported", "doc"},
+      {"link.gdoc", "{}", "unsupported", "gdoc"},
+      {"scan.pdf", "%PDF-1.4", "unsupported", "pdf"},
+      {"noext", "%PDF-1.4 ...", "unsupported", "pdf"},
+      {"noext", "{\\rtf1 hello}", "unsupported", "rtf"},
+      {"noext", zipMd, "markdown-batch", "book"},
+      {"archive.zip", "PK\x03\x04 broken", "", ""},
+      {"archive.zip", testing::makeZip({{"a.bin", "x"}}), "", ""},
+      {"blob",
+       std::string("\x7F"
+                   "ELF\0\0\0",
+                   7),
+       "", ""},
+      {"plain", "Just words.", "markdown", "Plain"},
+      {"fm.txt", "---\ntitle: From Front Matter\n---\nText.", "markdown", "From Front Matter"},
+      {"t.md", "# The Book\n\n# Chapter 1\n\nText.", "markdown", "The Book"},
+  };
+  for (const Case& c : cases) {
+    ReadResult read = recognizeFile(c.name, c.bytes, context);
+    ASSERT_TRUE(read.isOk()) << c.name << ": " << read.status().toString();
+    if (c.kind.empty()) {
+      EXPECT_FALSE(*read) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(*read) << c.name;
+    EXPECT_EQ(sourceKindName((*read)->kind), c.kind) << c.name;
+    EXPECT_EQ((*read)->kind == SourceKind::kUnsupported ? (*read)->format : (*read)->name,
+              c.nameOrFormat)
+        << c.name;
+  }
+}
+
+TEST(Recognize, SniffsArchivesByEntryNames) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sniffArchive(V{"word/document.xml", "x.md"}), "docx");
+  EXPECT_EQ(sniffArchive(V{"META-INF/container.xml"}), "epub");
+  EXPECT_EQ(sniffArchive(V{"content.xml", "mimetype"}), "odt");
+  EXPECT_EQ(sniffArchive(V{"content.xml"}), "");
+  EXPECT_EQ(sniffArchive(V{"P.scriv/P.SCRIVX"}), "scriv");
+  EXPECT_EQ(sniffArchive(V{"b.textbundle/info.json", "b.textbundle/TEXT.md"}), "textpack");
+  EXPECT_EQ(sniffArchive(V{"a/b.Markdown"}), "markdown-files");
+  auto zip = testing::makeZip({{"__MACOSX/._a.md", "x"},
+                               {"a/.DS_Store", "x"},
+                               {"a/b.md", "x"},
+                               {"a/._b.md", "x"},
+                               {"Thumbs.db", "x"}});
+  auto archive = ZipArchive::open(zip);
+  ASSERT_TRUE(archive.isOk());
+  EXPECT_EQ(archiveNames(*archive), V{"a/b.md"});
+}
+
+TEST(Recognize, ReadsADroppedFolder) {
+  TempDir dir;
+  writeFile(dir / "Drafts/a.md", "# A\n\ntext");
+  writeFile(dir / "Drafts/sub/b 0123456789abcdef0123456789abcdef.md", "b text");
+  writeFile(dir / "Drafts/picture.png", "png");
+  ReadResult read = readPath(dir / "Drafts", context);
+  ASSERT_TRUE(read.isOk() && *read);
+  EXPECT_EQ((*read)->kind, SourceKind::kMarkdownBatch);
+  EXPECT_EQ((*read)->name, "Drafts");
+  ASSERT_EQ((*read)->files.size(), 2u);
+  EXPECT_EQ((*read)->files[0].name, "a.md");
+  EXPECT_EQ((*read)->files[1].name, "b.md");
+
+  writeFile(dir / "Note.textbundle/text.markdown", "Bundle text.");
+  writeFile(dir / "Note.textbundle/info.json", "{}");
+  ReadResult bundle = readPath(dir / "Note.textbundle", context);
+  ASSERT_TRUE(bundle.isOk() && *bundle);
+  EXPECT_EQ((*bundle)->kind, SourceKind::kMarkdown);
+  EXPECT_EQ((*bundle)->name, "Note");
+  EXPECT_EQ((*bundle)->source, "textpack");
+
+  fs::create_directories(dir / "Empty/sub");
+  writeFile(dir / "Empty/sub/x.png", "png");
+  ReadResult empty = readPath(dir / "Empty", context);
+  ASSERT_TRUE(empty.isOk());
+  EXPECT_FALSE(*empty);
+}
+
+TEST(Recognize, NamesPastes) {
+  auto pasted = readPaste("", "Some pasted prose.", context);
+  ASSERT_TRUE(pasted.isOk() && *pasted);
+  EXPECT_EQ((*pasted)->name, "Pasted");
+  auto named = readPaste("  ", "---\ntitle: Mine\n---\nProse.", context);
+  EXPECT_EQ((*named)->name, "Mine");
+  auto blank = readPaste(" ", "\n\t", context);
+  ASSERT_TRUE(blank.isOk());
+  EXPECT_FALSE(*blank);
+}
+
+// Hostile input ends with a defined failure or nothing readable, never a crash.
+TEST(Recognize, EndsHostileInputWithAMessage) {
+  TempDir dir;
+  std::string bomb = testing::deflatedZeros(std::uint64_t{300} << 20);
+  writeFile(dir / "bomb.zip", testing::makeZip({{"bomb/text.md", "", true, bomb, 10, 0}}));
+  ReadResult read = readPath(dir / "bomb.zip", context);
+  ASSERT_FALSE(read.isOk());
+  EXPECT_EQ(describeImportFailure("bomb.zip", read.status()).key, "import_failed_too_large");
+
+  std::string deep = dir / "deep";
+  for (int i = 0; i < 40; ++i) deep += "/d";
+  writeFile(deep + "/x.md", "x");
+  ReadResult tooDeep = readPath(dir / "deep", context);
+  ASSERT_FALSE(tooDeep.isOk());
+  EXPECT_EQ(describeImportFailure("deep", tooDeep.status()).key, "import_failed_too_large");
+
+  fs::create_directories(dir / "loop/a");
+  writeFile(dir / "loop/a/x.md", "Loop text.");
+  fs::create_directory_symlink("..", dir / "loop/a/back");
+  ReadResult loop = readPath(dir / "loop", context);
+  ASSERT_TRUE(loop.isOk() && *loop);
+  EXPECT_EQ((*loop)->files.size(), 1u);
+
+  ReadResult invalid = recognizeFile("bad.txt", "caf\xE9 \xFF\xFE\xFD end", context);
+  ASSERT_TRUE(invalid.isOk() && *invalid);
+  EXPECT_EQ((*invalid)->text, "caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end");
+}
+
+TEST(Preview, CountsAndReports) {
+  ImportSource source = textSource(
+      "x", "Title page.\n\nChapter 1\n\nOne two %%note here%% three.\n\nChapter 2\n\nFour.\n", "",
+      context);
+  auto preview = previewImport(source);
+  ASSERT_TRUE(preview.isOk());
+  EXPECT_EQ(preview->titles, (std::vector<std::string>{"Front matter", "Chapter 1", "Chapter 2"}));
+  EXPECT_EQ(preview->docCount, 3);
+  EXPECT_EQ(preview->wordCount, 6);
+  EXPECT_EQ(preview->sourceWordCount, 8);
+  EXPECT_EQ(preview->plainHeadings, 2);
+  ASSERT_EQ(source.nodeMeta.size(), 1u);
+  EXPECT_EQ(source.nodeMeta[0].meta.role, "front-matter");
+
+  auto report = buildImportReport(source, *preview, 6);
+  std::vector<ReportSection> expected = {
+      {"import_report_imported", {{"import_report_words_source", 8}, {"import_report_words", 6}}},
+      {"import_report_headings", {{"import_report_plain_used", 2}}}};
+  EXPECT_EQ(report, expected);
+
+  EXPECT_EQ(lossesInFile("odt", nullptr).size(), 3u);
+  LossCounts counts{{"loss_images", 2}, {"loss_comments", 0}, {"loss_body_formatting", 5}};
+  EXPECT_EQ(lossesInFile("odt", &counts), (std::vector<FileLoss>{{"loss_images", 2}}));
+  EXPECT_EQ(knownLosses("nope").status().message(), "unknown import kind: nope");
+  EXPECT_EQ(describeImportFailure("  ", Status::corruption("not a docx")).key,
+            "import_failed_not_docx");
+  EXPECT_EQ(describeImportFailure("  ", Status::corruption("x")).file, "?");
+}
+
+}  // namespace
+}  // namespace velisk::import

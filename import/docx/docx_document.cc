@@ -1,7 +1,6 @@
 // Reading a Word document once: the parts parsed, the paragraphs, notes and
 // comments read, the counts taken. The outline is written from these records.
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
@@ -9,6 +8,7 @@
 #include "docx_outline.h"
 #include "docx_paragraph.h"
 #include "docx_styles.h"
+#include "docx_text.h"
 #include "docx_walk.h"
 #include "import/docx.h"
 
@@ -31,13 +31,6 @@ Result<std::optional<XmlTree>> parseOptional(const std::optional<std::string>& p
   Result<XmlTree> tree = XmlTree::parse(*part);
   if (!tree.isOk()) return tree.status();
   return std::optional<XmlTree>(std::move(tree).value());
-}
-
-std::optional<long long> numberOf(std::string_view id) {
-  long long number = 0;
-  auto [ptr, error] = std::from_chars(id.data(), id.data() + id.size(), number);
-  if (error != std::errc() || ptr != id.data() + id.size()) return std::nullopt;
-  return number;
 }
 
 // The counts of one walk over the document part; the largest footnote number
@@ -66,7 +59,7 @@ DocxImportCounts countDocument(XmlNode root, const docx::StyleTable& styles,
     }
     if (name == "w:footnoteReference") {
       ++counts.footnotesCarried;
-      if (auto n = numberOf(element.attribute("w:id").value_or(""))) {
+      if (auto n = docx::parseNumber(element.attribute("w:id").value_or(""))) {
         maxFootnote = std::max(maxFootnote, *n);
       }
       return Visit::kSkip;
@@ -142,7 +135,7 @@ std::map<std::string, std::u16string> readNotes(const std::optional<XmlTree>& pa
       std::u16string text = noteText(node, styles);
       text.erase(0, std::min(text.find_first_not_of(u" \t\n\r\u00A0"), text.size()));
       notes.emplace(std::string(*id), std::move(text));
-      if (auto n = numberOf(*id)) maxNumber = std::max(maxNumber, *n);
+      if (auto n = docx::parseNumber(*id)) maxNumber = std::max(maxNumber, *n);
     }
     return Visit::kSkip;
   });

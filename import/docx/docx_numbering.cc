@@ -2,17 +2,16 @@
 #include "docx_numbering.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
+
+#include "docx_text.h"
 
 namespace velisk::import::docx {
 namespace {
 
 int numberOr(std::optional<std::string_view> text, int fallback) {
-  if (!text) return fallback;
-  int value = fallback;
-  std::from_chars(text->data(), text->data() + text->size(), value);
-  return value;
+  const std::optional<long long> number = text ? parseNumber(*text) : std::nullopt;
+  return number && *number >= -100000 && *number <= 100000 ? static_cast<int>(*number) : fallback;
 }
 
 std::string letters(int n, char first) {

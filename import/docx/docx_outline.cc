@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "docx_text.h"
 #include "import/plain.h"
 #include "model/markup.h"
 
@@ -15,18 +16,7 @@ constexpr int kMinBoldHeadings = 3;
 constexpr std::u16string_view kPageBreakLine = u"\f";
 constexpr std::u16string_view kSceneBreakLine = u"* * *";
 
-bool isBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == 0x3000 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0xFEFF || c == u'\f';
-}
-
-std::u16string trim(std::u16string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && isBlank(text[start])) ++start;
-  while (end > start && isBlank(text[end - 1])) --end;
-  return std::u16string(text.substr(start, end - start));
-}
+std::u16string trim(std::u16string_view text) { return std::u16string(trimBlank(text)); }
 
 enum class Written { kNothing, kPageBreak, kSceneBreak, kHeading, kText };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "docx_text.h"
 #include "model/markup.h"
 
 namespace velisk::import::docx {
@@ -246,18 +247,6 @@ class ParagraphReader {
   std::optional<SceneBreak> firstBreak_;
 };
 
-std::u16string trimmed(std::u16string_view text) {
-  auto blank = [](char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 || c == 0x3000 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0xFEFF;
-  };
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && blank(text[start])) ++start;
-  while (end > start && blank(text[end - 1])) --end;
-  return std::u16string(text.substr(start, end - start));
-}
-
 }  // namespace
 
 long long EndnoteNumbers::numberOf(const std::string& id) {
@@ -308,7 +297,7 @@ bool isBoldLine(XmlNode paragraph, bool heading) {
     for (XmlNode t : texts) text += textOf(t);
   }
   if (!anyRun || !(markBold || everyRunBold)) return false;
-  const std::size_t length = trimmed(model::utf8ToUtf16(text)).size();
+  const std::size_t length = trimBlank(model::utf8ToUtf16(text)).size();
   return length >= 1 && length <= 80;
 }
 

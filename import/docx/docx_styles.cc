@@ -4,7 +4,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <charconv>
+
+#include "docx_text.h"
 
 namespace velisk::import::docx {
 namespace {
@@ -32,10 +33,6 @@ const std::vector<std::u16string>& headingWords() {
   return words;
 }
 
-bool isBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0;
-}
-
 }  // namespace
 
 std::optional<bool> toggleOf(XmlNode property) {
@@ -57,12 +54,9 @@ std::optional<std::string> fontOf(XmlNode rFonts) {
 
 std::optional<int> outlineOf(XmlNode outlineLvl) {
   std::optional<std::string_view> value = outlineLvl.attribute("w:val");
-  if (!value || value->empty()) return std::nullopt;
-  int number = 0;
-  const char* end = value->data() + value->size();
-  auto [ptr, error] = std::from_chars(value->data(), end, number);
-  if (error != std::errc() || ptr != end) return std::nullopt;
-  return number;
+  const std::optional<long long> number = value ? parseNumber(*value) : std::nullopt;
+  if (!number || *number < -1000 || *number > 1000) return std::nullopt;
+  return static_cast<int>(*number);
 }
 
 std::optional<int> levelOfOutline(int outline) {
@@ -74,11 +68,7 @@ std::optional<int> headingDigitOf(std::string_view name) {
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
   text.foldCase();
   std::u16string folded(text.getBuffer(), static_cast<std::size_t>(text.length()));
-  std::size_t start = 0;
-  std::size_t end = folded.size();
-  while (start < end && isBlank(folded[start])) ++start;
-  while (end > start && isBlank(folded[end - 1])) --end;
-  const std::u16string_view trimmed(folded.data() + start, end - start);
+  const std::u16string_view trimmed = trimBlank(folded);
   for (const std::u16string& word : headingWords()) {
     if (!trimmed.starts_with(word)) continue;
     std::size_t i = word.size();

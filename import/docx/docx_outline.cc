@@ -18,6 +18,16 @@ constexpr std::u16string_view kSceneBreakLine = u"* * *";
 
 std::u16string trim(std::u16string_view text) { return std::u16string(trimBlank(text)); }
 
+// A heading's text on one line: a title broken over lines (a line break, a
+// text box) is still one title.
+std::u16string headingText(std::u16string_view text) {
+  std::u16string line = trim(text);
+  for (char16_t& c : line) {
+    if (c == u'\n') c = u' ';
+  }
+  return line;
+}
+
 enum class Written { kNothing, kPageBreak, kSceneBreak, kHeading, kText };
 
 // Continuation lines of a definition start with a space, so that a note of
@@ -111,7 +121,7 @@ class OutlineWriter {
         ++pieces_;
       }
       if (const std::optional<int> level = levelOf(i)) {
-        const std::u16string text = trim(p.text);
+        const std::u16string text = headingText(p.text);
         if (!text.empty()) {
           emit(std::u16string(static_cast<std::size_t>(*level), u'#') + u" " +
                    model::summaryText(text),

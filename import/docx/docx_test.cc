@@ -76,6 +76,13 @@ TEST(Docx, LoneTopHeadingIsTheTitleAndTheLevelsCloseUp) {
   EXPECT_EQ(md, "# Front matter\n\nMy Novel\n\n# One\n\n## Scene\n\nText.\n\n# Two\n\nMore.");
 }
 
+TEST(Docx, AHeadingBrokenOverLinesStaysOneTitle) {
+  EXPECT_EQ(markdownOf("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + run("Chapter One") +
+                           "<w:r><w:br/></w:r>" + run("The Return") + "</w:p>" + para("Text."),
+                       kHeadingStyles),
+            "# Chapter One The Return\n\nText.");
+}
+
 TEST(Docx, HeadingLevelsFromOutlineStyleAndLocalisedNames) {
   const std::string table = std::string(kHeadingStyles) +
                             "<w:style w:styleId=\"s1\"><w:name w:val=\"Titre 2\"/></w:style>"

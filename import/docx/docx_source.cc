@@ -46,7 +46,11 @@ DocxOptions optionsFor(const ImportSource& source, const PlaceOptions& options) 
 
 ReadResult readDocxFile(std::string_view bytes, std::string_view fileTitle,
                         const ReadContext* context) {
-  Result<std::optional<std::string>> title = docxTitle(bytes);
+  // Reading the whole document now names the import and readies the preview;
+  // a document that cannot be read still gets its title, and fails later.
+  Result<std::shared_ptr<const DocxDocument>> document = documentOf(bytes);
+  Result<std::optional<std::string>> title =
+      document.isOk() ? (*document)->title() : docxTitle(bytes);
   if (!title.isOk()) return title.status();
   ImportSource source;
   source.kind = SourceKind::kDocx;

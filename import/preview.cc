@@ -58,6 +58,10 @@ std::string previewText(const ImportSource& source) {
   return source.text;
 }
 
+void addMarkdownCounts(ImportPreview& preview, std::string_view markdown) {
+  addCounts(preview, markdown);
+}
+
 Result<ImportPreview> previewImport(const ImportSource& source, const PlaceOptions& options,
                                     const ReaderRegistry& registry) {
   ImportPreview preview;

@@ -64,28 +64,26 @@ Result<ImportPreview> previewDocx(const ImportSource& source, const PlaceOptions
   Result<std::shared_ptr<const DocxDocument>> document = documentOf(source.bytes);
   if (!document.isOk()) return document.status();
   const DocxOutline outline = (*document)->outline(optionsFor(source, options));
-  // Words, titles and docs are those of the Markdown it writes.
-  ImportSource markdown;
-  markdown.kind = SourceKind::kMarkdown;
-  markdown.text = outline.md;
-  Result<ImportPreview> preview = previewImport(markdown);
-  if (!preview.isOk()) return preview.status();
+  // Words, titles and docs are those of the Markdown it writes, read as the
+  // tree will be (never as a screenplay).
+  ImportPreview preview;
+  addMarkdownCounts(preview, outline.md);
   const DocxImportCounts& counts = (*document)->counts();
-  if (auto known = knownLosses("docx")) preview->knownLosses = *known;
+  if (auto known = knownLosses("docx")) preview.knownLosses = *known;
   const LossCounts losses{{std::string(kLossTableLayout), counts.tables},
                           {std::string(kLossImages), counts.images}};
-  preview->fileLosses = lossesInFile("docx", &losses);
-  preview->boldHeadings = (*document)->boldHeadings();
-  preview->boldHeadingsUsed = options.boldAsHeadings ? preview->boldHeadings : 0;
-  preview->plainHeadings = outline.plainHeadings;
-  preview->plainHeadingsUsed = outline.plainHeadingsUsed;
-  preview->pageBreakPieces = outline.pageBreakPieces;
+  preview.fileLosses = lossesInFile("docx", &losses);
+  preview.boldHeadings = (*document)->boldHeadings();
+  preview.boldHeadingsUsed = options.boldAsHeadings ? preview.boldHeadings : 0;
+  preview.plainHeadings = outline.plainHeadings;
+  preview.plainHeadingsUsed = outline.plainHeadingsUsed;
+  preview.pageBreakPieces = outline.pageBreakPieces;
   const RevisionCounts revisions{counts.revisionsInserted, counts.revisionsDeleted,
                                  counts.revisionsMoved};
   if (revisions.inserted + revisions.deleted + revisions.moved > 0) {
-    preview->revisions = revisions;
+    preview.revisions = revisions;
   }
-  preview->docx =
+  preview.docx =
       DocxReportCounts{counts.footnotesCarried, counts.endnotesCarried, counts.commentsCarried,
                        counts.headingsFound, counts.boldLooksLikeHeading};
   return preview;

@@ -7,6 +7,7 @@
 
 #include "../test_zip.h"
 #include "import/docx.h"
+#include "import/pipeline.h"
 #include "import/safe_input.h"
 #include "import/xml.h"
 
@@ -278,6 +279,43 @@ TEST(Docx, Failures) {
   const std::string brokenStyles = makeZip(
       {{"word/document.xml", document(para("x", "Heading1"))}, {"word/styles.xml", "<w:styles>"}});
   EXPECT_EQ(docxToMarkdown(brokenStyles, {}).value(), "# x");  // the style id still names it
+}
+
+TEST(Docx, ThroughThePipeline) {
+  const std::string pageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  const std::string body =
+      "<w:p><w:ins w:id=\"1\">" + run("One ") + "</w:ins><w:ins w:id=\"2\">" + run("two.") +
+      "</w:ins><w:del w:id=\"3\"><w:r><w:delText>x</w:delText></w:r></w:del></w:p>" +
+      "<w:p><w:moveToRangeStart w:id=\"4\" w:name=\"m\"/><w:moveTo w:id=\"5\">" + run("Moved.") +
+      "</w:moveTo></w:p>" + pageBreak + para("Three.") + pageBreak + para("Four.");
+  const std::string zip = makeZip({{"word/document.xml", document(body)}});
+  ReadContext context;
+  context.frontMatterTitle = "Avant-propos";
+  Result<std::optional<ImportSource>> read = recognizeFile("my_novel-draft.docx", zip, context);
+  ASSERT_TRUE(read.isOk() && read->has_value()) << read.status().toString();
+  const ImportSource& source = **read;
+  EXPECT_EQ(source.kind, SourceKind::kDocx);
+  EXPECT_EQ(source.name, "My novel draft");
+  EXPECT_EQ(source.frontMatterTitle, "Avant-propos");
+
+  Result<ImportPreview> preview = previewImport(source);
+  ASSERT_TRUE(preview.isOk()) << preview.status().toString();
+  EXPECT_EQ(preview->revisions, (RevisionCounts{2, 1, 1}));
+  EXPECT_EQ(preview->pageBreakPieces, 3);
+  EXPECT_EQ(preview->docCount, 3);
+  EXPECT_EQ(preview->wordCount, 5);
+  Result<ImportPreview> onePiece = previewImport(source, {.boldAsHeadings = false});
+  ASSERT_TRUE(onePiece.isOk());
+  EXPECT_EQ(onePiece->pageBreakPieces, 1);
+  EXPECT_EQ(onePiece->docCount, 1);
+
+  Result<BuiltTree> tree = buildImportTree(source);
+  ASSERT_TRUE(tree.isOk());
+  ASSERT_EQ(tree->tree.nodes.size(), 3u);
+  EXPECT_EQ(tree->tree.nodes[0].text, "One two.\n\nMoved.");
+  const std::vector<ReportSection> report = buildImportReport(source, *preview, 5);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report[0].titleKey, "import_report_imported");
 }
 
 TEST(Docx, ZipBombEndsWithTheSizeMessage) {

@@ -62,6 +62,9 @@ ReadResult readPaste(std::string_view html, std::string_view text, const ReadCon
 // else the text.
 std::string previewText(const ImportSource& source);
 
+// Adds the titles, docs and words of one import Markdown text to `preview`, as
+// the preview of a Markdown source counts them (no screenplay reading).
+void addMarkdownCounts(ImportPreview& preview, std::string_view markdown);
 Result<ImportPreview> previewImport(const ImportSource& source, const PlaceOptions& options = {},
                                     const ReaderRegistry& registry = builtInReaders());
 

@@ -11,6 +11,7 @@
 #include "docx_text.h"
 #include "docx_walk.h"
 #include "import/docx.h"
+#include "model/markup.h"
 
 namespace velisk::import {
 
@@ -86,6 +87,21 @@ DocxImportCounts countDocument(XmlNode root, const docx::StyleTable& styles,
   return counts;
 }
 
+// `first` (a drop cap, or a paragraph whose mark was deleted) joins `second`,
+// which keeps its own paragraph properties.
+void joinParagraphs(ParagraphRecord& first, ParagraphRecord& second) {
+  auto prepend = [](std::vector<std::string>& to, std::vector<std::string>& from) {
+    to.insert(to.begin(), from.begin(), from.end());
+  };
+  prepend(second.footnoteIds, first.footnoteIds);
+  prepend(second.endnoteIds, first.endnoteIds);
+  prepend(second.commentIds, first.commentIds);
+  second.runs.insert(second.runs.begin(), first.runs.begin(), first.runs.end());
+  second.text = second.runs.empty() ? std::u16string() : model::markupFromRuns(second.runs);
+  second.pageBreakBefore = second.pageBreakBefore || first.pageBreakBefore;
+  if (!docx::trimBlank(second.text).empty()) second.sceneBreak = docx::SceneBreak::kNone;
+}
+
 std::vector<ParagraphRecord> readParagraphs(XmlNode root, const docx::StyleTable& styles,
                                             docx::EndnoteNumbers& endnotes,
                                             docx::Numbering& numbering) {
@@ -95,11 +111,11 @@ std::vector<ParagraphRecord> readParagraphs(XmlNode root, const docx::StyleTable
     if (docx::isSkippedInWalks(name) || name == "w:rPr" || name == "w:pPr") return Visit::kSkip;
     if (name != "w:p") return Visit::kEnter;
     ParagraphRecord paragraph = docx::readParagraph(element, styles, endnotes, &numbering);
-    if (!paragraphs.empty() && paragraphs.back().dropCap) {
-      // The drop cap's letters are the first letters of this paragraph's text.
-      paragraph.text = paragraphs.back().text + paragraph.text;
+    if (!paragraphs.empty() && paragraphs.back().joinsNext) {
+      joinParagraphs(paragraphs.back(), paragraph);
       paragraphs.pop_back();
     }
+    if (!paragraph.joinsNext) std::vector<model::ImportedRun>().swap(paragraph.runs);
     paragraphs.push_back(std::move(paragraph));
     return Visit::kSkip;
   });

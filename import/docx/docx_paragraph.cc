@@ -61,12 +61,15 @@ class ParagraphReader {
     record_.pageBreakBefore = toggleOn(pPr_, "w:pageBreakBefore");
     const std::string_view dropCap =
         findChild(pPr_, "w:framePr").attribute("w:dropCap").value_or("none");
-    record_.dropCap = dropCap == "drop" || dropCap == "margin";
+    const XmlNode markRun = findChild(pPr_, "w:rPr");
+    record_.joinsNext = dropCap == "drop" || dropCap == "margin" || findChild(markRun, "w:del") ||
+                        findChild(markRun, "w:moveFrom");
     walk();
     addListNumber();
     record_.text = runs_.empty() ? std::u16string() : model::markupFromRuns(runs_);
     record_.sceneBreak = sceneBreak();
     record_.bold = isBoldLine(paragraph_, record_.heading.has_value());
+    record_.runs = std::move(runs_);
     return std::move(record_);
   }
 

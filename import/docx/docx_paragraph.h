@@ -11,6 +11,7 @@
 #include "docx_numbering.h"
 #include "docx_styles.h"
 #include "import/xml.h"
+#include "model/markup.h"
 
 namespace velisk::import::docx {
 
@@ -21,7 +22,12 @@ struct ParagraphRecord {
   std::u16string text;         // scene text markup
   bool bold = false;           // looks like a bold heading line
   bool pageBreakBefore = false;
-  bool dropCap = false;  // a drop-cap frame: its letters begin the next paragraph
+  // A drop-cap frame (its letters begin the next paragraph), or a paragraph
+  // whose mark is a tracked deletion (accepted, it joins the next paragraph).
+  bool joinsNext = false;
+  // The styled runs the text was written from, kept only while the paragraph
+  // may still be joined to the next one.
+  std::vector<model::ImportedRun> runs;
   SceneBreak sceneBreak = SceneBreak::kNone;
   std::vector<std::string> footnoteIds;
   std::vector<std::string> endnoteIds;

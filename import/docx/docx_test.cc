@@ -135,6 +135,10 @@ TEST(Docx, TrackedChangesAcceptedAndCounted) {
       run("Moved.") + "</w:moveTo><w:moveToRangeEnd w:id=\"5\"/></w:p>");
   DocxDocument read = readParts(parts);
   EXPECT_EQ(read.outline({}).md, "Added kept also.\n\nMiddle.\n\nMoved.");
+  // A deleted paragraph mark, accepted, joins the paragraph to the next one.
+  parts.document = document("<w:p><w:pPr><w:rPr><w:del w:id=\"7\"/></w:rPr></w:pPr>" +
+                            run("Joined ", "<w:i/>") + "</w:p>" + para("here.") + para("Apart."));
+  EXPECT_EQ(readParts(parts).outline({}).md, "*Joined* here.\n\nApart.");
   const DocxImportCounts& counts = read.counts();
   EXPECT_EQ(counts.revisionsInserted, 2);
   EXPECT_EQ(counts.revisionsDeleted, 1);

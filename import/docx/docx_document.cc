@@ -97,7 +97,7 @@ void joinParagraphs(ParagraphRecord& first, ParagraphRecord& second) {
   prepend(second.endnoteIds, first.endnoteIds);
   prepend(second.commentIds, first.commentIds);
   second.runs.insert(second.runs.begin(), first.runs.begin(), first.runs.end());
-  second.text = second.runs.empty() ? std::u16string() : model::markupFromRuns(second.runs);
+  second.text = docx::markupOf(second.runs);
   second.pageBreakBefore = second.pageBreakBefore || first.pageBreakBefore;
   if (!docx::trimBlank(second.text).empty()) second.sceneBreak = docx::SceneBreak::kNone;
 }

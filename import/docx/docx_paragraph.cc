@@ -66,7 +66,7 @@ class ParagraphReader {
                         findChild(markRun, "w:moveFrom");
     walk();
     addListNumber();
-    record_.text = runs_.empty() ? std::u16string() : model::markupFromRuns(runs_);
+    record_.text = markupOf(runs_);
     record_.sceneBreak = sceneBreak();
     record_.bold = isBoldLine(paragraph_, record_.heading.has_value());
     record_.runs = std::move(runs_);
@@ -251,6 +251,30 @@ class ParagraphReader {
 };
 
 }  // namespace
+
+std::u16string markupOf(const std::vector<ImportedRun>& runs) {
+  constexpr std::size_t kRunsPerPiece = 64;
+  if (runs.size() <= kRunsPerPiece) return runs.empty() ? u"" : model::markupFromRuns(runs);
+  std::u16string markup;
+  std::vector<ImportedRun> piece;
+  for (const ImportedRun& run : runs) {
+    piece.push_back(run);
+    if (piece.size() < kRunsPerPiece || run.italic || run.bold) continue;
+    // A cut after white space reads the same on both sides as in the whole.
+    const std::size_t blank = run.text.find_last_of(u" \t\n");
+    if (blank == std::u16string::npos && piece.size() < 4 * kRunsPerPiece) continue;
+    std::u16string rest;
+    if (blank != std::u16string::npos) {
+      rest = run.text.substr(blank + 1);
+      piece.back().text.resize(blank + 1);
+    }
+    markup += model::markupFromRuns(piece);
+    piece.clear();
+    if (!rest.empty()) piece.push_back(ImportedRun{std::move(rest), false, false});
+  }
+  if (!piece.empty()) markup += model::markupFromRuns(piece);
+  return markup;
+}
 
 long long EndnoteNumbers::numberOf(const std::string& id) {
   auto [found, added] = numbers_.try_emplace(id, base_ + static_cast<long long>(order_.size()) + 1);

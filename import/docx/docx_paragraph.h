@@ -64,6 +64,12 @@ bool isBoldLine(XmlNode paragraph, bool heading);
 ParagraphRecord readParagraph(XmlNode paragraph, const StyleTable& styles, EndnoteNumbers& endnotes,
                               Numbering* numbering = nullptr);
 
+// Scene text markup of styled runs, written a few dozen runs at a time, cut
+// after white space, so that a paragraph of many thousand runs costs linear
+// time (each run the markup cannot express costs one more pass over the text
+// it is written with).
+std::u16string markupOf(const std::vector<model::ImportedRun>& runs);
+
 // Elements no walk enters: tracked deletions, moved-away text, and the fallback
 // of an alternate-content block (it repeats the preferred branch).
 bool isSkippedInWalks(std::string_view name);

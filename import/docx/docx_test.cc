@@ -3,6 +3,7 @@
 // hostile archives and documents a reader must survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "../test_zip.h"
@@ -122,6 +123,23 @@ TEST(Docx, ItalicAndBoldFromRunsStylesAndFonts) {
             "plain *styled* end\n\n"
             "a *slanted* and *underlined* not\n\n"
             "x **strong** y off z styleoff false");
+}
+
+TEST(Docx, ParagraphsOfManyRunsAreWrittenInLinearTime) {
+  std::string runs;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    runs += run("word ") + run("x", "<w:i/>") + run(" ");
+    expected += "word *x* ";
+  }
+  expected.pop_back();
+  EXPECT_EQ(markdownOf("<w:p>" + runs + "</w:p>"), expected);
+  // Italic runs the markup cannot express ("a" then italic ".b") come out
+  // plain, each piece rebuilt on its own instead of the whole paragraph.
+  std::string hostile;
+  for (int i = 0; i < 20000; ++i) hostile += run("a") + run(".b", "<w:i/>");
+  const std::string md = markdownOf("<w:p>" + hostile + "</w:p>");
+  EXPECT_EQ(std::count(md.begin(), md.end(), 'b'), 20000);
 }
 
 TEST(Docx, TrackedChangesAcceptedAndCounted) {

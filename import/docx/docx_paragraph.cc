@@ -196,8 +196,9 @@ class ParagraphReader {
 
   Format runFormat(XmlNode run) const {
     const XmlNode rPr = findChild(run, "w:rPr");
-    std::vector<const Style*> runChain;
-    if (auto style = valOf(findChild(rPr, "w:rStyle"))) runChain = styles_.chain(*style);
+    static const std::vector<const Style*> kNoChain;
+    const auto rStyle = valOf(findChild(rPr, "w:rStyle"));
+    const std::vector<const Style*>& runChain = rStyle ? styles_.chain(*rStyle) : kNoChain;
     Format format;
     if (std::optional<bool> own = toggleOf(findChild(rPr, "w:i"))) {
       format.italic = *own;
@@ -292,22 +293,7 @@ std::optional<int> headingLevelOf(XmlNode pPr, const StyleTable& styles) {
   }
   std::optional<std::string_view> styleId = findChild(pPr, "w:pStyle").attribute("w:val");
   if (!styleId) return std::nullopt;
-  const std::vector<const Style*> chain = styles.chain(*styleId);
-  for (const Style* style : chain) {
-    if (style->outline) return levelOfOutline(*style->outline);
-  }
-  std::vector<std::string_view> names{*styleId};
-  for (const Style* style : chain) {
-    names.push_back(style->id);
-    names.push_back(style->name);
-  }
-  for (std::string_view name : names) {
-    if (std::optional<int> digit = headingDigitOf(name)) {
-      if (*digit == 0) return std::nullopt;
-      return std::min(*digit, 6);
-    }
-  }
-  return std::nullopt;
+  return styles.headingLevel(*styleId);
 }
 
 bool isBoldLine(XmlNode paragraph, bool heading) {

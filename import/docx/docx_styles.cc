@@ -112,8 +112,10 @@ const Style* StyleTable::find(std::string_view idOrName) const {
   return nullptr;
 }
 
-std::vector<const Style*> StyleTable::chain(std::string_view id) const {
-  std::vector<const Style*> chain;
+const std::vector<const Style*>& StyleTable::chain(std::string_view id) const {
+  auto [found, added] = chains_.try_emplace(std::string(id));
+  std::vector<const Style*>& chain = found->second;
+  if (!added) return chain;
   const Style* style = find(id);
   while (style != nullptr && chain.size() < kMaxChain &&
          std::find(chain.begin(), chain.end(), style) == chain.end()) {
@@ -121,6 +123,33 @@ std::vector<const Style*> StyleTable::chain(std::string_view id) const {
     style = style->basedOn ? find(*style->basedOn) : nullptr;
   }
   return chain;
+}
+
+std::optional<int> StyleTable::headingLevel(std::string_view id) const {
+  auto found = headingLevels_.find(std::string(id));
+  if (found != headingLevels_.end()) return found->second;
+  const std::optional<int> level = computeHeadingLevel(id);
+  headingLevels_.emplace(std::string(id), level);
+  return level;
+}
+
+std::optional<int> StyleTable::computeHeadingLevel(std::string_view id) const {
+  const std::vector<const Style*>& styles = chain(id);
+  for (const Style* style : styles) {
+    if (style->outline) return levelOfOutline(*style->outline);
+  }
+  std::vector<std::string_view> names{id};
+  for (const Style* style : styles) {
+    names.push_back(style->id);
+    names.push_back(style->name);
+  }
+  for (std::string_view name : names) {
+    if (std::optional<int> digit = headingDigitOf(name)) {
+      if (*digit == 0) return std::nullopt;
+      return std::min(*digit, 6);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace velisk::import::docx

@@ -42,6 +42,7 @@ struct Style {
 };
 
 // The styles of "word/styles.xml", looked up by id or, failing that, by name.
+// Chains and heading levels are kept once computed: one thread reads a table.
 class StyleTable {
  public:
   StyleTable() = default;
@@ -50,12 +51,20 @@ class StyleTable {
   const Style* find(std::string_view idOrName) const;
   // The style found for `id`, then the one it is based on, and so on; stops at a
   // style that cannot be found or is already in the chain; at most 20 styles.
-  std::vector<const Style*> chain(std::string_view id) const;
+  const std::vector<const Style*>& chain(std::string_view id) const;
+  // The heading level a paragraph style gives: the first outline level of its
+  // chain, else a heading style name (the id itself, then each style's id and
+  // name) with its digit; nothing for body text.
+  std::optional<int> headingLevel(std::string_view id) const;
 
  private:
+  std::optional<int> computeHeadingLevel(std::string_view id) const;
+
   std::vector<Style> styles_;
   std::unordered_map<std::string, std::size_t> byId_;
   std::unordered_map<std::string, std::size_t> byName_;  // first of each name
+  mutable std::unordered_map<std::string, std::vector<const Style*>> chains_;
+  mutable std::unordered_map<std::string, std::optional<int>> headingLevels_;
 };
 
 }  // namespace velisk::import::docx

@@ -9,6 +9,7 @@
 #include "host/core_methods.h"
 #include "host/dialogs.h"
 #include "host/fs_methods.h"
+#include "host/import_methods.h"
 #include "host/meta_methods.h"
 #include "host/passage_methods.h"
 #include "host/project_files.h"
@@ -25,7 +26,7 @@ namespace {
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
     "project.",   "text.",    "topic.",  "save.",  "cmd.",    "edit.", "versions.",
-    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node."};
+    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node.", "import."};
 
 }  // namespace
 
@@ -74,6 +75,8 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
     addMetaMethods(s->dispatcher_, s->box_.get());
     addPassageMethods(s->dispatcher_, s->box_.get());
+    addImportMethods(s->dispatcher_, s->box_.get(), s->fileAccess_.get(), &s->peers_,
+                     s->storage_.get());
     defineStripTopic(&s->topics_, s->box_.get());
   });
   return session;

@@ -28,8 +28,8 @@ void addShellMethods(Dispatcher& dispatcher, OpenBox* open, store::LocalStorage*
   dispatcher.add("shell.return", [open, preferences, nowMs](const Json&) -> Result<Json> {
     double now = nowMs();
     store::ActiveBox& box = open->box();
-    auto banner = shell::returnBanner(storedTime(*preferences), now, box.words(),
-                                      box.lp().dailyWords());
+    auto banner =
+        shell::returnBanner(storedTime(*preferences), now, box.words(), box.lp().dailyWords());
     (void)preferences->set(kLastOpenKey, std::to_string(static_cast<long long>(now)));
     if (!banner) return Json(nullptr);
     return Json{{"words", banner->words}, {"latestDay", banner->latestDay}};

@@ -10,6 +10,7 @@
 #include "import/markdown.h"
 #include "import/names.h"
 #include "import/plain.h"
+#include "import/tree_archive.h"
 #include "model/markup.h"
 #include "model/word_count.h"
 
@@ -76,7 +77,9 @@ bool isBundleName(std::string_view base) {
 
 bool keptInDrop(std::string_view path) {
   std::string low = asciiLower(path);
-  return isMarkdownOrText(path) || low.ends_with(".scrivx") ||
+  std::string_view base = baseName(path);
+  bool treeFile = base == "annotations.json" || base == "book.json" || base == "book-style.json";
+  return isMarkdownOrText(path) || low.ends_with(".scrivx") || treeFile ||
          low.find(".textbundle/text.") != std::string::npos ||
          low.find(".textpack/text.") != std::string::npos;
 }
@@ -155,6 +158,38 @@ ReadResult textpackFromArchive(ZipArchive& archive, const std::vector<std::strin
   return std::optional<ImportSource>(std::move(source));
 }
 
+// The paths below a first segment that every path shares and that is not a
+// positioned name ("My Book/01 Chapter/01 Scene.md" -> "01 Chapter/01 Scene.md").
+std::vector<std::string> belowSharedTop(const std::vector<std::string>& paths, std::string& top) {
+  std::set<std::string> firsts;
+  for (const std::string& path : paths) firsts.insert(firstSegment(path));
+  top = firsts.size() == 1 ? *firsts.begin() : "";
+  bool positionedTop = top.size() > 2 && std::isdigit(static_cast<unsigned char>(top[0])) &&
+                       std::isdigit(static_cast<unsigned char>(top[1]));
+  if (top.empty() || top == "inbox" || positionedTop) {
+    top.clear();
+    return paths;
+  }
+  std::vector<std::string> out;
+  for (const std::string& path : paths) out.push_back(path.substr(top.size() + 1));
+  return out;
+}
+
+// The archive as a tree archive; `isTree` false when it is none.
+ReadResult treeFromArchive(ZipArchive& archive, const std::vector<std::string>& names,
+                           std::string_view title, bool& isTree) {
+  std::string top;
+  std::vector<std::string> paths = belowSharedTop(names, top);
+  isTree = isTreeArchive(paths);
+  if (!isTree) return std::optional<ImportSource>();
+  auto source = treeArchiveSource(
+      paths,
+      [&](const std::string& path) { return archive.read(top.empty() ? path : top + "/" + path); },
+      top.empty() ? title : stripNotionId(nfcName(top)));
+  if (!source) return source.status();
+  return std::optional<ImportSource>(std::move(*source));
+}
+
 ImportSource unsupported(std::string_view name, std::string_view format) {
   ImportSource source;
   source.kind = SourceKind::kUnsupported;
@@ -172,6 +207,9 @@ ReadResult readArchive(std::string_view name, std::string_view title, std::strin
     return std::optional<ImportSource>();
   }
   std::vector<std::string> names = archiveNames(*archive);
+  bool isTree = false;
+  ReadResult tree = treeFromArchive(*archive, names, title, isTree);
+  if (isTree) return tree;
   std::string kind = sniffArchive(names);
   if (kind.empty()) return std::optional<ImportSource>();
   if (kind == "markdown-files") return markdownFilesFromArchive(*archive, names, title);
@@ -350,49 +388,86 @@ ReadResult recognizeFile(std::string_view name, std::string_view bytes, const Re
       textSource(titleFromFileName(name), decodeText(bytes), "", context));
 }
 
-ReadResult readFolder(const std::string& path, const ReadContext& context,
-                      const ReaderRegistry& registry) {
-  (void)registry;
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  std::string folderName = nfcName(baseName(trimmed));
-  auto walked = walkFolder(trimmed, WalkLimits{}, [](std::string_view p) { return keptInDrop(p); });
-  if (!walked) return walked.status();
-  std::vector<const WalkedFile*> kept;
-  bool scrivx = false;
-  for (const WalkedFile& file : *walked) {
-    kept.push_back(&file);
-    scrivx |= endsWithCi(file.path, ".scrivx");
+ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& context,
+                    const ReaderRegistry& registry) {
+  std::vector<const DroppedFile*> kept;
+  std::string folderName;
+  for (const DroppedFile& file : dropped) {
+    std::string path = file.path;
+    while (path.starts_with('/')) path.erase(0, 1);
+    if (path.find('/') == std::string::npos) continue;
+    if (folderName.empty()) folderName = nfcName(firstSegment(path));
+    if (keptInDrop(path)) kept.push_back(&file);
   }
-  if (scrivx || endsWithCi(folderName, ".scriv")) {
-    return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+  if (folderName.empty()) {
+    if (dropped.empty()) return std::optional<ImportSource>();
+    return recognizeFile(nfcName(baseName(dropped.front().path)), dropped.front().bytes, context,
+                         registry);
   }
-  std::vector<const WalkedFile*> bundleTexts;
-  for (const WalkedFile* file : kept) {
-    if (isBundleText(folderName + "/" + file->path)) bundleTexts.push_back(file);
+  std::sort(kept.begin(), kept.end(),
+            [](const DroppedFile* a, const DroppedFile* b) { return a->path < b->path; });
+  for (const DroppedFile* file : kept) {
+    if (endsWithCi(file->path, ".scrivx")) {
+      return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+    }
+  }
+  // An unzipped tree archive: its files below the dropped folder.
+  std::map<std::string, const DroppedFile*> below;
+  std::vector<std::string> paths;
+  for (const DroppedFile* file : kept) {
+    std::string path = file->path;
+    while (path.starts_with('/')) path.erase(0, 1);
+    paths.push_back(path.substr(path.find('/') + 1));
+    below[paths.back()] = file;
+  }
+  if (isTreeArchive(paths)) {
+    auto source = treeArchiveSource(
+        paths, [&](const std::string& path) -> Result<std::string> { return below[path]->bytes; },
+        stripNotionId(folderName));
+    if (!source) return source.status();
+    return std::optional<ImportSource>(std::move(*source));
+  }
+  std::vector<const DroppedFile*> bundleTexts;
+  for (const DroppedFile* file : kept) {
+    if (isBundleText(file->path)) bundleTexts.push_back(file);
   }
   if (bundleTexts.size() == 1) {
-    auto bytes = readFileCapped(bundleTexts[0]->fullPath);
-    if (!bytes) return bytes.status();
-    ImportSource source =
-        textSource(bundleTitle(folderName), decodeText(*bytes), "textpack", context);
-    return std::optional<ImportSource>(std::move(source));
+    return std::optional<ImportSource>(textSource(
+        bundleTitle(folderName), decodeText(bundleTexts[0]->bytes), "textpack", context));
   }
   ImportSource batch;
   batch.kind = SourceKind::kMarkdownBatch;
   std::string name = stripNotionId(folderName);
   batch.name = name.empty() ? "Import" : name;
-  for (const WalkedFile* file : kept) {
+  for (const DroppedFile* file : kept) {
     if (!isMarkdownOrText(file->path)) continue;
-    auto bytes = readFileCapped(file->fullPath);
-    if (!bytes) return bytes.status();
-    batch.files.push_back(
-        {stripNotionId(withoutExtension(baseName(file->path))) + ".md", decodeText(*bytes)});
+    batch.files.push_back({stripNotionId(withoutExtension(nfcName(baseName(file->path)))) + ".md",
+                           decodeText(file->bytes)});
   }
   if (batch.files.empty()) return std::optional<ImportSource>();
   std::stable_sort(batch.files.begin(), batch.files.end(),
                    [](const MarkdownFile& a, const MarkdownFile& b) { return a.name < b.name; });
   return std::optional<ImportSource>(std::move(batch));
+}
+
+ReadResult readFolder(const std::string& path, const ReadContext& context,
+                      const ReaderRegistry& registry) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::string folderName = nfcName(baseName(trimmed));
+  if (endsWithCi(folderName, ".scriv")) {
+    return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+  }
+  auto walked = walkFolder(trimmed, WalkLimits{}, [](std::string_view p) { return keptInDrop(p); });
+  if (!walked) return walked.status();
+  std::vector<DroppedFile> files;
+  for (const WalkedFile& file : *walked) {
+    auto bytes = readFileCapped(file.fullPath);
+    if (!bytes) return bytes.status();
+    files.push_back({folderName + "/" + file.path, std::move(*bytes)});
+  }
+  if (files.empty()) return std::optional<ImportSource>();
+  return readDrop(files, context, registry);
 }
 
 ReadResult readPath(const std::string& path, const ReadContext& context,

@@ -79,6 +79,36 @@ TEST(Recognize, ByExtensionAndMagicBytes) {
   }
 }
 
+// A reader joins with one registration: by extension, and by the kind an
+// archive is sniffed as (falling back to the extension reader of that name).
+TEST(Recognize, DispatchesToRegisteredReaders) {
+  ReaderRegistry registry;
+  int calls = 0;
+  registry.addExtension("rtf", [&](const FileInput& in) -> ReadResult {
+    ++calls;
+    return std::optional<ImportSource>(textSource(in.title, "From rtf.", "rtf", *in.context));
+  });
+  registry.addExtension("epub", [&](const FileInput& in) -> ReadResult {
+    ++calls;
+    if (!looksLikeZip(in.bytes)) return Status::corruption("not an epub");
+    return std::optional<ImportSource>(textSource(in.title, "From epub.", "epub", *in.context));
+  });
+  auto rtf = recognizeFile("notes.rtf", "{\\rtf1 x}", context, registry);
+  ASSERT_TRUE(rtf.isOk() && *rtf);
+  EXPECT_EQ((*rtf)->source, "rtf");
+  EXPECT_EQ((*rtf)->name, "Notes");
+  auto sniffed = recognizeFile("book.zip", testing::makeZip({{"META-INF/container.xml", "<x/>"}}),
+                               context, registry);
+  ASSERT_TRUE(sniffed.isOk() && *sniffed) << sniffed.status().toString();
+  EXPECT_EQ((*sniffed)->source, "epub");
+  EXPECT_EQ(calls, 2);
+  // Without a reader, the kind is answered as not importable, never read as text.
+  auto none = recognizeFile("notes.rtf", "{\\rtf1 x}", context, ReaderRegistry());
+  ASSERT_TRUE(none.isOk() && *none);
+  EXPECT_EQ((*none)->kind, SourceKind::kUnsupported);
+  EXPECT_EQ((*none)->format, "rtf");
+}
+
 TEST(Recognize, SniffsArchivesByEntryNames) {
   using V = std::vector<std::string>;
   EXPECT_EQ(sniffArchive(V{"word/document.xml", "x.md"}), "docx");

@@ -6,6 +6,7 @@
 
 #include "import/markdown.h"
 #include "import/names.h"
+#include "import/plain.h"
 #include "model/markup.h"
 #include "model/vocabulary.h"
 #include "model/word_count.h"
@@ -175,6 +176,25 @@ Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource&
     outcome.modeSet = category;
   }
 
+  // The Inbox's nodes and the book's own fields of a tree read whole; the copy
+  // of the import folder stays the last commit.
+  if (!built.tree.inbox.empty()) {
+    std::size_t inboxDocs = 0;
+    model::Project inbox = projectOf("", built.tree.inbox, inboxDocs);
+    VELISK_RETURN_IF_ERROR(model.importProjectUnder(inbox, model.inboxId(), std::string("import")));
+  }
+  if (built.tree.rootMeta) {
+    model::MetaPatch patch;
+    const model::NodeMeta& theirs = *built.tree.rootMeta;
+    const model::NodeMeta* ours = root && root->meta ? &*root->meta : nullptr;
+    if (theirs.author && !(ours && ours->author)) patch.author = theirs.author;
+    if (theirs.bookStyle && !(ours && ours->bookStyle)) patch.bookStyle = theirs.bookStyle;
+    if (theirs.synopsis && !(ours && ours->synopsis)) patch.synopsis = theirs.synopsis;
+    if (patch.author || patch.bookStyle || patch.synopsis) {
+      VELISK_RETURN_IF_ERROR(model.setMeta(model.rootId(), patch));
+    }
+  }
+
   std::size_t docs = 0;
   std::string title = trimView(source.name).empty() ? "Import" : source.name;
   model::Project tree = projectOf(title, built.tree.nodes, docs);
@@ -187,6 +207,39 @@ Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource&
   outcome.docs = static_cast<std::int64_t>(docs);
   outcome.wordsWritten = writtenWordCount(*before, *model.toProject(), outcome.folderId);
   return outcome;
+}
+
+Result<std::string> restoreAsPlainText(model::ProjectModel& model, const std::string& folderId,
+                                       std::string_view rawText, bool modeWasSet,
+                                       std::string_view frontMatterTitle) {
+  model::ProjectPtr now = model.toProject();
+  const model::Node* folder = now->node(folderId);
+  if (!folder || !folder->isFolder()) return Status::notFound("unknown node: " + folderId);
+  for (const std::string& child : folder->children) VELISK_RETURN_IF_ERROR(model.trash(child));
+  PlainMarkdown plain = plainTextToMarkdown(rawText, frontMatterTitle);
+  std::vector<ImportNode> nodes;
+  if (plain.headings == 0) {
+    ImportNode doc;
+    doc.text = std::string(rawText);
+    nodes.push_back(std::move(doc));
+  } else {
+    nodes = fromMarkdown(unwrapSoftBreaks(plain.md)).nodes;
+  }
+  std::size_t docs = 0;
+  model::Project tree = projectOf("", nodes, docs);
+  VELISK_RETURN_IF_ERROR(model.importProjectUnder(tree, folderId, std::string("import")));
+  if (modeWasSet) {
+    model::MetaPatch patch;
+    patch.mode = std::optional<std::string>("novel");
+    VELISK_RETURN_IF_ERROR(model.setMeta(model.rootId(), patch));
+  }
+  model::ProjectPtr after = model.toProject();
+  std::string id = folderId;
+  for (const model::Node* node = after->node(id);
+       node && node->isFolder() && !node->children.empty(); node = after->node(id)) {
+    id = node->children.front();
+  }
+  return id;
 }
 
 }  // namespace velisk::import

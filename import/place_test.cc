@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/catalogue.h"
+#include "model/markup.h"
 #include "model/vocabulary.h"
 
 namespace velisk::import {
@@ -102,6 +103,23 @@ TEST(Place, KeepsScreenplayScenesWithTheirNumbers) {
   ASSERT_TRUE(first->meta);
   EXPECT_EQ(first->meta->sceneNumber, "4");
   EXPECT_EQ(first->meta->synopsis, "A synopsis.");
+}
+
+TEST(Place, ComesBackAsPlainTextWhenNotAScreenplay) {
+  Placed p;
+  i18n::Catalogue english;
+  ASSERT_TRUE(model::seedNewBox(*p.model, english).isOk());
+  std::string raw = "INT. KITCHEN - DAY\n\nHello.\n\nEXT. YARD - NIGHT\n\nBye.\n";
+  place(p, "Play", raw);
+  ASSERT_EQ(p.outcome->modeSet, "script");
+  auto doc = restoreAsPlainText(*p.model, p.outcome->folderId, raw, true);
+  ASSERT_TRUE(doc.isOk()) << doc.status().toString();
+  model::ProjectPtr after = p.model->toProject();
+  const model::Node* folder = after->node(p.outcome->folderId);
+  ASSERT_EQ(folder->children.size(), 1u);
+  EXPECT_EQ(folder->children[0], *doc);
+  EXPECT_EQ(model::utf16ToUtf8(after->node(*doc)->content), raw);
+  EXPECT_EQ(after->node(after->rootId)->meta->mode, "novel");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "import/markdown.h"
 #include "import/pipeline.h"
 #include "import/plain.h"
+#include "import/tree.h"
 #include "model/markup.h"
 #include "model/word_count.h"
 
@@ -49,6 +50,21 @@ void addCounts(ImportPreview& preview, std::string_view text) {
   preview.sourceWordCount += words.withNotes;
 }
 
+// Titles, docs and words of a tree read whole.
+void addTreeCounts(ImportPreview& preview, const std::vector<ImportNode>& nodes) {
+  for (const ImportNode& node : nodes) {
+    preview.titles.push_back(node.title);
+    if (node.isFolder()) {
+      addTreeCounts(preview, node.children);
+      continue;
+    }
+    ++preview.docCount;
+    std::u16string wide = model::utf8ToUtf16(node.text);
+    preview.wordCount += model::countWords(std::u16string_view(model::stripNotes(wide)));
+    preview.sourceWordCount += model::countWords(std::u16string_view(wide));
+  }
+}
+
 }  // namespace
 
 std::string previewText(const ImportSource& source) {
@@ -88,6 +104,12 @@ Result<ImportPreview> previewImport(const ImportSource& source, const PlaceOptio
       }
       return handler->preview(source, options);
     }
+    case SourceKind::kTree: {
+      if (source.tree) addTreeCounts(preview, source.tree->nodes);
+      if (source.tree) addTreeCounts(preview, source.tree->inbox);
+      addLosses(preview, source);
+      return preview;
+    }
     case SourceKind::kUnsupported:
       break;
   }
@@ -125,6 +147,10 @@ Result<BuiltTree> buildImportTree(const ImportSource& source, const PlaceOptions
       built.tree = std::move(*tree);
       return built;
     }
+    case SourceKind::kTree:
+      if (!source.tree) return Status::invalidArgument("an empty tree");
+      built.tree = *source.tree;
+      return built;
     case SourceKind::kUnsupported:
       break;
   }

@@ -17,6 +17,8 @@ std::string_view sourceKindName(SourceKind kind) {
       return "scriv";
     case SourceKind::kUnsupported:
       return "unsupported";
+    case SourceKind::kTree:
+      return "tree";
   }
   return "markdown";
 }

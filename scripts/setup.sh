@@ -13,7 +13,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   emscripten
   chromium xvfb xauth
-  libzip-dev pandoc time  # the import readers; pandoc and GNU time for their fixture tests and bench
+  libzip-dev
+  pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
 )
 # Node.js is needed only where a folder carries a package.json.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -210,6 +210,32 @@ export class Core {
     return this.client.request(which === "saveAs" ? "file.saveAs" : "file.open");
   }
 
+  // ---- import: the readers run in the core (see state/import.ts)
+  importRead(params: Record<string, unknown>): Promise<unknown> {
+    return this.client.request("import.read", params);
+  }
+
+  importPlace(token: number, onePiece: boolean, fromWelcome: boolean): Promise<unknown> {
+    return this.client.request("import.place", { token, onePiece, fromWelcome });
+  }
+
+  importNotScreenplay(): Promise<unknown> {
+    return this.client.request("import.notScreenplay");
+  }
+
+  async importForget(): Promise<void> {
+    await this.client.request("import.forget");
+  }
+
+  onImportProgress(listener: (p: { done: number; total: number }) => void): void {
+    this.client.on("import.progress", (p) => listener(p as { done: number; total: number }));
+  }
+
+  // The native open dialog (desktop window): the picked path, or null.
+  dialogOpen(directory: boolean, filters: { name: string; extensions: string[] }[]): Promise<string | null> {
+    return this.client.request<string | null>("dialog.open", { directory, filters });
+  }
+
   // One of the box's commands ("cmd.newScene", "edit.undo", ...).
   command(name: string, params: Record<string, unknown> = {}): Promise<CommandResult> {
     return this.client.request<CommandResult>(name, params);

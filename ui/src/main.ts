@@ -5,6 +5,7 @@ import { Core } from "./core";
 import { loadEditorRules } from "./editor/rules";
 import { withoutAddressParams } from "./logic/address";
 import { CoreClient } from "./protocol";
+import { ImportState } from "./state/import";
 import { startShell } from "./state/shell";
 import { mountApp } from "./views/app";
 
@@ -21,6 +22,7 @@ async function start(): Promise<void> {
   if (search !== window.location.search) {
     history.replaceState(history.state, "", `${window.location.pathname}${search}${window.location.hash}`);
   }
+  shell.importer = new ImportState(core, shell);
   mountApp(shell, document.getElementById("app")!);
 }
 

@@ -47,6 +47,19 @@ ReadResult recognizeFile(std::string_view name, std::string_view bytes, const Re
 ReadResult readFolder(const std::string& path, const ReadContext& context,
                       const ReaderRegistry& registry = builtInReaders());
 
+// One file of a drop: its path inside the drop ("Drafts/a.md" for a file
+// of a dropped folder, "a.md" for a dropped file) and its bytes.
+struct DroppedFile {
+  std::string path;
+  std::string bytes;
+};
+
+// A drop: when it holds folders (paths with "/"), their Scrivener project,
+// TextBundle, or Markdown and text files as a batch named after the first
+// folder; otherwise the first file alone.
+ReadResult readDrop(const std::vector<DroppedFile>& files, const ReadContext& context,
+                    const ReaderRegistry& registry = builtInReaders());
+
 // A path: a folder or a file (read under the input cap).
 ReadResult readPath(const std::string& path, const ReadContext& context,
                     const ReaderRegistry& registry = builtInReaders());

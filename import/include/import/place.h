@@ -45,4 +45,12 @@ std::int64_t writtenWordCount(const model::Project& before, const model::Project
 Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource& source,
                                  const BuiltTree& built, const ProgressFn& progress, double nowMs);
 
+// "Not a screenplay": the scenes of the import folder go to the Trash and the
+// raw text comes back as plain text (its chapter lines as chapters, else one
+// untitled doc); a mode this import set to "script" becomes "novel". Returns
+// the doc to select (reached through first children).
+Result<std::string> restoreAsPlainText(model::ProjectModel& model, const std::string& folderId,
+                                       std::string_view rawText, bool modeWasSet,
+                                       std::string_view frontMatterTitle = "Front matter");
+
 }  // namespace velisk::import

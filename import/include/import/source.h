@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 
 namespace velisk::import {
 
+struct ImportTree;
+
 // The kinds of ImportSource.
 enum class SourceKind {
   kMarkdown,       // one import Markdown text
@@ -22,9 +25,10 @@ enum class SourceKind {
   kDocx,           // a Word document kept as bytes until it is placed
   kScriv,          // a Scrivener project kept as its files until it is placed
   kUnsupported,    // a format that must be exported first ("pages", "doc", "gdoc", "pdf")
+  kTree,           // a tree read back whole (the tree archive of Markdown files)
 };
 
-// "markdown", "markdown-batch", "docx", "scriv", "unsupported".
+// "markdown", "markdown-batch", "docx", "scriv", "unsupported", "tree".
 std::string_view sourceKindName(SourceKind kind);
 
 // The loss keys.
@@ -87,6 +91,9 @@ struct ImportSource {
 
   // kUnsupported: "pages", "doc", "gdoc" or "pdf".
   std::string format;
+
+  // kTree: the tree as read (placed as it is).
+  std::shared_ptr<const ImportTree> tree;
 };
 
 // One line of "Won't come through": a loss key and its count (none when the

@@ -27,6 +27,11 @@ struct ImportTree {
   std::vector<ImportNode> nodes;
   // Nodes that go to the box's Trash (a project's trashed items), in order.
   std::vector<ImportNode> trashed;
+  // Nodes that go to the end of the box's Inbox, in order.
+  std::vector<ImportNode> inbox;
+  // Meta for the Manuscript root (author, book style), set only where the box
+  // has no value of its own.
+  std::optional<model::NodeMeta> rootMeta;
 };
 
 // Number of docs at any depth.

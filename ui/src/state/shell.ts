@@ -19,6 +19,7 @@ import type { SpliceAlgebra } from "../text/splices";
 import type { MultiSelection } from "../logic/binder";
 import { BinderState } from "./binder";
 import { ArrivalState } from "./arrival";
+import type { ImportState } from "./import";
 import { BookSettings } from "./book_settings";
 import { InspectorState } from "./inspector";
 import { PanesState } from "./panes";
@@ -112,6 +113,8 @@ export class Shell {
   leavePastVersion: (() => void) | null = null;
   // The current status message (a catalogue key and its values), or null.
   readonly message = signal<StatusMessage | null>(null);
+  // The import, once the page has made it (main.ts).
+  importer: ImportState | null = null;
   // Whether the story-map service is configured (not yet).
   readonly mapOffered = false;
   readonly languages = languages;

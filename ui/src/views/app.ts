@@ -12,6 +12,7 @@ import { shortcutOf, type ShortcutCommand } from "../logic/shortcuts";
 import { h } from "./dom";
 import { showReturnBanner } from "./return_banner";
 import { helpPanel } from "./help";
+import { importLayers } from "./import_dialogs";
 import { inspectorView } from "./inspector";
 import { mainView } from "./main_view";
 import { quickCaptureCard } from "./quick_capture";
@@ -90,7 +91,27 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   }, shell.t("btn_leave_focus"));
   root.className = "shell";
   root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell), helpPanel(shell),
-    quickCaptureCard(shell), arrivalCard(shell));
+    quickCaptureCard(shell), arrivalCard(shell), ...(shell.importer ? importLayers(shell, shell.importer) : []));
+  // Files dragged anywhere over the window: the window shows its drop state,
+  // and a drop goes to the import (nothing happens while read-only).
+  if (shell.importer) {
+    const importer = shell.importer;
+    const carriesFiles = (e: DragEvent) => e.dataTransfer?.types.includes("Files") === true;
+    window.addEventListener("dragover", (e) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      root.classList.toggle("dropping", !shell.readOnly.peek());
+    });
+    window.addEventListener("dragleave", (e) => {
+      if (e.relatedTarget === null) root.classList.remove("dropping");
+    });
+    window.addEventListener("drop", (e) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      root.classList.remove("dropping");
+      if (e.dataTransfer) void importer.drop(e.dataTransfer);
+    });
+  }
   effect(() => {
     root.dataset.view = shell.view.value;
   });

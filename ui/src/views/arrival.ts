@@ -6,6 +6,7 @@ import type { NodeId } from "../ids";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { dropTarget, pickerButtons } from "./import_dialogs";
 
 const isTouch = () => window.matchMedia?.("(pointer: coarse)").matches === true;
 
@@ -27,15 +28,16 @@ function caretAtEnd(doc: NodeId, tries = 20): void {
   });
 }
 
-// Importing a manuscript is not in this version: the zone says so, and a
-// file dropped on the card is kept from replacing the page.
+// The drop zone of a manuscript: a drop, "choose a file…", or a paste of the
+// text anywhere outside a field while the card shows.
 function dropZone(shell: Shell): HTMLElement {
+  const importer = shell.importer;
   const zone = h("div", { class: "drop-zone" },
     h("p", { class: "drop-lead" }, shell.t(isTouch() ? "arrival_drop_touch" : "arrival_drop")),
-    h("button", { type: "button", class: "quiet", disabled: true }, shell.t("import_browse")),
-    h("p", { class: "drop-paste" }, shell.t("arrival_paste")),
-    h("p", { class: "drop-later" }, shell.t("arrival_import_later")));
-  for (const name of ["dragover", "drop"]) zone.addEventListener(name, (e) => e.preventDefault());
+    ...(importer ? pickerButtons(shell, importer, false) : []),
+    importer ? h("p", { class: "drop-paste" }, shell.t("arrival_paste")) : null);
+  if (importer) dropTarget(zone, importer);
+  else for (const name of ["dragover", "drop"]) zone.addEventListener(name, (e) => e.preventDefault());
   return zone;
 }
 
@@ -54,8 +56,17 @@ export function arrivalCard(shell: Shell): HTMLElement {
   backdrop.addEventListener("click", (e) => {
     if (e.target === backdrop) start();
   });
-  // A file dropped beside the card must not replace the page either.
-  for (const name of ["dragover", "drop"]) backdrop.addEventListener(name, (e) => e.preventDefault());
+  // A file dropped beside the card goes to the import too (never replaces the page).
+  if (shell.importer) dropTarget(backdrop, shell.importer);
+  else for (const name of ["dragover", "drop"]) backdrop.addEventListener(name, (e) => e.preventDefault());
+  // A paste outside any field while the card shows is a manuscript to import.
+  document.addEventListener("paste", (e) => {
+    if (backdrop.hidden || !shell.importer || !e.clipboardData) return;
+    const target = e.target instanceof HTMLElement ? e.target : null;
+    if (target?.closest("input, textarea, [contenteditable]")) return;
+    e.preventDefault();
+    void shell.importer.paste(e.clipboardData);
+  });
   effect(() => {
     backdrop.hidden = shell.welcomed.value;
   });

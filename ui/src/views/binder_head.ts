@@ -82,8 +82,20 @@ function fileMenu(shell: Shell): HTMLElement {
   effect(() => {
     if (files[0]) files[0].hidden = shell.readOnly.value;
   });
+  // The import dialog and, once an import was made, its last report.
+  const importer = shell.importer;
+  const imports = importer
+    ? [item("import", "btn_import", () => (importer.dialogOpen.value = true)),
+      item("import-report", "btn_import_report", () => (importer.report.value = importer.lastReport.peek()))]
+    : [];
+  effect(() => {
+    if (!importer) return;
+    imports[0].hidden = shell.readOnly.value;
+    imports[1].hidden = importer.lastReport.value === null;
+  });
   menu.append(
     ...files,
+    ...imports,
     numberScenes,
     item("settings", "menu_settings", () => (shell.settingsOpen.value = true)),
     item("help", "menu_help", () => (shell.helpOpen.value = true)),

@@ -55,8 +55,18 @@ constexpr std::string_view kHeadingStyles =
     "<w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/>"
     "<w:basedOn w:val=\"Heading1\"/><w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr></w:style>";
 
+// The parts packed into a small .docx, read back from its bytes.
 DocxDocument readParts(const DocxParts& parts) {
-  Result<DocxDocument> read = DocxDocument::read(parts);
+  std::vector<testing::TestEntry> entries;
+  const std::pair<const char*, const std::optional<std::string>*> named[] = {
+      {"word/document.xml", &parts.document},   {"word/styles.xml", &parts.styles},
+      {"word/numbering.xml", &parts.numbering}, {"word/footnotes.xml", &parts.footnotes},
+      {"word/endnotes.xml", &parts.endnotes},   {"word/comments.xml", &parts.comments},
+      {"docProps/core.xml", &parts.core}};
+  for (const auto& [name, part] : named) {
+    if (*part) entries.push_back({name, **part});
+  }
+  Result<DocxDocument> read = readDocx(makeZip(entries));
   EXPECT_TRUE(read.isOk()) << read.status().toString();
   return std::move(read).value();
 }

@@ -4,12 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
 #include "i18n/catalogue.h"
 #include "import/pipeline.h"
 #include "import/place.h"
+#include "import/tree.h"
 #include "store/active_box.h"
 #include "store/data_folder.h"
 
@@ -164,6 +166,19 @@ int readOne(const std::string& path, const import::ReadContext& context,
   return 0;
 }
 
+// A tree read whole, as Markdown: a heading per node, a doc's text under it.
+void printTree(const std::vector<import::ImportNode>& nodes, int level, std::ostream& out) {
+  for (const import::ImportNode& node : nodes) {
+    out << std::string(static_cast<std::size_t>(std::min(level, 6)), '#') << " " << node.title
+        << "\n\n";
+    if (node.isFolder()) {
+      printTree(node.children, level + 1, out);
+    } else if (!node.text.empty()) {
+      out << node.text << "\n\n";
+    }
+  }
+}
+
 struct Box {
   std::unique_ptr<store::FileSystem> fs = store::newPosixFileSystem();
   store::TimerQueue timers;
@@ -216,8 +231,10 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (options->markdown) {
     for (const ImportSource& source : sources) {
       if (source.kind == SourceKind::kMarkdown) out << import::previewText(source);
-      for (const auto& file : source.files)
+      for (const auto& file : source.files) {
         out << "<!-- " << file.name << " -->\n" << file.text << "\n";
+      }
+      if (source.tree) printTree(source.tree->nodes, 1, out);
     }
     return 0;
   }
@@ -295,10 +312,10 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                          {"seedTrashed", placed->seedTrashed},
                          {"report", sections}});
     } else {
-      out << texts.lookup("st_imported") << " " << source.name << " ("
-          << texts.namedForm("import_preview_summary",
-                             {{"docs", placed->docs}, {"words", placed->wordsWritten}})
-          << ")\n";
+      std::string summary = texts.namedForm(
+          "import_preview_summary", {{"docs", placed->docs}, {"words", placed->wordsWritten}});
+      if (summary.ends_with('.')) summary.pop_back();
+      out << texts.lookup("st_imported") << " " << source.name << " (" << summary << ")\n";
       if (!placed->modeSet.empty()) out << "mode: " << placed->modeSet << "\n";
       printReport(texts, report, out);
     }

@@ -300,6 +300,6 @@ export class ImportState {
     } catch {
       return;
     }
-    if (path) await this.read({ path });
+    if (path) await this.read(directory ? { path, folder: true } : { path });
   }
 }

@@ -91,6 +91,11 @@ TEST(ImportDocxCommand, PreviewsAsJsonAndImportsWithItsReport) {
   EXPECT_EQ(preview["titles"], nlohmann::json::array({"One", "Two", "Commentaires"}));
   EXPECT_EQ(preview["docCount"], 3);
 
+  // --markdown: the import Markdown the reader wrote.
+  EXPECT_EQ(run({"import", file, "--markdown"}),
+            "# One\n\nIt was a *dark* night.[^1]\n\n# Two\n\nThen dawn.[^2][^c0]\n\n"
+            "[^1]: A note.\n\n[^2]: An end note.\n\n# Commentaires\n[^c0]: [Ed] Cut?\n");
+
   const std::string data = folder.path + "/data";
   const nlohmann::json imported =
       nlohmann::json::parse(run({"import", file, "--data-dir", data, "--json"}));

@@ -96,3 +96,13 @@ test("everything is inert while the box is read-only", async () => {
   assert.deepEqual(log, []);
   assert.equal(importer.preview.peek(), null);
 });
+
+test("a DOCX preview read again in one piece keeps its token and replaces the preview", async () => {
+  const { importer, log } = setUp({ ...readable, kind: "docx", preview: { ...preview, pageBreakPieces: 3 } });
+  await importer.read({ text: "x" });
+  const first = importer.preview.peek();
+  await importer.repreview(true);
+  assert.ok(log.includes("preview 7 true"));
+  assert.equal(importer.preview.peek()?.token, 7);
+  assert.notEqual(importer.preview.peek(), first);
+});

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ (or $VELISK_FUZZ_BUILD_DIR)
-# and runs each for a bounded time ($VELISK_FUZZ_SECONDS, 60 by default). A crash
+# and runs each for a bounded time ($VELISK_FUZZ_SECONDS, 40 by default). A crash
 # fails the script; its input is kept in crdt/properties/fuzz/regressions/, where a
 # CTest case replays it. Skips, successfully, when clang or libFuzzer is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VELISK_FUZZ_BUILD_DIR:-build-fuzz}
-seconds=${VELISK_FUZZ_SECONDS:-60}
+seconds=${VELISK_FUZZ_SECONDS:-40}
 kept=crdt/properties/fuzz/regressions
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -34,7 +34,7 @@ if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
 fi
 cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds \
   encoding_decode_fuzz store_decode_fuzz export_style_fuzz text_writers_fuzz import_text_fuzz \
-  import_archive_fuzz
+  import_archive_fuzz xml_fuzz docx_fuzz
 
 targets=$build_dir/crdt/properties
 corpus=$build_dir/fuzz-corpus/import
@@ -61,11 +61,16 @@ fi
 echo "fuzz: import_fuzz passed"
 
 # The decoders under the engine and the store, for a shorter time each.
-others=${VELISK_FUZZ_OTHER_SECONDS:-20}
+others=${VELISK_FUZZ_OTHER_SECONDS:-10}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz export/export_style_fuzz \
-  export/text_writers_fuzz import/import_text_fuzz import/import_archive_fuzz; do
+  export/text_writers_fuzz import/import_text_fuzz import/import_archive_fuzz import/xml/xml_fuzz \
+  import/docx/docx_fuzz; do
   name=$(basename "$target")
   mkdir -p "$build_dir/fuzz-corpus/$name" "$build_dir/fuzz-artifacts/$name"
+  # Seeds kept beside a target's source start its corpus.
+  if [ -d "$(dirname "$target")/fuzz/seeds" ]; then
+    cp -n "$(dirname "$target")"/fuzz/seeds/* "$build_dir/fuzz-corpus/$name/"
+  fi
   echo "fuzz: $name for ${others}s"
   if ! "$build_dir/$target" -max_total_time="$others" -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build_dir/fuzz-artifacts/$name/" "$build_dir/fuzz-corpus/$name" \

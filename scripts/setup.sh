@@ -16,6 +16,7 @@ packages=(
   libzip-dev unzip python3-cryptography
   woff2
   libreoffice-writer-nogui python3-docx libxml2-utils
+  pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
 )
 # Node.js is needed only where a folder carries a package.json.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -13,6 +13,7 @@
 #include "host/passage_methods.h"
 #include "host/project_files.h"
 #include "host/reading_methods.h"
+#include "host/search_methods.h"
 #include "host/shell_methods.h"
 #include "host/strip_topic.h"
 #include "host/version_methods.h"
@@ -25,7 +26,7 @@ namespace {
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
     "project.",   "text.",    "topic.",  "save.",  "cmd.",    "edit.", "versions.",
-    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node."};
+    "snapshots.", "reading.", "recurs.", "shell.", "binder.", "node.", "search."};
 
 }  // namespace
 
@@ -74,6 +75,7 @@ Result<std::unique_ptr<CoreSession>> CoreSession::open(const std::optional<std::
     addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
     addMetaMethods(s->dispatcher_, s->box_.get());
     addPassageMethods(s->dispatcher_, s->box_.get());
+    addSearchMethods(s->dispatcher_, s->box_.get(), &s->peers_, s->core_.get(), s->storage_.get());
     defineStripTopic(&s->topics_, s->box_.get());
   });
   return session;

@@ -14,35 +14,33 @@ struct NormaliseCase {
   const char16_t* normalised;
 };
 
-class Normalisation : public testing::TestWithParam<NormaliseCase> {};
-
-TEST_P(Normalisation, TextAndEveryPositionMapsBack) {
-  const NormaliseCase& c = GetParam();
-  std::u16string source = c.source;
-  Normalised out = normalise(source);
-  EXPECT_EQ(out.text, c.normalised);
-  ASSERT_EQ(out.source.size(), out.text.size());
-  for (std::size_t i = 0; i < out.source.size(); ++i) {
-    ASSERT_LT(out.source[i], source.size());
-    if (i > 0) {
-      EXPECT_LE(out.source[i - 1], out.source[i]);
+TEST(Normalisation, TextAndEveryPositionMapsBack) {
+  const NormaliseCase cases[] = {{u"Été", u"ete"},                    // accents and case
+                                 {u"E\u0301te\u0301", u"ete"},        // already decomposed
+                                 {u"cœur Œuvre", u"coeur oeuvre"},    // œ, Œ
+                                 {u"Æther tænia", u"aether taenia"},  // æ, Æ
+                                 {u"l’ami l‘ami lʼami", u"l'ami l'ami l'ami"},  // apostrophes
+                                 {u"oui\u202F!", u"oui!"},  // thin space before !
+                                 {u"quoi\u00A0?", u"quoi?"},
+                                 {u"ceci :", u"ceci:"},
+                                 {u"«\u00A0Bonjour\u00A0»", u"«bonjour»"},  // inside guillemets
+                                 {u"a\u00A0b", u"a b"},   // a no-break space is a blank
+                                 {u"a \t\nb", u"a   b"},  // each character one blank
+                                 {u"ÇA", u"ca"},
+                                 {u"", u""}};
+  for (const NormaliseCase& c : cases) {
+    std::u16string source = c.source;
+    Normalised out = normalise(source);
+    EXPECT_EQ(out.text, c.normalised) << std::string(source.begin(), source.end());
+    ASSERT_EQ(out.source.size(), out.text.size());
+    for (std::size_t i = 0; i < out.source.size(); ++i) {
+      ASSERT_LT(out.source[i], source.size());
+      if (i > 0) {
+        EXPECT_LE(out.source[i - 1], out.source[i]);
+      }
     }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Normalisation,
-    testing::Values(NormaliseCase{u"Été", u"ete"},                    // accents and case
-                    NormaliseCase{u"E\u0301te\u0301", u"ete"},        // already decomposed
-                    NormaliseCase{u"cœur Œuvre", u"coeur oeuvre"},    // œ, Œ
-                    NormaliseCase{u"Æther tænia", u"aether taenia"},  // æ, Æ
-                    NormaliseCase{u"l’ami l‘ami lʼami", u"l'ami l'ami l'ami"},  // apostrophes
-                    NormaliseCase{u"oui\u202F!", u"oui!"},  // thin space before !
-                    NormaliseCase{u"quoi\u00A0?", u"quoi?"}, NormaliseCase{u"ceci :", u"ceci:"},
-                    NormaliseCase{u"«\u00A0Bonjour\u00A0»", u"«bonjour»"},  // inside guillemets
-                    NormaliseCase{u"a\u00A0b", u"a b"},   // a no-break space is a blank
-                    NormaliseCase{u"a \t\nb", u"a   b"},  // each character one blank
-                    NormaliseCase{u"ÇA", u"ca"}, NormaliseCase{u"", u""}));
 
 TEST(SourceRange, AMatchSpanningANoBreakSpaceSelectsTheSource) {
   std::u16string source = u"Il dit\u00A0: « Œil\u202F» et s’en va.";

@@ -15,6 +15,7 @@ import { helpPanel } from "./help";
 import { inspectorView } from "./inspector";
 import { mainView } from "./main_view";
 import { quickCaptureCard } from "./quick_capture";
+import { quickOpenDialog } from "./quick_open";
 import { settingsPanel } from "./settings";
 import { statusLine } from "./status_line";
 import { viewsBar } from "./views_bar";
@@ -90,7 +91,7 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   }, shell.t("btn_leave_focus"));
   root.className = "shell";
   root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell), helpPanel(shell),
-    quickCaptureCard(shell), arrivalCard(shell));
+    quickCaptureCard(shell), arrivalCard(shell), quickOpenDialog(shell));
   effect(() => {
     root.dataset.view = shell.view.value;
   });

@@ -110,27 +110,27 @@ std::vector<QuickOpenEntry> quickOpen(const model::Project& project, std::u16str
   }
   struct Scored {
     int score;
-    std::size_t order;
-    QuickOpenEntry entry;
+    const model::NodePtr* doc;
+    std::u16string title;
   };
   std::vector<Scored> scored;
   const auto recentCount = static_cast<int>(recent.size());
-  for (std::size_t i = 0; i < docs.size(); ++i) {
-    const model::NodePtr& doc = docs[i];
-    bool titled = !blank(model::utf8ToUtf16(doc->title));
-    std::u16string title = titled ? model::utf8ToUtf16(doc->title) : firstLine(doc->content);
+  for (const model::NodePtr& doc : docs) {
+    std::u16string title = model::utf8ToUtf16(doc->title);
+    bool titled = !blank(title);
+    if (!titled) title = firstLine(doc->content);
     std::optional<int> score = fuzzyScore(query, title);
     if (!score) continue;
     int total = *score + (titled ? 100 : 0);
     auto at = std::find(recent.begin(), recent.end(), doc->id);
     if (at != recent.end()) total += recentCount - static_cast<int>(at - recent.begin());
-    scored.push_back({total, i, entry(doc, std::move(title))});
+    scored.push_back({total, &doc, std::move(title)});
   }
   std::stable_sort(scored.begin(), scored.end(),
                    [](const Scored& a, const Scored& b) { return a.score > b.score; });
   for (Scored& s : scored) {
     if (out.size() >= limit) break;
-    out.push_back(std::move(s.entry));
+    out.push_back(entry(*s.doc, std::move(s.title)));
   }
   return out;
 }

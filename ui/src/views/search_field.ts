@@ -58,16 +58,32 @@ function replaceBar(shell: Shell): HTMLElement {
   return bar;
 }
 
+// The first rows are drawn at once, the rest in the frames after, so that a
+// query matching most of the book shows its first results without waiting.
+const kFirstRows = 40;
+const kRowsPerFrame = 200;
+
+function drawHits(shell: Shell, list: HTMLElement, hits: readonly SearchHit[]): void {
+  list.replaceChildren(...hits.slice(0, kFirstRows).map((hit) => hitRow(shell, hit)));
+  let drawn = kFirstRows;
+  const more = (): void => {
+    if (drawn >= hits.length || shell.search.hits.peek() !== hits) return;
+    list.append(...hits.slice(drawn, drawn + kRowsPerFrame).map((hit) => hitRow(shell, hit)));
+    drawn += kRowsPerFrame;
+    requestAnimationFrame(more);
+  };
+  requestAnimationFrame(more);
+}
+
 function resultsPanel(shell: Shell): HTMLElement {
   const list = h("ul", { class: "search-hits" });
   const nothing = h("p", { class: "nothing-found" }, shell.t("nothing_found"));
   const panel = h("section", { class: "search-results", "aria-label": shell.t("aria_search_results") },
     scopeSwitch(shell), nothing, list, replaceBar(shell), reviewList(shell));
   effect(() => {
-    const hits = shell.search.hits.value;
-    void shell.project.value; // display titles follow renames
+    const hits = shell.search.hits.value; // asked again when the box changes, titles with them
     nothing.hidden = hits === null || hits.length > 0;
-    list.replaceChildren(...(hits ?? []).map((hit) => hitRow(shell, hit)));
+    drawHits(shell, list, hits ?? []);
   });
   return panel;
 }

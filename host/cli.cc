@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/desktop_window.h"
+#include "host/search_command.h"
 #include "host/serve_command.h"
 #include "host/version.h"
 #include "store/active_box.h"
@@ -25,6 +26,10 @@ constexpr std::string_view kUsage =
     "  check          open the box and print its figures [--data-dir DIR] "
     "[FILE]\n"
     "  help           print this text\n"
+    "  replace        replace a word everywhere, after a checkpoint: QUERY REPLACEMENT\n"
+    "                 [--scope book|book-and-loose-pages] [--data-dir DIR]\n"
+    "  search         list the scenes that hold every word of QUERY [--scope ...]\n"
+    "                 [--data-dir DIR]; exit 1 when nothing is found\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";
 
@@ -134,6 +139,8 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   if (args[0] == "check") return runCheck({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "search") return runSearch({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "replace") return runReplace({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "window") return runWindow({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;

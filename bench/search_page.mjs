@@ -7,7 +7,8 @@
 // - replace-all of a word found about 2,000 times (whole words): from the
 //   click to the status line's message, the texts written, published and the
 //   checkpoint taken;
-// - quick open: from each key's input event to the frame showing its list.
+// - quick open: from each key's input event to the frame showing its list;
+// - once, the core's first normalisation of the whole book.
 // Measured in the page; keys are given one at a time. Not a test: prints figures.
 // usage: node bench/search_page.mjs BUILD_DIR [--runs N]
 import { mkdtempSync, rmSync } from "node:fs";
@@ -108,7 +109,12 @@ async function measureReplace(page, word, count) {
       }),
   );
   const message = await page.textContent(".status-line .message");
-  console.log(`replace-all of "${word}" (${count} whole words in the book): ${ms.toFixed(1)} ms — ${message}`);
+  console.log(`replace-all of "${word}" (${count} whole words in the book), click to message: ${ms.toFixed(1)} ms — ${message}`);
+  // The same replacement back, asked on a connection of its own: the core's
+  // part (texts, checkpoint, publishing to the page) and the socket.
+  const before = Date.now();
+  await call(page, "search.replaceAll", { query: `${word}x`, replacement: word, scope: "book-and-loose-pages" });
+  console.log(`replace-all back, the core's answer on its own connection: ${Date.now() - before} ms`);
 }
 
 async function measureQuickOpen(page) {
@@ -146,6 +152,9 @@ async function main() {
     await page.reload();
     await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
     const { project } = await call(page, "project.full");
+    const before = Date.now();
+    await call(page, "search.prepare");
+    console.log(`normalising the book's fields once (search.prepare, cold, with the socket): ${Date.now() - before} ms`);
     const [word, count] = wordNear(project, 2000);
     await measureSearch(page, [word, wordNear(project, 100)[0], wordNear(project, 5)[0]]);
     await measureReplace(page, word, count);

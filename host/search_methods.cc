@@ -10,6 +10,7 @@
 #include "host/params.h"
 #include "i18n/catalogue.h"
 #include "model/markup.h"
+#include "search/chips.h"
 #include "search/occurrences.h"
 #include "search/quick_open.h"
 #include "search/replace.h"
@@ -24,6 +25,7 @@ using model::utf8ToUtf16;
 // What the searches of one open box keep between requests.
 struct SearchState {
   search::FieldCache fields;
+  model::RefsCache refs;
   // The latest generation each page asked for, by method.
   std::map<std::pair<PeerId, std::string>, std::int64_t> latest;
 };
@@ -305,6 +307,14 @@ void addSearchMethods(Dispatcher& dispatcher, OpenBox* open, Peers* peers, Event
     Json result{{"entries", std::move(entries)}};
     if (auto gen = params.find("gen"); gen != params.end()) result["gen"] = *gen;
     return result;
+  });
+  dispatcher.add("search.chips", [=](const Json&) -> Result<Json> {
+    search::Chips chips = search::chipsOf(*open->box().project(), state->refs);
+    Json tags = Json::array();
+    for (const std::u16string& tag : chips.tags) tags.push_back(utf16ToUtf8(tag));
+    Json names = Json::array();
+    for (const std::u16string& name : chips.names) names.push_back(utf16ToUtf8(name));
+    return Json{{"tags", std::move(tags)}, {"names", std::move(names)}};
   });
   dispatcher.add("search.moveTargets", [=](const Json& params) -> Result<Json> {
     auto query = stringParam(params, "query");

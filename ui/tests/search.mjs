@@ -196,6 +196,30 @@ const cases = {
     }
   },
 
+  // Under a blank field, the chips of the tags and linked names: one sets the
+  // binder's filter, pressing it again clears it.
+  async ChipsSetTheFilter(page, address) {
+    await page.setViewportSize({ width: 1280, height: 820 });
+    await twoScenes(page, address, ["La guerre #war, et [[Anna]] aussi.", "[[Anna]] revient. [[Boris]] non."]);
+    for (const pass of ["first", "after a reload"]) {
+      await page.waitForSelector('.search-chips .chip:text-is("#war")');
+      const labels = await page.locator(".search-chips .chip").allTextContents();
+      expect(JSON.stringify(labels) === JSON.stringify([en.q_untagged, "#war", "Anna", "Boris"]), `${pass}: chips ${labels}`);
+      await page.click('.search-chips .chip:text-is("#war")');
+      await page.waitForSelector('.filtered:not([hidden]) .filtered-rows li');
+      expect((await page.locator(".filtered-rows li").count()) === 1, `${pass}: one scene tagged`);
+      expect((await page.getAttribute('.search-chips .chip:text-is("#war")', "aria-pressed")) === "true", `${pass}: the chip is pressed`);
+      await page.click('.search-chips .chip:text-is("#war")');
+      await page.waitForSelector(".filtered", { state: "hidden" });
+      await search(page, "anna");
+      await page.waitForSelector(".search-chips", { state: "hidden" });
+      if (pass === "first") {
+        await page.reload();
+        await ready(page);
+      }
+    }
+  },
+
   // ⌘P: the scenes visited last first; typing a few letters ranks by title;
   // Enter opens the highlighted one.
   async QuickOpen(page, address) {

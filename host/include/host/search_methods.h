@@ -13,7 +13,8 @@ namespace velisk::host {
 // answer {} at once; the work runs later on the core loop, skipped when the
 // same page asked again meanwhile, and its result goes to that page as the
 // event of the same name carrying the request's gen. "search.quickOpen",
-// "search.occurrences", "search.moveTargets" answer directly;
+// "search.occurrences", "search.chips", "search.moveTargets" answer
+// directly;
 // "search.replaceAll" and "search.replaceOne" change the box (kBusy while a
 // past version is shown). `preferences` gives the interface language of the
 // checkpoint's label. Everything must outlive the dispatcher's use. Core

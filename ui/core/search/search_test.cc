@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/project_model.h"
+#include "search/chips.h"
 #include "search/occurrences.h"
 #include "search/quick_open.h"
 #include "search/replace.h"
@@ -235,6 +236,18 @@ TEST(QuickOpen, RecentFirstThenScoredWithTitlesAhead) {
   auto folders = folderMatches(*project, u"ch");
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(folders[0].id, chapter);
+}
+
+TEST(Chips, TagsSortedAndNamesMostMentionedFirst) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  ASSERT_TRUE(model->addDoc(model->rootId(), "", u"#war [[Anna]] and [[Boris]] #love"));
+  ASSERT_TRUE(model->capture(u"[[Boris]] again #idea"));
+  std::string gone = *model->addDoc(model->rootId(), "", u"#trashed [[Zoe]]");
+  ASSERT_TRUE(model->trash(gone));
+  model::RefsCache refs;
+  Chips chips = chipsOf(*model->toProject(), refs);
+  EXPECT_EQ(chips.tags, (std::vector<std::u16string>{u"idea", u"love", u"war"}));
+  EXPECT_EQ(chips.names, (std::vector<std::u16string>{u"Boris", u"Anna"}));
 }
 
 }  // namespace

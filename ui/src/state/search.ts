@@ -140,6 +140,15 @@ export class SearchState {
     this.plan.value = event.plan ?? null;
   }
 
+  // The tags and linked names of the chips under a blank field (null: the core could not say).
+  async chips(): Promise<{ tags: string[]; names: string[] } | null> {
+    try {
+      return (await this.core.searchCall?.<{ tags: string[]; names: string[] }>("search.chips", {})) ?? null;
+    } catch {
+      return null;
+    }
+  }
+
   // ---- opening a hit
   openHit(hit: SearchHit): void {
     if (!this.shell.project.peek().nodes[hit.id]) return;

@@ -5,6 +5,7 @@ import { kSearchScopes, type SearchHit, type SearchScope } from "../state/search
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { searchChips } from "./search_chips";
 import { reviewList } from "./search_review";
 import { markedText } from "./search_marks";
 
@@ -138,5 +139,5 @@ export function searchField(shell: Shell, lists: HTMLElement): { field: HTMLElem
     input.select();
   });
   followSynopsisHits(shell);
-  return { field: h("div", { class: "search-box" }, input), results };
+  return { field: h("div", { class: "search-box" }, input, searchChips(shell)), results };
 }

@@ -4,12 +4,14 @@
 // whose query has since changed.
 #include "host/search_methods.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "host/params.h"
 #include "i18n/catalogue.h"
 #include "model/markup.h"
+#include "model/passage_labels.h"
 #include "search/chips.h"
 #include "search/occurrences.h"
 #include "search/quick_open.h"
@@ -149,6 +151,28 @@ void deferLatest(const std::shared_ptr<SearchState>& state, Peers* peers, EventL
   });
 }
 
+// The passages labelled with the query's name, when it names a label: those
+// of the scope's docs, in their order.
+Json passagesJson(OpenBox* open, const std::u16string& query, search::Scope scope) {
+  Json out = Json::array();
+  std::string name = trimmedUtf8(utf16ToUtf8(query));
+  if (name.empty()) return out;
+  const model::Project& project = *open->box().project();
+  std::vector<std::string> order;
+  for (const model::NodePtr& doc : search::scopeDocs(project, scope)) order.push_back(doc->id);
+  for (const model::Passage& passage : model::passagesOfLabel(open->box().lp(), name, order)) {
+    if (std::find(order.begin(), order.end(), passage.node) == order.end()) continue;
+    Json row{{"id", passage.node},
+             {"title", project.node(passage.node)->title},
+             {"gone", passage.etat == "efface"},
+             {"citation", utf16ToUtf8(passage.citation)}};
+    if (passage.texte) row["text"] = utf16ToUtf8(*passage.texte);
+    if (passage.start && passage.end) row["range"] = Json::array({*passage.start, *passage.end});
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
 Json hitsResult(OpenBox* open, SearchState& state, const std::u16string& query,
                 search::Scope scope) {
   const model::Project& project = *open->box().project();
@@ -162,6 +186,7 @@ Json hitsResult(OpenBox* open, SearchState& state, const std::u16string& query,
     }
     result["plan"] = {{"entries", std::move(entries)}, {"total", plan.total}};
   }
+  result["passages"] = passagesJson(open, query, scope);
   return result;
 }
 

@@ -72,6 +72,7 @@ const cases = {
       "Il pleuvait. Au village, l’été finissait ; son cœur battait encore.",
       "Rien à signaler %%penser au cœur%% ici.",
     ]);
+    await call(page, "passage.label", { doc: scenes[0], start: 0, end: 12, name: "retour" });
     for (const pass of ["first", "after a reload"]) {
       await page.click(rowOf(scenes[1]));
       await search(page, "ete coeur");
@@ -93,6 +94,13 @@ const cases = {
       await back.click();
       await page.waitForSelector(`.view ${surface(scenes[1])}`);
       expect((await page.locator(".crumb-back").count()) === 0, `${pass}: the way back is taken`);
+      // A query naming a passage label lists its passages.
+      await search(page, "retour");
+      const heading = fill(en.aria_passages_labeled, { name: "retour" });
+      await page.waitForSelector(`.passages ul[aria-label="${heading}"] .search-hit`);
+      await page.click(".passages .search-hit");
+      const passage = await selectedText(page, "Il pleuvait.");
+      expect(passage === "Il pleuvait.", `${pass}: the passage is selected: ${passage}`);
       await page.reload();
       await ready(page);
     }

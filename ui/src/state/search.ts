@@ -40,10 +40,21 @@ export interface Occurrence {
   excerpt: { before: string; match: string; after: string };
 }
 
+// A passage labelled with the name the query gives.
+export interface LabeledPassage {
+  id: NodeId;
+  title: string;
+  gone: boolean;
+  citation: string;
+  text?: string;
+  range?: [number, number];
+}
+
 interface HitsEvent {
   gen: number;
   hits: SearchHit[];
   plan?: ReplacePlan;
+  passages?: LabeledPassage[];
 }
 
 // A place to jump to in a scene's text.
@@ -65,6 +76,8 @@ export class SearchState {
   // The hits of the current query; null while none came (or the query is blank).
   readonly hits = signal<SearchHit[] | null>(null);
   readonly plan = signal<ReplacePlan | null>(null);
+  // The passages labelled with the query's name (none when it names no label).
+  readonly passages = signal<LabeledPassage[]>([]);
   readonly replacement = signal("");
   // The review one by one: the occurrences of the query, or null when closed.
   readonly review = signal<Occurrence[] | null>(null);
@@ -129,6 +142,7 @@ export class SearchState {
     if (query.trim() === "") {
       this.hits.value = null;
       this.plan.value = null;
+      this.passages.value = [];
       return;
     }
     void this.core.searchCall?.("search.hits", { gen, query, scope: this.scope.peek() }).catch(() => undefined);
@@ -136,8 +150,9 @@ export class SearchState {
 
   private takeHits(event: HitsEvent): void {
     if (event.gen !== this.gen) return; // a query that has since changed
-    this.hits.value = event.hits;
+    this.passages.value = event.passages ?? [];
     this.plan.value = event.plan ?? null;
+    this.hits.value = event.hits;
   }
 
   // The tags and linked names of the chips under a blank field (null: the core could not say).
@@ -165,6 +180,14 @@ export class SearchState {
       return;
     }
     this.shell.jumpTo({ doc: hit.id, offset: hit.range[0], end: hit.range[1] }, { select: true });
+  }
+
+  // A labelled passage: its scene opens with the passage selected.
+  openPassage(passage: LabeledPassage): void {
+    if (passage.gone || !passage.range || !this.shell.project.peek().nodes[passage.id]) return;
+    this.shell.rememberReturn();
+    this.shell.setView("write");
+    this.shell.jumpTo({ doc: passage.id, offset: passage.range[0], end: passage.range[1] }, { select: true });
   }
 
   // ---- replace

@@ -1,7 +1,7 @@
 // The binder's search field and, while it holds a query, the results in
 // place of the binder's lists: the scope switch, one row per hit, replace
 // with its count, and the review one by one.
-import { kSearchScopes, type SearchHit, type SearchScope } from "../state/search";
+import { kSearchScopes, type LabeledPassage, type SearchHit, type SearchScope } from "../state/search";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
@@ -44,6 +44,34 @@ function hitRow(shell: Shell, hit: SearchHit): HTMLElement {
       h("span", { class: "hit-snippet" }, ...markedText(hit.snippet, hit.marks))));
 }
 
+function passageRow(shell: Shell, passage: LabeledPassage): HTMLElement {
+  const title = shell.search.titleOf(passage.id, passage.title) || shell.t("untitled");
+  if (passage.gone) {
+    return h("li", { class: "passage gone" },
+      h("span", { class: "hit-title" }, title, " — ", shell.t("passage_gone")),
+      h("span", { class: "hit-snippet" }, passage.citation));
+  }
+  return h("li", { class: "passage" },
+    h("button", { type: "button", class: "search-hit", onclick: () => shell.search.openPassage(passage) },
+      h("span", { class: "hit-title" }, title),
+      h("span", { class: "hit-snippet" }, passage.text ?? passage.citation)));
+}
+
+function passageList(shell: Shell): HTMLElement {
+  const heading = h("h3", { class: "passages-heading" });
+  const list = h("ul", { class: "search-hits" });
+  const section = h("section", { class: "passages" }, heading, list);
+  effect(() => {
+    const passages = shell.search.passages.value;
+    section.hidden = passages.length === 0;
+    const name = shell.search.query.peek().trim();
+    heading.textContent = shell.t("aria_passages_labeled", { name });
+    list.setAttribute("aria-label", heading.textContent);
+    list.replaceChildren(...passages.map((p) => passageRow(shell, p)));
+  });
+  return section;
+}
+
 function replaceBar(shell: Shell): HTMLElement {
   const field = h("input", { type: "text", class: "replace-field", placeholder: shell.t("replace_placeholder"), "aria-label": shell.t("replace_placeholder") });
   field.addEventListener("input", () => (shell.search.replacement.value = field.value));
@@ -80,10 +108,10 @@ function resultsPanel(shell: Shell): HTMLElement {
   const list = h("ul", { class: "search-hits" });
   const nothing = h("p", { class: "nothing-found" }, shell.t("nothing_found"));
   const panel = h("section", { class: "search-results", "aria-label": shell.t("aria_search_results") },
-    scopeSwitch(shell), nothing, list, replaceBar(shell), reviewList(shell));
+    scopeSwitch(shell), passageList(shell), nothing, list, replaceBar(shell), reviewList(shell));
   effect(() => {
     const hits = shell.search.hits.value; // asked again when the box changes, titles with them
-    nothing.hidden = hits === null || hits.length > 0;
+    nothing.hidden = hits === null || hits.length > 0 || shell.search.passages.peek().length > 0;
     drawHits(shell, list, hits ?? []);
   });
   return panel;

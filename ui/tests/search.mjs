@@ -228,6 +228,34 @@ const cases = {
     }
   },
 
+  // The inspector's "move to…" filters the folders by the fuzzy score; Enter
+  // moves the scene to the best one.
+  async MoveToPicker(page, address) {
+    await page.setViewportSize({ width: 1280, height: 820 });
+    const { scenes } = await twoScenes(page, address, ["Un.", "Deux."]);
+    const other = (await call(page, "cmd.newChapter")).select;
+    await call(page, "cmd.rename", { id: other, title: "Chapter 2" });
+    for (const pass of ["first", "after a reload"]) {
+      await page.click(rowOf(scenes[pass === "first" ? 0 : 1]));
+      if (!(await page.isVisible('[data-command="move-to"]'))) await page.keyboard.press("Control+Shift+I");
+      await page.click('[data-command="move-to"]');
+      await page.fill(".move-field", "zzz");
+      await page.waitForSelector(`.move-targets .empty:text-is("${en.move_target_empty}")`);
+      await page.fill(".move-field", "ch2");
+      await page.waitForSelector(`.move-targets button[data-id="${other}"]`);
+      const first = await page.getAttribute(".move-targets li:first-child button", "data-id");
+      expect(first === other, `${pass}: Chapter 2 comes first`);
+      await page.keyboard.press("Enter");
+      await page.waitForSelector(`.status-line .message:text-is("${en.st_moved}")`);
+      const { project } = await call(page, "project.full");
+      expect(project.nodes[other].children.includes(scenes[pass === "first" ? 0 : 1]), `${pass}: the scene is in Chapter 2`);
+      if (pass === "first") {
+        await page.reload();
+        await ready(page);
+      }
+    }
+  },
+
   // ⌘P: the scenes visited last first; typing a few letters ranks by title;
   // Enter opens the highlighted one.
   async QuickOpen(page, address) {

@@ -164,6 +164,15 @@ export class SearchState {
     }
   }
 
+  // The folders a scene can move to whose titles `query` fuzzily matches, best first.
+  async moveTargets(query: string): Promise<Array<{ id: NodeId; title: string }>> {
+    try {
+      return (await this.core.searchCall!<{ folders: Array<{ id: NodeId; title: string }> }>("search.moveTargets", { query })).folders;
+    } catch {
+      return [];
+    }
+  }
+
   // ---- opening a hit
   openHit(hit: SearchHit): void {
     if (!this.shell.project.peek().nodes[hit.id]) return;

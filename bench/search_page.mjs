@@ -8,7 +8,8 @@
 //   click to the status line's message, the texts written, published and the
 //   checkpoint taken;
 // - quick open: from each key's input event to the frame showing its list;
-// - once, the core's first normalisation of the whole book.
+// - once, the core's first normalisation of the whole book;
+// - a message sent right behind a search: how long it waits for its answer.
 // Measured in the page; keys are given one at a time. Not a test: prints figures.
 // usage: node bench/search_page.mjs BUILD_DIR [--runs N]
 import { mkdtempSync, rmSync } from "node:fs";
@@ -90,6 +91,41 @@ async function measureSearch(page, words) {
   summary("search: last key to the frame that shows them", framed);
 }
 
+// A message sent right behind a search of the whole book: how long it waits
+// (the search runs in slices between messages), and when the results come.
+async function measureBehindSearch(page, word) {
+  const waits = [];
+  const results = [];
+  for (let i = 0; i < runs; ++i) {
+    const [wait, done] = await page.evaluate(
+      ({ word, gen }) =>
+        new Promise((resolve) => {
+          const socket = new WebSocket(`ws://${location.host}/ws`);
+          let start = 0;
+          let hello = 0;
+          socket.onopen = () => {
+            start = performance.now();
+            socket.send(JSON.stringify({ id: 1, m: "search.hits", p: { gen, query: word } }));
+            socket.send(JSON.stringify({ id: 2, m: "app.hello" }));
+          };
+          socket.onmessage = (e) => {
+            const message = JSON.parse(e.data);
+            if (message.id === 2) hello = performance.now() - start;
+            if (message.ev === "search.hits") {
+              socket.close();
+              resolve([hello, performance.now() - start]);
+            }
+          };
+        }),
+      { word, gen: i + 1 },
+    );
+    waits.push(wait);
+    results.push(done);
+  }
+  summary(`a message sent right behind a search of "${word}": its answer`, waits);
+  summary(`the search's results, on the same connection`, results);
+}
+
 async function measureReplace(page, word, count) {
   await page.fill("input.search-field", word);
   await page.waitForSelector("button.replace-all:not([disabled])");
@@ -157,6 +193,7 @@ async function main() {
     console.log(`normalising the book's fields once (search.prepare, cold, with the socket): ${Date.now() - before} ms`);
     const [word, count] = wordNear(project, 2000);
     await measureSearch(page, [word, wordNear(project, 100)[0], wordNear(project, 5)[0]]);
+    await measureBehindSearch(page, word);
     await measureReplace(page, word, count);
     await measureQuickOpen(page);
   } finally {

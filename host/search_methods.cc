@@ -1,7 +1,7 @@
 // Search, replace and quick open over the open box. The searches the page
-// sends at each keystroke run after what is already queued on the core loop,
-// and only the latest of each page runs: typing is never held up by a search
-// whose query has since changed.
+// sends at each keystroke run on the core loop a few docs at a time, between
+// the other messages, and only the latest of each page goes on: typing is
+// never held up by a search.
 #include "host/search_methods.h"
 
 #include <algorithm>
@@ -136,19 +136,41 @@ Json replacedMessage(std::size_t total, std::size_t scenes) {
   return Json{{"key", key}, {"values", {{"n", total}, {"scenes", scenes}}}};
 }
 
-// Runs `work` later on the loop unless `peer` asks `method` again meanwhile;
-// its result goes to the page as the event `method`.
-void deferLatest(const std::shared_ptr<SearchState>& state, Peers* peers, EventLoop* loop,
-                 PeerId peer, const std::string& method, std::int64_t gen,
-                 std::function<Json()> work) {
-  state->latest[{peer, method}] = gen;
-  loop->post([state, peers, peer, method, gen, work = std::move(work)] {
+// A search done a few docs at a time on the core loop, on the view it began
+// with, so that what the pages send meanwhile (their typing) is taken between
+// slices; a newer query of the same page drops it.
+struct SlicedJob {
+  std::vector<model::NodePtr> docs;
+  std::size_t next = 0;
+  std::function<void(const model::NodePtr&)> eachDoc;
+  std::function<Json()> finish;
+};
+
+constexpr std::size_t kDocsPerSlice = 16;
+
+void runSliced(const std::shared_ptr<SearchState>& state, Peers* peers, EventLoop* loop,
+               PeerId peer, const std::string& method, std::int64_t gen,
+               const std::shared_ptr<SlicedJob>& job) {
+  loop->post([state, peers, loop, peer, method, gen, job] {
     auto it = state->latest.find({peer, method});
     if (it == state->latest.end() || it->second != gen) return;
-    Json result = work();
+    std::size_t end = std::min(job->docs.size(), job->next + kDocsPerSlice);
+    for (; job->next < end; ++job->next) job->eachDoc(job->docs[job->next]);
+    if (job->next < job->docs.size()) {
+      runSliced(state, peers, loop, peer, method, gen, job);
+      return;
+    }
+    Json result = job->finish();
     result["gen"] = gen;
     peers->send(peer, eventText(method, result));
   });
+}
+
+void startSliced(const std::shared_ptr<SearchState>& state, Peers* peers, EventLoop* loop,
+                 PeerId peer, const std::string& method, std::int64_t gen,
+                 std::shared_ptr<SlicedJob> job) {
+  state->latest[{peer, method}] = gen;
+  runSliced(state, peers, loop, peer, method, gen, job);
 }
 
 // The passages labelled with the query's name, when it names a label: those
@@ -173,43 +195,66 @@ Json passagesJson(OpenBox* open, const std::u16string& query, search::Scope scop
   return out;
 }
 
-Json hitsResult(OpenBox* open, SearchState& state, const std::u16string& query,
-                search::Scope scope) {
-  const model::Project& project = *open->box().project();
-  std::vector<search::Hit> hits = search::searchHits(project, query, scope, state.fields);
-  Json result{{"hits", hitsJson(project, open->box().boxes().current(), hits, scope)}};
-  if (scope != search::Scope::kLibrary) {
-    search::ReplacePlan plan = search::replacePlan(project, query, scope, state.fields);
-    Json entries = Json::array();
-    for (const search::PlanEntry& entry : plan.entries) {
-      entries.push_back({{"id", entry.id}, {"title", entry.title}, {"count", entry.count}});
+std::shared_ptr<SlicedJob> hitsJob(OpenBox* open, const std::shared_ptr<SearchState>& state,
+                                   const std::u16string& query, search::Scope scope) {
+  auto job = std::make_shared<SlicedJob>();
+  model::ProjectPtr project = open->box().project();
+  auto terms = std::make_shared<std::vector<std::u16string>>(search::searchTerms(query));
+  if (!terms->empty()) job->docs = search::scopeDocs(*project, scope);
+  auto hits = std::make_shared<std::vector<search::Hit>>();
+  auto plan = std::make_shared<search::ReplacePlan>();
+  bool planned = scope != search::Scope::kLibrary;
+  job->eachDoc = [=](const model::NodePtr& doc) {
+    if (auto hit = search::docHit(doc, *terms, state->fields)) hits->push_back(std::move(*hit));
+    if (!planned) return;
+    std::size_t count = search::matchesIn(state->fields.fields(doc), query).size();
+    if (count == 0) return;
+    plan->entries.push_back({doc->id, doc->title, count});
+    plan->total += count;
+  };
+  job->finish = [=] {
+    Json result{{"hits", hitsJson(*project, open->box().boxes().current(), *hits, scope)}};
+    if (planned) {
+      Json entries = Json::array();
+      for (const search::PlanEntry& entry : plan->entries) {
+        entries.push_back({{"id", entry.id}, {"title", entry.title}, {"count", entry.count}});
+      }
+      result["plan"] = {{"entries", std::move(entries)}, {"total", plan->total}};
     }
-    result["plan"] = {{"entries", std::move(entries)}, {"total", plan.total}};
-  }
-  result["passages"] = passagesJson(open, query, scope);
-  return result;
+    result["passages"] = passagesJson(open, query, scope);
+    if (state->fields.size() > hits->size() + 512) state->fields.prune(*open->box().project());
+    return result;
+  };
+  return job;
 }
 
-Json findResult(OpenBox* open, SearchState& state, const std::u16string& query,
-                const std::vector<std::string>& ids) {
-  const model::Project& project = *open->box().project();
-  std::vector<model::NodePtr> docs;
+std::shared_ptr<SlicedJob> findJob(OpenBox* open, const std::shared_ptr<SearchState>& state,
+                                   const std::u16string& query,
+                                   const std::vector<std::string>& ids) {
+  auto job = std::make_shared<SlicedJob>();
+  model::ProjectPtr project = open->box().project();
   if (ids.empty()) {
-    docs = search::docsUnder(project, project.rootId);
+    job->docs = search::docsUnder(*project, project->rootId);
   } else {
     for (const std::string& id : ids) {
-      model::NodePtr node = project.nodePtr(id);
-      if (node && node->isDoc()) docs.push_back(node);
+      model::NodePtr node = project->nodePtr(id);
+      if (node && node->isDoc()) job->docs.push_back(node);
     }
   }
-  search::FindList list = search::findMatches(docs, query, state.fields);
-  Json places = Json::array();
-  for (const search::FindPlace& place : list.places) {
-    places.push_back(Json::array({place.id, place.start, place.end}));
-  }
-  Json shown = Json::array();
-  for (const search::Occurrence& o : list.shown) shown.push_back(occurrenceJson(o));
-  return Json{{"places", std::move(places)}, {"shown", std::move(shown)}};
+  auto list = std::make_shared<search::FindList>();
+  job->eachDoc = [=](const model::NodePtr& doc) {
+    search::addFindMatches(*list, doc, query, state->fields);
+  };
+  job->finish = [list] {
+    Json places = Json::array();
+    for (const search::FindPlace& place : list->places) {
+      places.push_back(Json::array({place.id, place.start, place.end}));
+    }
+    Json shown = Json::array();
+    for (const search::Occurrence& o : list->shown) shown.push_back(occurrenceJson(o));
+    return Json{{"places", std::move(places)}, {"shown", std::move(shown)}};
+  };
+  return job;
 }
 
 Result<Json> replaceAll(OpenBox* open, SearchState& state, const store::LocalStorage* preferences,
@@ -278,9 +323,8 @@ void addSearchMethods(Dispatcher& dispatcher, OpenBox* open, Peers* peers, Event
     if (!query) return query.status();
     auto scope = scopeParam(params);
     if (!scope) return scope.status();
-    std::u16string text = utf8ToUtf16(*query);
-    deferLatest(state, peers, loop, from, "search.hits", *gen,
-                [=] { return hitsResult(open, *state, text, *scope); });
+    startSliced(state, peers, loop, from, "search.hits", *gen,
+                hitsJob(open, state, utf8ToUtf16(*query), *scope));
     return Json::object();
   });
   dispatcher.addForPeer("search.find", [=](const Json& params, PeerId from) -> Result<Json> {
@@ -290,9 +334,8 @@ void addSearchMethods(Dispatcher& dispatcher, OpenBox* open, Peers* peers, Event
     if (!query) return query.status();
     auto docs = stringList(params, "docs");
     if (!docs) return docs.status();
-    std::u16string text = utf8ToUtf16(*query);
-    deferLatest(state, peers, loop, from, "search.find", *gen,
-                [=, ids = *docs] { return findResult(open, *state, text, ids); });
+    startSliced(state, peers, loop, from, "search.find", *gen,
+                findJob(open, state, utf8ToUtf16(*query), *docs));
     return Json::object();
   });
   dispatcher.add("search.prepare", [=](const Json&) -> Result<Json> {

@@ -10,9 +10,9 @@
 namespace velisk::host {
 
 // "search.hits" {gen, query, scope} and "search.find" {gen, query, docs?}
-// answer {} at once; the work runs later on the core loop, skipped when the
-// same page asked again meanwhile, and its result goes to that page as the
-// event of the same name carrying the request's gen. "search.quickOpen",
+// answer {} at once; the work runs on the core loop 16 docs at a time, on
+// the view the request came on, and stops when the same page asked again, and its result goes to
+// that page as the event of the same name carrying the request's gen. "search.quickOpen",
 // "search.occurrences", "search.chips", "search.moveTargets" answer
 // directly;
 // "search.replaceAll" and "search.replaceOne" change the box (kBusy while a

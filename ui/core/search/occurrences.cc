@@ -87,22 +87,26 @@ std::vector<model::NodePtr> reviewDocs(const model::Project& project, Scope scop
   return scopeDocs(project, scope == Scope::kLibrary ? Scope::kBookAndLoosePages : scope);
 }
 
+void addFindMatches(FindList& list, const model::NodePtr& doc, std::u16string_view query,
+                    FieldCache& cache, std::size_t limit) {
+  MatchOptions parts;
+  parts.wholeWord = false;
+  std::vector<model::Utf16Range> matches = matchesIn(cache.fields(doc), query, parts);
+  if (matches.empty()) return;
+  for (const model::Utf16Range& range : matches) {
+    list.places.push_back({doc->id, range.start, range.end});
+  }
+  if (list.shown.size() >= limit) return;
+  if (list.shown.size() + matches.size() > limit) matches.resize(limit - list.shown.size());
+  std::vector<Occurrence> own = occurrencesOf(*doc, matches);
+  list.shown.insert(list.shown.end(), std::make_move_iterator(own.begin()),
+                    std::make_move_iterator(own.end()));
+}
+
 FindList findMatches(const std::vector<model::NodePtr>& docs, std::u16string_view query,
                      FieldCache& cache, std::size_t limit) {
   FindList list;
-  MatchOptions parts;
-  parts.wholeWord = false;
-  for (const model::NodePtr& doc : docs) {
-    std::vector<model::Utf16Range> matches = matchesIn(cache.fields(doc), query, parts);
-    if (matches.empty()) continue;
-    for (const model::Utf16Range& range : matches)
-      list.places.push_back({doc->id, range.start, range.end});
-    if (list.shown.size() >= limit) continue;
-    if (list.shown.size() + matches.size() > limit) matches.resize(limit - list.shown.size());
-    std::vector<Occurrence> own = occurrencesOf(*doc, matches);
-    list.shown.insert(list.shown.end(), std::make_move_iterator(own.begin()),
-                      std::make_move_iterator(own.end()));
-  }
+  for (const model::NodePtr& doc : docs) addFindMatches(list, doc, query, cache, limit);
   return list;
 }
 

@@ -135,6 +135,25 @@ std::u16string titleSnippet(const model::Node& doc) {
 
 }  // namespace
 
+std::optional<Hit> docHit(const model::NodePtr& doc, const std::vector<std::u16string>& terms,
+                          FieldCache& cache) {
+  const DocFields& fields = cache.fields(doc);
+  auto place = placeOf(fields, terms);
+  if (!place) return std::nullopt;
+  Hit hit{doc->id, doc->title, Where::kTitle, std::nullopt, {}, {}};
+  if (*place) {
+    const Place& at = **place;
+    const Field& field = fields.field(at.where);
+    hit.where = at.where;
+    hit.range = sourceRange(field.normalised, field.source, at.start, at.start + at.length);
+    hit.snippet = snippetAround(fields, at.where, *hit.range);
+  } else {
+    hit.snippet = titleSnippet(*doc);
+  }
+  hit.marks = termMarks(hit.snippet, terms);
+  return hit;
+}
+
 std::vector<Hit> searchHits(const model::Project& project, std::u16string_view query, Scope scope,
                             FieldCache& cache) {
   std::vector<std::u16string> terms = searchTerms(query);
@@ -142,21 +161,7 @@ std::vector<Hit> searchHits(const model::Project& project, std::u16string_view q
   if (terms.empty()) return hits;
   std::vector<model::NodePtr> docs = scopeDocs(project, scope);
   for (const model::NodePtr& doc : docs) {
-    const DocFields& fields = cache.fields(doc);
-    auto place = placeOf(fields, terms);
-    if (!place) continue;
-    Hit hit{doc->id, doc->title, Where::kTitle, std::nullopt, {}, {}};
-    if (*place) {
-      const Place& at = **place;
-      const Field& field = fields.field(at.where);
-      hit.where = at.where;
-      hit.range = sourceRange(field.normalised, field.source, at.start, at.start + at.length);
-      hit.snippet = snippetAround(fields, at.where, *hit.range);
-    } else {
-      hit.snippet = titleSnippet(*doc);
-    }
-    hit.marks = termMarks(hit.snippet, terms);
-    hits.push_back(std::move(hit));
+    if (std::optional<Hit> hit = docHit(doc, terms, cache)) hits.push_back(std::move(*hit));
   }
   if (cache.size() > docs.size() + 64) cache.prune(project);
   return hits;

@@ -59,7 +59,7 @@ function passageRow(shell: Shell, passage: LabeledPassage): HTMLElement {
 
 function passageList(shell: Shell): HTMLElement {
   const heading = h("h3", { class: "passages-heading" });
-  const list = h("ul", { class: "search-hits" });
+  const list = h("ul", { class: "passage-list" });
   const section = h("section", { class: "passages" }, heading, list);
   effect(() => {
     const passages = shell.search.passages.value;

@@ -59,6 +59,10 @@ struct FindList {
   std::vector<Occurrence> shown;  // the first kFindListLimit, with excerpts
 };
 
+// Adds one doc's matches to `list` (the find panel's rule, below).
+void addFindMatches(FindList& list, const model::NodePtr& doc, std::u16string_view query,
+                    FieldCache& cache, std::size_t limit = kFindListLimit);
+
 // The find panel's matches: in each of `docs` in order, parts of words too,
 // without regard to case or accents, outside notes.
 FindList findMatches(const std::vector<model::NodePtr>& docs, std::u16string_view query,

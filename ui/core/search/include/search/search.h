@@ -38,6 +38,10 @@ std::vector<std::u16string> searchTerms(std::u16string_view query);
 std::vector<Hit> searchHits(const model::Project& project, std::u16string_view query, Scope scope,
                             FieldCache& cache);
 
+// The hit of one doc for `terms` (searchTerms of the query), or none.
+std::optional<Hit> docHit(const model::NodePtr& doc, const std::vector<std::u16string>& terms,
+                          FieldCache& cache);
+
 // The docs a scope covers: the Manuscript's, then the Inbox's but for the book.
 std::vector<model::NodePtr> scopeDocs(const model::Project& project, Scope scope);
 

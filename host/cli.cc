@@ -11,6 +11,7 @@
 #include "host/desktop_window.h"
 #include "host/export_command.h"
 #include "host/import_command.h"
+#include "host/search_command.h"
 #include "host/serve_command.h"
 #include "host/version.h"
 #include "store/active_box.h"
@@ -40,6 +41,10 @@ constexpr std::string_view kUsage =
     "  help           print this text\n"
     "  import         import files or folders into the box: FILE|DIR... [--data-dir DIR |\n"
     "                 --box FILE] [--preview] [--markdown] [--json] [--one-piece] [--keep-both]\n"
+    "  replace        replace a word everywhere, after a checkpoint: QUERY REPLACEMENT\n"
+    "                 [--scope book|book-and-loose-pages] [--data-dir DIR]\n"
+    "  search         list the scenes that hold every word of QUERY [--scope ...]\n"
+    "                 [--data-dir DIR]; exit 1 when nothing is found\n"
     "  serve          serve the interface on 127.0.0.1 [--port N] [--data-dir DIR]\n"
     "  window         open the window [--data-dir DIR]\n";
 
@@ -154,6 +159,8 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return runExport({args.begin() + 1, args.end()}, std::cin, out, err,
                      store::processEnvironment());
   if (args[0] == "import") return runImport({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "search") return runSearch({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "replace") return runReplace({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "window") return runWindow({args.begin() + 1, args.end()}, out, err);
   err << "velisk: unknown command: " << args[0] << "\n" << kUsage;

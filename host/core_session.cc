@@ -17,6 +17,7 @@
 #include "host/passage_methods.h"
 #include "host/project_files.h"
 #include "host/reading_methods.h"
+#include "host/search_methods.h"
 #include "host/shell_methods.h"
 #include "host/strip_topic.h"
 #include "host/version_methods.h"
@@ -28,9 +29,9 @@ namespace {
 
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
-    "project.",  "text.",      "topic.",   "save.",   "cmd.",   "edit.",
-    "versions.", "snapshots.", "reading.", "recurs.", "shell.", "binder.",
-    "node.",     "export.",    "backups.", "review.", "import."};
+    "project.",  "text.",      "topic.",   "save.",   "cmd.",    "edit.",
+    "versions.", "snapshots.", "reading.", "recurs.", "shell.",  "binder.",
+    "node.",     "export.",    "backups.", "review.", "import.", "search."};
 
 // Why the box did not open, as the page tells the writer: "newer" (a newer
 // format), "permission", "quota" or "io" (a read failed), "other".
@@ -131,6 +132,7 @@ void CoreSession::openDefaultBox() {
   addBackupMethods(s->dispatcher_, s->backups_.get());
   addImportMethods(s->dispatcher_, s->box_.get(), s->fileAccess_.get(), &s->peers_,
                    s->storage_.get());
+  addSearchMethods(s->dispatcher_, s->box_.get(), &s->peers_, s->core_.get(), s->storage_.get());
 }
 
 CoreSession::~CoreSession() { (void)stop(); }

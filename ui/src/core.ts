@@ -158,6 +158,8 @@ export type CoreCalls = Pick<
   | "backupsDownload"
   | "backupsPickFolder"
   | "reviewState"
+  | "searchCall"
+  | "onSearch"
 >;
 
 // The daily backups as the core lists them ("backups.list").
@@ -466,5 +468,15 @@ export class Core {
 
   async saveStatus(): Promise<SaveStatus> {
     return readSaveStatus(await this.client.request<{ state?: unknown; at?: unknown }>("save.status"));
+  }
+
+  // ---- search, replace and quick open (worded by state/search.ts, find.ts, quick_open.ts)
+  searchCall<T = unknown>(method: `search.${string}`, params: Record<string, unknown>): Promise<T> {
+    return this.client.request<T>(method, params);
+  }
+
+  // The results of "search.hits" and "search.find", sent once the core ran them.
+  onSearch(event: "search.hits" | "search.find", listener: (payload: unknown) => void): void {
+    this.client.on(event, listener);
   }
 }

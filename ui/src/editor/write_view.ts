@@ -21,6 +21,7 @@ import {
   type TextSelection,
   type WriteScope,
 } from "./rules";
+import { clearFind, paintFind } from "./find_highlight";
 import { drawFlow } from "./flow";
 import { KeyboardRow } from "./keyboard_row";
 import { LinksBar } from "./links_bar";
@@ -364,12 +365,29 @@ export class WriteView {
   // A command's answer (undo, a new scene, a split) says where the caret goes.
   private followCaretRequests(): () => void {
     const before = this.shell.caretRequest.peek();
-    return effect(() => {
+    const stopHighlight = effect(() => {
+      const painted = this.shell.findHighlight.value;
+      const surface = painted ? this.surfaces.get(painted.doc) : undefined;
+      if (painted && surface) paintFind(surface.element, painted.start, painted.end);
+      else clearFind();
+    });
+    const stopRequests = effect(() => {
       const request = this.shell.caretRequest.value;
       if (!request || request === before || !this.holders.has(request.doc)) return;
-      const at = utf16Offset(request.offset);
-      this.placeCaret({ id: request.doc, selection: { start: at, end: at }, top: null, focus: true });
+      const start = utf16Offset(request.offset);
+      const end = utf16Offset(request.end ?? request.offset);
+      const scrolled = this.scroller.scrollTop;
+      const surface = this.placeCaret({ id: request.doc, selection: { start, end }, top: null, focus: !request.keepFocus });
+      if (request.noScroll) this.scroller.scrollTop = scrolled;
+      if (request.keepFocus) this.shell.noteCaret(nodeId(request.doc), end);
+      const painted = this.shell.findHighlight.peek();
+      if (surface && painted?.doc === request.doc) paintFind(surface.element, painted.start, painted.end);
     });
+    return () => {
+      stopHighlight();
+      stopRequests();
+      clearFind();
+    };
   }
 
   private caretMoved(id: string, s: TextSelection, byPointer: boolean): void {

@@ -39,6 +39,10 @@ import { ExportWriters } from "./export_writers";
 import { exportCalls } from "../core_export";
 import { StripState } from "./strip";
 import { VersionsState } from "./versions";
+import { FindState } from "./find";
+import { QuickOpenState } from "./quick_open";
+import { SearchState } from "./search";
+import type { CaretRequest, FindHighlight } from "./caret_request";
 
 // This page's name in the text protocol, so it knows the echoes of its own edits.
 function newClientId(): string {
@@ -82,7 +86,11 @@ export class Shell {
   // note can be slipped in (typing in a note does not move it).
   readonly insertPlace: Signal<prefs.CaretPosition | null>;
   // Where the caret goes next, as a command's answer said (the write view follows it).
-  readonly caretRequest = signal<{ doc: NodeId; offset: number } | null>(null);
+  readonly caretRequest = signal<CaretRequest | null>(null);
+  // Where a jump to a search result left from, for the views bar's way back.
+  readonly crumbBack = signal<{ place: Place; name: string } | null>(null);
+  // The find panel's current match, painted in the text while the focus stays in its field.
+  readonly findHighlight = signal<FindHighlight | null>(null);
   // The scenes open in the write view, in order (the write view tells).
   openScenes: () => readonly NodeId[] = () => [];
   // The hint shown the first time a folder or several scenes open in the write view.
@@ -128,6 +136,10 @@ export class Shell {
   readonly exportWriters: ExportWriters;
   // The daily backups, the copy folder and the protection review.
   readonly backups: BackupsState;
+  // The search field, the find panel and quick open.
+  readonly search: SearchState;
+  readonly find: FindState;
+  readonly quickOpen: QuickOpenState;
   // Focus mode: one column, nothing around the text.
   readonly focus = signal(false);
   readonly settingsOpen = signal(false);
@@ -193,6 +205,9 @@ export class Shell {
     this.exporting = new ExportState(core, this);
     this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language);
     this.backups = new BackupsState(core, (m) => (this.message.value = m));
+    this.search = new SearchState(core, this);
+    this.find = new FindState(core, this);
+    this.quickOpen = new QuickOpenState(core, this);
   }
 
   // ---- texts
@@ -292,6 +307,43 @@ export class Shell {
     return path !== null && (selected === project.rootId || path.includes(selected));
   }
 
+  // A jump to a place in a scene's text (a search hit, an occurrence, a
+  // find match): the scene is selected (when asked, or when the flow does
+  // not show it), then the write view selects the range.
+  jumpTo(request: CaretRequest, how: { select?: boolean }): void {
+    if (!this.project.peek().nodes[request.doc]) return;
+    if (how.select) this.select(request.doc);
+    else if (!this.showsInFlow(request.doc) && this.selection.peek() !== request.doc) this.select(request.doc);
+    this.findHighlight.value = request.highlight ? { doc: request.doc, start: request.offset, end: request.end ?? request.offset } : null;
+    this.caretRequest.value = { ...request };
+  }
+
+  clearFindHighlight(): void {
+    this.findHighlight.value = null;
+  }
+
+  // Remembers where the writer is (the caret, else the selected node) as the
+  // way back from a search result.
+  rememberReturn(): void {
+    const caret = this.caret.peek();
+    const selected = this.selection.peek();
+    const place: Place | null = caret ? { id: caret.id, offset: caret.offset } : selected ? { id: selected } : null;
+    const node = place ? this.project.peek().nodes[place.id] : undefined;
+    if (!place || !node) return;
+    const name = node.title.trim() || (node.kind === "doc" ? (node.content ?? "").split("\n").find((l) => l.trim())?.trim() ?? "" : "");
+    this.crumbBack.value = { place, name: name || this.t("untitled") };
+  }
+
+  // The views bar's "back to …": returns there and forgets it.
+  returnFromSearch(): void {
+    const back = this.crumbBack.peek();
+    if (!back) return;
+    this.crumbBack.value = null;
+    this.setView("write");
+    this.history.value = visitPlace(this.history.peek(), back.place);
+    this.goTo(back.place);
+  }
+
   canNavigate(direction: -1 | 1): boolean {
     return step(this.history.value, direction, (id) => Boolean(this.project.value.nodes[id])) !== null;
   }
@@ -375,6 +427,8 @@ export class Shell {
   // The layers Escape can close that are open now.
   private openLayers(): Set<EscapeLayer> {
     const open = new Set<EscapeLayer>();
+    if (this.quickOpen.open.peek()) open.add("quickOpen");
+    if (this.find.open.peek()) open.add("findBar");
     if (this.helpOpen.peek()) open.add("help");
     if (this.settingsOpen.peek()) open.add("settings");
     return open;
@@ -388,6 +442,8 @@ export class Shell {
     if ("close" in next) {
       if (next.close === "help") this.helpOpen.value = false;
       if (next.close === "settings") this.settingsOpen.value = false;
+      if (next.close === "quickOpen") this.quickOpen.close();
+      if (next.close === "findBar") this.find.close();
     } else if ("present" in next) {
       this.leavePastVersion?.();
     } else {
@@ -449,6 +505,11 @@ export class Shell {
       case "findOpen":
       case "findBook":
         this.focus.value = false; // searching leaves focus mode
+        if (command === "search" || this.view.peek() !== "write") this.search.focus();
+        else this.find.show(command === "findBook");
+        return true;
+      case "quickOpen":
+        this.quickOpen.show();
         return true;
       default:
         return false;

@@ -18,6 +18,7 @@ import { importLayers } from "./import_dialogs";
 import { inspectorView } from "./inspector";
 import { mainView } from "./main_view";
 import { quickCaptureCard } from "./quick_capture";
+import { quickOpenDialog } from "./quick_open";
 import { settingsPanel } from "./settings";
 import { statusLine } from "./status_line";
 import { viewsBar } from "./views_bar";
@@ -107,7 +108,8 @@ export function mountApp(shell: Shell, root: HTMLElement): void {
   }, shell.t("btn_leave_focus"));
   root.className = "shell";
   root.replaceChildren(binder, scrim, main, inspectorView(shell), leave, settingsPanel(shell), helpPanel(shell),
-    quickCaptureCard(shell), arrivalCard(shell), ...(shell.importer ? importLayers(shell, shell.importer) : []));
+    quickCaptureCard(shell), arrivalCard(shell), quickOpenDialog(shell),
+    ...(shell.importer ? importLayers(shell, shell.importer) : []));
   // Files dragged anywhere over the window: the window shows its drop state,
   // and a drop goes to the import (nothing happens while read-only).
   if (shell.importer) {

@@ -14,6 +14,8 @@ import { trashSection } from "./binder_trash";
 import { treeKeys } from "./binder_keys";
 import { TreeList } from "./binder_tree";
 import { historyBadgeButton } from "./versions_view";
+import { findPanel } from "./find_panel";
+import { searchField } from "./search_field";
 
 type Lists = Record<BinderSection, TreeList>;
 
@@ -132,7 +134,9 @@ export function binderView(shell: Shell): HTMLElement {
   const tree = h("nav", { id: "binder", "aria-label": shell.t("lbl_manuscript") }, lists.manuscript.element);
   const sections = h("div", { class: "binder-sections" }, inboxSection(shell, lists.inbox), trashSection(shell, lists.trash));
   const controls = newControls(shell);
-  const body = h("div", { class: "binder-body" }, filteredList(shell), tree, controls, sections);
+  const shown = h("div", { class: "binder-lists" }, filteredList(shell), tree, controls, sections);
+  const search = searchField(shell, shown);
+  const body = h("div", { class: "binder-body" }, search.results, shown);
   // While a filter is set its list stands in for the three sections.
   effect(() => {
     const filtering = shell.binder.filtered.value !== null;
@@ -143,6 +147,8 @@ export function binderView(shell: Shell): HTMLElement {
     "aside",
     { class: "binder", "aria-label": shell.t("lbl_manuscript") },
     binderHead(shell),
+    findPanel(shell),
+    search.field,
     body,
     h("div", { class: "binder-foot" }, historyBadgeButton(shell)),
   );

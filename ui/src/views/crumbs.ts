@@ -9,6 +9,7 @@ import { displayTitle, folderPath, type Project } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { crumbBackButton } from "./search_crumb";
 
 interface Step {
   id: NodeId;
@@ -83,10 +84,10 @@ export function placeCrumbs(shell: Shell, openDrawer: () => void): HTMLElement[]
   const memo: AnchorMemo = { project: null, ids: "", anchor: null };
   effect(() => {
     const place = placeOf(shell, memo);
-    const key = JSON.stringify(place);
+    const key = JSON.stringify([place, shell.crumbBack.value?.name ?? null]);
     if (key === shown) return;
     shown = key;
-    crumbs.replaceChildren(...crumbButtons(shell, place.steps));
+    crumbs.replaceChildren(...crumbBackButton(shell), ...crumbButtons(shell, place.steps));
     where.textContent = whereText(shell, place);
   });
   return [crumbs, where];

@@ -5,12 +5,13 @@
 import type { NodeId } from "../ids";
 import { metaOf, type NodeMetaView } from "../logic/book_settings";
 import { synopsisWords } from "../logic/synopsis";
-import { bookTitle, displayTitle, treeUnder, type Project, type TreeRow } from "../logic/tree";
+import { bookTitle, displayTitle } from "../logic/tree";
 import { bookLanguage, writeScope } from "../editor/rules";
 import { effect } from "../state/signal";
 import type { InspectorSubject, SceneSnapshot } from "../state/inspector";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
+import { movePicker } from "./move_picker";
 
 type Stops = Array<() => void>;
 type MetaField = "synopsis" | "status" | "author" | "language";
@@ -92,21 +93,6 @@ function heading(text: string): HTMLElement {
   return h("h2", {}, text);
 }
 
-// The folders a scene can be moved to: the Manuscript's, then the inbox.
-function folderOptions(shell: Shell, project: Project): HTMLOptionElement[] {
-  const options: HTMLOptionElement[] = [];
-  const walk = (rows: TreeRow[], depth: number) => {
-    for (const row of rows) {
-      if (row.kind !== "folder") continue;
-      options.push(h("option", { value: row.id }, `${"  ".repeat(depth)}${row.title || shell.t("untitled")}`));
-      walk(row.children, depth + 1);
-    }
-  };
-  walk(treeUnder(project, project.rootId), 0);
-  options.push(h("option", { value: project.inboxId }, shell.t("lbl_feuillets")));
-  return options;
-}
-
 function sceneActions(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
   const run = (name: string, params: Record<string, unknown> = {}) => void shell.runCommand(name, { id, ...params });
   const split = h("button", { type: "button", title: shell.t("tt_split"), "data-command": "split",
@@ -120,24 +106,17 @@ function sceneActions(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
     "data-command": "move-up", onclick: () => run("cmd.moveUp") }, "↑");
   const down = h("button", { type: "button", class: "icon", title: shell.t("tt_move_down"), "aria-label": shell.t("tt_move_down"),
     "data-command": "move-down", onclick: () => run("cmd.moveDown") }, "↓");
-  const moveTo = h("select", { title: shell.t("tt_move_to"), "aria-label": shell.t("tt_move_to"), "data-command": "move-to" });
-  moveTo.addEventListener("change", () => {
-    if (moveTo.value) run("cmd.moveTo", { folder: moveTo.value });
-    moveTo.value = "";
-  });
-  // The folders are listed when the chooser is about to open, not on each keystroke.
-  const list = () => moveTo.replaceChildren(h("option", { value: "" }, shell.t("move_to")), ...folderOptions(shell, shell.project.peek()));
-  list();
-  for (const name of ["pointerdown", "focus"]) moveTo.addEventListener(name, list);
+  const moveTo = movePicker(shell, (folder) => run("cmd.moveTo", { folder }));
   stops.push(effect(() => {
     const offers = shell.inspector.offers.value;
     const readOnly = shell.readOnly.value;
     merge.hidden = !offers.mergeNext;
     up.disabled = !offers.moveUp;
     down.disabled = !offers.moveDown;
-    split.disabled = moveTo.disabled = readOnly;
+    split.disabled = readOnly;
+    moveTo.setDisabled(readOnly);
   }));
-  return h("div", { class: "inspector-actions" }, split, merge, h("span", { class: "spacer" }), up, down, moveTo);
+  return h("div", { class: "inspector-actions" }, split, merge, h("span", { class: "spacer" }), up, down, moveTo.element);
 }
 
 function snapshotEntry(shell: Shell, snapshot: SceneSnapshot): HTMLOptionElement {

@@ -61,6 +61,7 @@ const cases = {
       return prevented;
     });
     expect(printed === true, "Ctrl+P's default (print) is prevented");
+    await page.keyboard.press("Escape"); // Ctrl+P opened quick open
     await page.keyboard.press("Control+/");
     await page.waitForSelector("#help:not([hidden])");
     const keys = await page.locator("#help .keys kbd").allTextContents();

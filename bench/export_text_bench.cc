@@ -1,8 +1,12 @@
-// The text exports of the generated novel (300 scenes of about 2,000 words,
-// 30 chapters): the tree archive, the protected file and the Markdown and web
-// HTML presets, each timed on one thread (median of several runs) with the
-// peak memory it adds above the open box (VmHWM, reset before each export).
+// The exports of the generated novel (300 scenes of about 2,000 words, 30
+// chapters): the tree archive, the protected file, the Markdown and web HTML
+// presets, the Word layouts and the EPUB, each timed on one thread (median of
+// several runs) with the peak memory it adds above the open box (VmHWM, reset
+// before each export); then pandoc, when installed, making the same Word and
+// EPUB files from the book's Markdown in the same run, with its own peak.
 // usage: export_text_bench [--runs N]
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +18,8 @@
 
 #include "export/archive.h"
 #include "export/compile.h"
+#include "export/docx_writer.h"
+#include "export/epub_writer.h"
 #include "export/markdown_writer.h"
 #include "export/protect.h"
 #include "inputs.h"
@@ -80,6 +86,31 @@ void print(const char* what, const Figure& f) {
               static_cast<double>(f.extraPeakKiB) / 1024.0, f.bytes);
 }
 
+// pandoc converting `markdown` (written to a temporary file) into `format`:
+// wall time of one run and pandoc's peak resident size.
+void pandocFigure(const std::string& markdown, const char* format) {
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) {
+    std::printf("pandoc is not installed: no comparison\n");
+    return;
+  }
+  const std::string input = "/tmp/velisk-bench-novel.md";
+  const std::string output = std::string("/tmp/velisk-bench-novel.") + format;
+  std::ofstream(input) << markdown;
+  const std::string command =
+      "pandoc -f markdown -t " + std::string(format) + " -o " + output + " " + input;
+  auto start = std::chrono::steady_clock::now();
+  int status = std::system(command.c_str());
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  std::printf("%-34s %9.1f ms %9.1f MiB peak (pandoc, largest child so far)%s\n",
+              (std::string("pandoc -> ") + format).c_str(), ms,
+              static_cast<double>(usage.ru_maxrss) / 1024.0, status == 0 ? "" : " FAILED");
+  std::remove(input.c_str());
+  std::remove(output.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,5 +149,18 @@ int main(int argc, char** argv) {
                 .size();
           }));
   }
+  for (const char* id : {"manuscript-docx", "manuscript-standard-docx", "relecture-docx"}) {
+    exporter::CompileRequest request;
+    request.presetId = id;
+    print(id, measure(runs, [&] { return exporter::writeDocx(*project, request)->size(); }));
+  }
+  exporter::CompileRequest epub;
+  epub.presetId = "book-epub";
+  print("book-epub", measure(runs, [&] { return exporter::writeEpub(*project, epub)->size(); }));
+  const exporter::Preset& markdown = *exporter::findPreset("manuscript-md");
+  const std::string text =
+      exporter::writeMarkdownOrHtml(exporter::compileBlocks(*project, markdown), markdown);
+  pandocFigure(text, "docx");
+  pandocFigure(text, "epub");
   return 0;
 }

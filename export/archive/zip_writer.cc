@@ -12,7 +12,9 @@ namespace {
 
 constexpr zip_uint16_t kDosTime = 0;  // 00:00:00
 constexpr zip_uint32_t kUnixFileMode = 0100644;
-constexpr zip_uint32_t kDeflateLevel = 6;
+// The fastest level: the files are text, and a book-length export is written
+// while the writer waits; level 6 makes them 2-4% smaller at twice the time.
+constexpr zip_uint32_t kDeflateLevel = 1;
 
 struct SourceFree {
   void operator()(zip_source_t* source) const { zip_source_free(source); }

@@ -57,7 +57,7 @@ std::string backupReadme(std::string_view bookTitle, CalendarDate date, std::int
 // archiveEntries.
 std::vector<ArchiveEntry> backupEntries(const model::Project& project, CalendarDate date);
 
-// The ZIP of `entries` (DEFLATE level 6, fixed dates: the same entries give
+// The ZIP of `entries` (DEFLATE level 1, fixed dates: the same entries give
 // the same bytes). Errors as writeZip.
 Result<std::string> zipArchive(const std::vector<ArchiveEntry>& entries);
 

@@ -22,7 +22,7 @@ struct ZipStamp {
   int day = 1;
 };
 
-// The archive holding `entries` in their order: DEFLATE at level 6 (or
+// The archive holding `entries` in their order: DEFLATE at level 1 (or
 // stored), every entry dated `stamp` 00:00 (by default 1980-01-01, the
 // earliest ZIP date, free of time zones) with Unix permissions 0644, names
 // flagged as UTF-8, no comment and no extra fields. Errors: kInvalidArgument

@@ -197,7 +197,43 @@ struct OpenElement {
   std::string name;
   Styling style;
   bool skip = false;
+  bool list = false;  // an ol or ul: its counter is on the list stack
 };
+
+// A list and its next item number; kind '1', 'a', 'A', 'i', 'I', or 0 for
+// a list without numbers.
+struct ListCounter {
+  char kind = 0;
+  int next = 1;
+};
+
+std::string roman(int n) {
+  static constexpr std::pair<int, std::string_view> kDigits[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+  std::string out;
+  for (auto [value, digits] : kDigits) {
+    for (; n >= value; n -= value) out += digits;
+  }
+  return out;
+}
+
+// The number of an ordered list's item as the page shows it ("3.", "c.", "iv.").
+std::string itemNumber(const ListCounter& list) {
+  int n = list.next;
+  std::string number;
+  if ((list.kind == 'a' || list.kind == 'A') && n >= 1 && n <= 26) {
+    number = std::string(1, static_cast<char>((list.kind == 'a' ? 'a' : 'A') + n - 1));
+  } else if ((list.kind == 'i' || list.kind == 'I') && n >= 1 && n < 4000) {
+    number = roman(n);
+    if (list.kind == 'I') {
+      for (char& c : number) c = static_cast<char>(c - 'a' + 'A');
+    }
+  } else {
+    number = std::to_string(n);
+  }
+  return number + ". ";
+}
 
 class HtmlWalker {
  public:
@@ -293,12 +329,35 @@ class HtmlWalker {
         add(" ", false);
       }
     }
+    if (name == "li" && !skipping() && !lists_.empty() && lists_.back().kind != 0) {
+      add(itemNumber(lists_.back()), true);
+      ++lists_.back().next;
+    }
     if (stack_.size() >= kMaxDepth) return;
-    OpenElement element{name, style(), skip};
+    OpenElement element{name, style(), skip, name == "ol" || name == "ul"};
+    if (element.list) lists_.push_back(listOf(token));
     styleOf(token, element.style);
     stack_.push_back(std::move(element));
     ++counts_[name];
     if (skip) ++skipDepth_;
+  }
+
+  static ListCounter listOf(const Token& token) {
+    ListCounter list;
+    if (token.name != "ol") return list;
+    list.kind = '1';
+    if (auto type = attribute(token.attributes, "type");
+        type && type->size() == 1 &&
+        std::string_view("aAiI").find((*type)[0]) != std::string_view::npos) {
+      list.kind = (*type)[0];
+    }
+    if (auto start = attribute(token.attributes, "start")) {
+      if (!start->empty() && start->size() < 6 &&
+          std::all_of(start->begin(), start->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        list.next = std::stoi(*start);
+      }
+    }
+    return list;
   }
 
   bool skippedByMark(const Token& token, std::string_view name) const {
@@ -345,6 +404,7 @@ class HtmlWalker {
       stack_.pop_back();
       --counts_[top.name];
       if (top.skip) --skipDepth_;
+      if (top.list) lists_.pop_back();
       if (top.name == name) break;
     }
     if (wasSkipping && skipping()) return;
@@ -376,6 +436,7 @@ class HtmlWalker {
   int skipDepth_ = 0;
   int heading_ = 0;
   std::vector<Run> runs_;
+  std::vector<ListCounter> lists_;
   bool capturingTitle_ = false;
   std::string titleText_;
 };

@@ -87,11 +87,6 @@ std::string_view cssValue(std::string_view style, std::string_view property) {
   return {};
 }
 
-struct Styling {
-  bool italic = false;
-  bool bold = false;
-};
-
 void applyStyle(std::string_view styleAttr, Styling& styling) {
   std::string style = asciiLowerCopy(styleAttr);
   if (std::string_view v = cssValue(style, "font-style"); !v.empty()) {
@@ -109,15 +104,10 @@ void applyStyle(std::string_view styleAttr, Styling& styling) {
   }
 }
 
-struct Run {
-  std::string text;
-  Styling style;
-};
-
 bool isBlankClass(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; }
 
-// Runs with their white space normalised: line separators become line feeds,
-// blank runs one blank, blanks around line feeds and at both ends removed.
+}  // namespace
+
 std::vector<Run> normaliseRuns(const std::vector<Run>& runs) {
   std::vector<Run> out;
   bool pendingBlank = false;
@@ -161,13 +151,12 @@ std::vector<Run> normaliseRuns(const std::vector<Run>& runs) {
   return out;
 }
 
-// A paragraph's scene text: styled runs go through the markup line by line.
-std::string paragraphText(const std::vector<Run>& runs) {
+std::string paragraphText(const std::vector<Run>& runs, bool markupWhenPlain) {
   bool styled = std::any_of(runs.begin(), runs.end(),
                             [](const Run& r) { return r.style.italic || r.style.bold; });
   std::string plain;
   for (const Run& r : runs) plain += r.text;
-  if (!styled) return plain;
+  if (!styled && !markupWhenPlain) return plain;
   std::string out;
   std::vector<model::ImportedRun> line;
   auto flush = [&] {
@@ -192,6 +181,8 @@ std::string paragraphText(const std::vector<Run>& runs) {
   flush();
   return out;
 }
+
+namespace {
 
 struct OpenElement {
   std::string name;

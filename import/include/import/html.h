@@ -27,6 +27,23 @@ struct HtmlDocument {
   std::optional<std::string> title;  // the head's title element
 };
 
+// Styled text as the markup readers gather it.
+struct Styling {
+  bool italic = false;
+  bool bold = false;
+};
+struct Run {
+  std::string text;
+  Styling style;
+};
+// Runs with their white space normalised: line separators become line feeds,
+// blank runs one blank, blanks around line feeds and at both ends removed;
+// adjacent runs of one styling joined.
+std::vector<Run> normaliseRuns(const std::vector<Run>& runs);
+// A paragraph's scene text: styled runs go through the markup line by line;
+// text without styling stays as written unless `markupWhenPlain`.
+std::string paragraphText(const std::vector<Run>& runs, bool markupWhenPlain = false);
+
 // The blocks of a page. Never fails: unmatched closing tags are ignored,
 // unclosed elements end with the text.
 HtmlDocument readHtml(std::string_view html);

@@ -152,7 +152,7 @@ class OdtWalker {
     } else if (name == "text:line-break") {
       if (!inNote()) text("\n");
     } else if (name == "text:note") {
-      if (!inNote()) text("[^" + std::to_string(notes_.size() + pendingNotes_.size() + 1) + "]");
+      if (!inNote()) text("[^" + std::to_string(notes_.size() + 1) + "]");
     } else if (name == "text:note-body") {
       if (!token.selfClosing) {
         ++noteDepth_;
@@ -246,7 +246,6 @@ class OdtWalker {
   std::vector<Run> runs_;
   std::string note_;
   std::vector<std::string> notes_;
-  std::vector<std::string> pendingNotes_;
   std::vector<std::string> blocks_;
 };
 

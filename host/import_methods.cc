@@ -135,7 +135,11 @@ Result<Json> readSource(OpenBox* open, FileAccessPolicy* access, store::LocalSto
     }
     return failureJson(name, read.status());
   }
-  if (!*read) return Json{{"nothing", true}, {"key", "st_import_unreadable"}};
+  if (!*read) {
+    bool folder = params.value("folder", false);
+    return Json{{"nothing", true},
+                {"key", folder ? "st_no_markdown_in_folder" : "st_import_unreadable"}};
+  }
   ImportSource& source = **read;
   if (source.kind == SourceKind::kUnsupported) {
     return Json{{"kind", "unsupported"}, {"name", source.name}, {"format", source.format}};

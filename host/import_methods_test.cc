@@ -62,6 +62,9 @@ TEST_F(ImportMethodsTest, NothingReadableFailuresAndRefusedPaths) {
   EXPECT_EQ(pages["kind"], "unsupported");
   EXPECT_EQ(pages["format"], "pages");
   EXPECT_EQ(call("import.read", {{"path", "/etc/passwd"}})["error"]["code"], "InvalidArgument");
+  std::filesystem::create_directories(folder_ + "/empty");
+  Json empty = call("import.read", {{"path", folder_ + "/empty"}, {"folder", true}});
+  EXPECT_EQ(empty["key"], "st_no_markdown_in_folder") << empty.dump();
   Json folder = call("import.read",
                      {{"files", {file("Drafts/a.md", "# A\n\ntext"), file("Drafts/b.md", "b")}}});
   EXPECT_EQ(folder["kind"], "markdown-batch");

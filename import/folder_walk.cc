@@ -48,7 +48,10 @@ Status walkInto(Walk& walk, const std::string& full, const std::string& rel, int
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     names.push_back(std::move(name));
-    if (names.size() > walk.limits.maxFiles * 4 + 1024) break;  // a folder of absurd width
+    if (names.size() > walk.limits.maxFiles * 4 + 1024) {  // a folder of absurd width
+      ::closedir(dir);
+      return Status::invalidArgument(std::string(kTooManyFilesMessage) + " in " + rel);
+    }
   }
   std::sort(names.begin(), names.end());
   Status status;

@@ -2,7 +2,10 @@
 #include "import/markdown.h"
 
 #include <cctype>
+#include <functional>
+#include <map>
 #include <memory>
+#include <variant>
 
 namespace velisk::import {
 namespace {
@@ -388,6 +391,79 @@ ImportTree fromMarkdownFiles(const std::vector<MarkdownFile>& files) {
     folder.children = fromMarkdown(file.text).nodes;
     tree.nodes.push_back(std::move(folder));
   }
+  return tree;
+}
+
+namespace {
+
+// The scene of one file of a folder.
+ImportNode sceneOfFile(const MarkdownFile& file) {
+  std::string body = splitMarkdownFrontmatter(file.text).body;
+  std::vector<std::string_view> lines = splitLines(body);
+  std::size_t first = 0;
+  while (first < lines.size() && isBlankLine(lines[first])) ++first;
+  std::size_t dot = file.name.rfind('.');
+  std::string title = dot == std::string::npos || dot == 0 ? file.name : file.name.substr(0, dot);
+  std::string heading;
+  if (first < lines.size() && isHeadingLine(lines[first], nullptr, &heading) && !heading.empty()) {
+    title = heading;
+    ++first;
+  }
+  std::string text = joinLines(lines, first);
+  std::size_t a = text.find_first_not_of("\n");
+  std::size_t b = text.find_last_not_of(" \t\r\n");
+  return docNode(title, a == std::string::npos ? "" : text.substr(a, b - a + 1));
+}
+
+}  // namespace
+
+ImportTree filesAsScenes(const std::vector<MarkdownFile>& files) {
+  // Folders by path, each pointing at its place in its parent's children;
+  // children are kept in lists of their own until the end (no pointer moves).
+  struct Slot {
+    std::string title;
+    std::vector<std::variant<std::size_t, ImportNode>> children;  // a folder slot or a doc
+  };
+  std::vector<Slot> slots(1);  // 0: the top
+  std::map<std::string, std::size_t> byPath{{"", 0}};
+  for (const MarkdownFile& file : files) {
+    std::size_t at = 0;
+    std::string path;
+    std::string_view rest = file.folder;
+    while (!rest.empty()) {
+      std::size_t slash = rest.find('/');
+      std::string_view part = rest.substr(0, slash);
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+      if (part.empty()) continue;
+      path += "/" + std::string(part);
+      auto found = byPath.find(path);
+      if (found == byPath.end()) {
+        slots.push_back({std::string(part), {}});
+        found = byPath.emplace(path, slots.size() - 1).first;
+        slots[at].children.emplace_back(found->second);
+      }
+      at = found->second;
+    }
+    slots[at].children.emplace_back(sceneOfFile(file));
+  }
+  std::function<std::vector<ImportNode>(std::size_t)> build = [&](std::size_t index) {
+    std::vector<ImportNode> out;
+    for (auto& child : slots[index].children) {
+      if (auto* doc = std::get_if<ImportNode>(&child)) {
+        out.push_back(std::move(*doc));
+        continue;
+      }
+      std::size_t sub = std::get<std::size_t>(child);
+      ImportNode folder;
+      folder.kind = model::NodeKind::kFolder;
+      folder.title = slots[sub].title;
+      folder.children = build(sub);
+      out.push_back(std::move(folder));
+    }
+    return out;
+  };
+  ImportTree tree;
+  tree.nodes = build(0);
   return tree;
 }
 

@@ -88,6 +88,16 @@ TEST(Markdown, MakesOneFolderPerFile) {
   EXPECT_EQ(shape(tree.nodes), "Chapter 1[Scene{text}], notes[{plain}], .hidden[{x}]");
 }
 
+TEST(Markdown, MakesOneSceneOfEachFileOfAFolder) {
+  ImportTree tree =
+      filesAsScenes({{"a.md", "---\ntitle: x\n---\nplain\n", ""},
+                     {"ch1.md", "\n# The Arrival\n\nShe came.\n\n## later\n", "Part 1"},
+                     {"ch2.txt", "Two.", "Part 1/Drafts"},
+                     {"ch3.md", "Three.", "Part 1"}});
+  EXPECT_EQ(shape(tree.nodes),
+            "a{plain}, Part 1[The Arrival{She came.\n\n## later}, Drafts[ch2{Two.}], ch3{Three.}]");
+}
+
 TEST(Markdown, AppliesMetaByTitleInTreeOrder) {
   ImportTree tree = fromMarkdown("# A\ntext\n# B\n## A\n# A\n");
   NodeMetaEntry first{"A", {}}, second{"A", {}}, missing{"Z", {}}, empty{"B", {}};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "import/markdown.h"
 #include "import/names.h"
@@ -92,6 +93,30 @@ std::string bundleTitle(std::string_view folderName) {
   return titleFromFileName(name);
 }
 
+// The folders a file sits in, the first `skip` segments left out, each name
+// NFC without its Notion identifier ("Book/Part 1/a.md", 1 -> "Part 1").
+std::string foldersOf(std::string_view path, std::size_t skip) {
+  std::string out;
+  std::size_t index = 0;
+  while (true) {
+    std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos) break;
+    std::string_view part = path.substr(0, slash);
+    path.remove_prefix(slash + 1);
+    if (part.empty() || index++ < skip) continue;
+    if (!out.empty()) out += '/';
+    out += stripNotionId(nfcName(part));
+  }
+  return out;
+}
+
+// Files in code-unit order of their folders and names.
+void sortFiles(std::vector<MarkdownFile>& files) {
+  std::stable_sort(files.begin(), files.end(), [](const MarkdownFile& a, const MarkdownFile& b) {
+    return std::tie(a.folder, a.name) < std::tie(b.folder, b.name);
+  });
+}
+
 // ---- Archives of Markdown files and TextBundles.
 
 ReadResult markdownFilesFromArchive(ZipArchive& archive, const std::vector<std::string>& names,
@@ -105,17 +130,16 @@ ReadResult markdownFilesFromArchive(ZipArchive& archive, const std::vector<std::
   ImportSource source;
   source.kind = SourceKind::kMarkdownBatch;
   std::set<std::string> firsts;
+  for (const std::string& path : paths) firsts.insert(firstSegment(path));
+  std::string folder = firsts.size() == 1 ? stripNotionId(nfcName(*firsts.begin())) : "";
   for (const std::string& path : paths) {
     auto bytes = archive.read(path);
     if (!bytes) return bytes.status();
-    source.files.push_back(
-        {stripNotionId(withoutExtension(nfcName(baseName(path)))) + ".md", decodeText(*bytes)});
-    firsts.insert(firstSegment(path));
+    source.files.push_back({stripNotionId(withoutExtension(nfcName(baseName(path)))) + ".md",
+                            decodeText(*bytes), foldersOf(path, folder.empty() ? 0 : 1)});
   }
-  std::string folder = firsts.size() == 1 ? stripNotionId(nfcName(*firsts.begin())) : "";
   source.name = folder.empty() ? std::string(title) : folder;
-  std::stable_sort(source.files.begin(), source.files.end(),
-                   [](const MarkdownFile& a, const MarkdownFile& b) { return a.name < b.name; });
+  sortFiles(source.files);
   return std::optional<ImportSource>(std::move(source));
 }
 
@@ -151,10 +175,9 @@ ReadResult textpackFromArchive(ZipArchive& archive, const std::vector<std::strin
     std::string folder = folderOf(texts[i]);
     std::string name = folder.empty() ? std::string(title) + " " + std::to_string(i + 1)
                                       : withoutExtension(nfcName(baseName(folder)));
-    source.files.push_back({name + ".md", decodeText(*bytes)});
+    source.files.push_back({name + ".md", decodeText(*bytes), ""});
   }
-  std::stable_sort(source.files.begin(), source.files.end(),
-                   [](const MarkdownFile& a, const MarkdownFile& b) { return a.name < b.name; });
+  sortFiles(source.files);
   return std::optional<ImportSource>(std::move(source));
 }
 
@@ -442,11 +465,10 @@ ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& 
   for (const DroppedFile* file : kept) {
     if (!isMarkdownOrText(file->path)) continue;
     batch.files.push_back({stripNotionId(withoutExtension(nfcName(baseName(file->path)))) + ".md",
-                           decodeText(file->bytes)});
+                           decodeText(file->bytes), foldersOf(file->path, 1)});
   }
   if (batch.files.empty()) return std::optional<ImportSource>();
-  std::stable_sort(batch.files.begin(), batch.files.end(),
-                   [](const MarkdownFile& a, const MarkdownFile& b) { return a.name < b.name; });
+  sortFiles(batch.files);
   return std::optional<ImportSource>(std::move(batch));
 }
 
@@ -462,7 +484,7 @@ ReadResult readFolder(const std::string& path, const ReadContext& context,
   if (!walked) return walked.status();
   std::vector<DroppedFile> files;
   for (const WalkedFile& file : *walked) {
-    auto bytes = readFileCapped(file.fullPath);
+    auto bytes = readFileCapped(file.fullPath, kMaxInputBytes, false);
     if (!bytes) return bytes.status();
     files.push_back({folderName + "/" + file.path, std::move(*bytes)});
   }

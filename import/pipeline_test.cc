@@ -140,6 +140,7 @@ TEST(Recognize, ReadsADroppedFolder) {
   ASSERT_EQ((*read)->files.size(), 2u);
   EXPECT_EQ((*read)->files[0].name, "a.md");
   EXPECT_EQ((*read)->files[1].name, "b.md");
+  EXPECT_EQ((*read)->files[1].folder, "sub");
 
   writeFile(dir / "Note.textbundle/text.markdown", "Bundle text.");
   writeFile(dir / "Note.textbundle/info.json", "{}");

@@ -88,7 +88,7 @@ Result<ImportPreview> previewImport(const ImportSource& source, const PlaceOptio
       return preview;
     }
     case SourceKind::kMarkdownBatch: {
-      for (const MarkdownFile& file : source.files) addCounts(preview, file.text);
+      addTreeCounts(preview, filesAsScenes(source.files).nodes);
       addLosses(preview, source);
       return preview;
     }
@@ -130,7 +130,7 @@ Result<BuiltTree> buildImportTree(const ImportSource& source, const PlaceOptions
       return built;
     }
     case SourceKind::kMarkdownBatch:
-      built.tree = fromMarkdownFiles(source.files);
+      built.tree = filesAsScenes(source.files);
       return built;
     case SourceKind::kDocx:
     case SourceKind::kScriv: {

@@ -12,14 +12,18 @@
 
 namespace velisk::import {
 
-Result<std::string> readFileCapped(const std::string& path, std::uint64_t cap) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::string> readFileCapped(const std::string& path, std::uint64_t cap, bool followLinks) {
+  // Opened without blocking, so that a named pipe or a device is refused by
+  // the check below instead of waiting for a writer.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
+  int fd = ::open(path.c_str(), flags);
   if (fd < 0) return Status::ioError("cannot open " + path + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return Status::ioError("not a regular file: " + path);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (static_cast<std::uint64_t>(st.st_size) > cap) {
     ::close(fd);
     return Status::invalidArgument(std::string(kTooLargeMessage) + " (over " +

@@ -192,6 +192,10 @@ TEST(Input, RefusesAFileOverTheCapBeforeReadingIt) {
   auto read = readFileCapped(path);
   ASSERT_FALSE(read.isOk());
   EXPECT_TRUE(read.status().message().starts_with(kTooLargeMessage));
+  std::string pipe = dir.path() + "/pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto fifo = readFileCapped(pipe);  // refused at once, never waiting for a writer
+  EXPECT_FALSE(fifo.isOk());
   writeFile(dir.path() + "/small.txt", "small");
   EXPECT_EQ(*readFileCapped(dir.path() + "/small.txt"), "small");
 }

@@ -116,8 +116,8 @@ const cases = {
     expect((await page.textContent("#import-export-help")).includes(en.import_export_pages_2), "the export help");
   },
 
-  // The browser's folder picker (serve mode): the folder's Markdown files, one
-  // folder each.
+  // The browser's folder picker (serve mode): the folder's Markdown and text
+  // files, one scene each, in folders as they were.
   async FolderPicker(page, address) {
     const root = mkdtempSync(join(tmpdir(), "velisk-import-e2e-"));
     try {
@@ -138,7 +138,7 @@ const cases = {
       const { project } = await call(page, "project.full");
       const drafts = project.nodes[project.nodes[project.rootId].children[0]];
       const names = drafts.children.map((id) => project.nodes[id].title);
-      expect(JSON.stringify(names) === JSON.stringify(["one", "two"]), `one folder per file: ${names}`);
+      expect(JSON.stringify(names) === JSON.stringify(["Opening", "later"]), `one scene per file, folders as folders: ${names}`);
     } finally {
       rmSync(root, { recursive: true, force: true });
     }

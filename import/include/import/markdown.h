@@ -49,6 +49,11 @@ MarkdownOutline markdownOutline(std::string_view text);
 // the tree of its text.
 ImportTree fromMarkdownFiles(const std::vector<MarkdownFile>& files);
 
+// A folder of files: one file a scene, titled by its leading heading (taken
+// out of its text) or else by its name up to the last "."; the folders the
+// files sit in become folders, in the order they first appear.
+ImportTree filesAsScenes(const std::vector<MarkdownFile>& files);
+
 // {title, role "front-matter"} when the text begins with a heading titled
 // exactly `frontMatterTitle`.
 std::vector<NodeMetaEntry> openingMeta(std::string_view text,

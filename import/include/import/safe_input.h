@@ -26,9 +26,11 @@ inline constexpr std::string_view kFolderTooDeepMessage = "folder too deep";
 inline constexpr std::string_view kTooManyFilesMessage = "too many files";
 
 // Reads a whole file, refusing one larger than `cap` before reading it (and
-// one that grows past the cap while it is read). Symbolic links are followed
-// for a file named directly by the writer.
-Result<std::string> readFileCapped(const std::string& path, std::uint64_t cap = kMaxInputBytes);
+// one that grows past the cap while it is read), and anything but a regular
+// file. A symbolic link is followed for a file named directly by the writer;
+// `followLinks` false refuses one (the files a folder walk found).
+Result<std::string> readFileCapped(const std::string& path, std::uint64_t cap = kMaxInputBytes,
+                                   bool followLinks = true);
 
 // ---- ZIP archives (libzip), read from memory.
 

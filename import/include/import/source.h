@@ -42,8 +42,9 @@ using LossCounts = std::map<std::string, std::int64_t>;
 
 // One file of a "markdown-batch" source.
 struct MarkdownFile {
-  std::string name;  // "Chapter 1.md": becomes the folder "Chapter 1"
-  std::string text;  // import Markdown, UTF-8
+  std::string name;    // "Chapter 1.md": becomes the scene "Chapter 1"
+  std::string text;    // import Markdown, UTF-8
+  std::string folder;  // the folders it sits in inside the import ("" at the top, "Part 1/Drafts")
   bool operator==(const MarkdownFile&) const = default;
 };
 

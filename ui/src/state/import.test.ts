@@ -84,6 +84,14 @@ test("nothing readable, a failure and a kind to export first are said, nothing p
   assert.equal(importer.exportHelp.peek(), "pages");
 });
 
+test("files larger than one message carries are refused with a message, nothing sent", async () => {
+  const { importer, host, log } = setUp(readable);
+  const big = { name: "big.txt", size: 12 * 1024 * 1024, webkitRelativePath: "" } as unknown as File;
+  await importer.files([big] as unknown as FileList, false);
+  assert.deepEqual(host.message.peek(), { key: "st_import_failed_too_large", detail: "big.txt" });
+  assert.deepEqual(log, []);
+});
+
 test("everything is inert while the box is read-only", async () => {
   const { importer, host, log } = setUp(readable);
   host.readOnly.value = true;

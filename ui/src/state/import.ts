@@ -86,6 +86,9 @@ export const kImportExtensions = ["md", "markdown", "txt", "fountain", "docx", "
 export const kImportAccept = ".md,.markdown,.txt,.fountain,.docx,.rtf,.odt,.html,.htm,.epub,.fdx,.yw7,.zip,"
   + ".textpack,.pdf,text/markdown,text/plain";
 const kExportHelpFormats = new Set(["pages", "doc", "gdoc", "pdf"]);
+// The bytes one message to the core may carry (16 MiB of Base64 text, less
+// room for the rest): larger files come through the window's picker, by path.
+export const kMaxSentBytes = 11 * 1024 * 1024;
 
 export function bytesToBase64(bytes: Uint8Array): string {
   let binary = "";
@@ -255,8 +258,17 @@ export class ImportState {
       this.host.message.value = { key: "st_import_unreadable" };
       return;
     }
+    if (this.tooLarge(found.map((f) => f.file))) return;
     const files = await Promise.all(found.map((f) => fileToEntry(f.file, f.path)));
     await this.read({ files });
+  }
+
+  // Said, and nothing sent, when the files are more than one message carries.
+  private tooLarge(files: File[]): boolean {
+    const total = files.reduce((sum, f) => sum + f.size, 0);
+    if (total <= kMaxSentBytes) return false;
+    this.host.message.value = { key: "st_import_failed_too_large", detail: files[0]?.name ?? "?" };
+    return true;
   }
 
   // Files from the browser's pickers: one file, or a folder's files.
@@ -264,6 +276,7 @@ export class ImportState {
     const picked = Array.from(list);
     if (picked.length === 0) return;
     const chosen = folder ? picked : picked.slice(0, 1);
+    if (this.tooLarge(chosen)) return;
     const files = await Promise.all(chosen.map((f) => fileToEntry(f, folder ? f.webkitRelativePath || f.name : f.name)));
     if (folder && !files.some((f) => /\.(md|markdown|txt)$/i.test(f.path))) {
       this.host.message.value = { key: "st_no_markdown_in_folder" };
@@ -290,6 +303,6 @@ export class ImportState {
     } catch {
       return;
     }
-    if (path) await this.read({ path });
+    if (path) await this.read(directory ? { path, folder: true } : { path });
   }
 }

@@ -655,7 +655,8 @@ HtmlMarkdown htmlToMarkdown(std::string_view html, std::string_view frontMatterT
     }
     return std::tuple{smallest, atSmallest, headings};
   };
-  auto [smallest, atSmallest, headings] = smallestLevel();
+  int smallest = 7, atSmallest = 0, headings = 0;
+  std::tie(smallest, atSmallest, headings) = smallestLevel();
   if (headings == 0) {
     out.md = blocksToMarkdown(blocks);
     return out;

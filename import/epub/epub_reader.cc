@@ -333,6 +333,15 @@ ReadResult readEpubArchive(const ArchiveInput& input) {
 
 void registerEpubReader(ReaderRegistry& registry) {
   registry.addArchiveKind("epub", readEpubArchive);
+  // A .epub that is no readable archive is nothing readable, not a kind to export first.
+  registry.addExtension("epub", [](const FileInput& input) -> ReadResult {
+    auto archive = ZipArchive::open(input.bytes);
+    if (!archive.isOk()) {
+      if (archive.status().message().starts_with(kTooLargeMessage)) return archive.status();
+      return std::optional<ImportSource>();
+    }
+    return readEpubArchive({input.name, input.title, &*archive, input.bytes, input.context});
+  });
 }
 
 }  // namespace velisk::import

@@ -325,6 +325,17 @@ LossCounts odtLossCounts(std::string_view contentXml) {
           {std::string(kLossComments), tagStarts(contentXml, "office:annotation")}};
 }
 
-void registerOdtReader(ReaderRegistry& registry) { registry.addArchiveKind("odt", readOdtArchive); }
+void registerOdtReader(ReaderRegistry& registry) {
+  registry.addArchiveKind("odt", readOdtArchive);
+  // A .odt that is no readable archive is nothing readable, not a kind to export first.
+  registry.addExtension("odt", [](const FileInput& input) -> ReadResult {
+    auto archive = ZipArchive::open(input.bytes);
+    if (!archive.isOk()) {
+      if (archive.status().message().starts_with(kTooLargeMessage)) return archive.status();
+      return std::optional<ImportSource>();
+    }
+    return readOdtArchive({input.name, input.title, &*archive, input.bytes, input.context});
+  });
+}
 
 }  // namespace velisk::import

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "import/epub.h"
 #include "import/html.h"
@@ -287,7 +288,9 @@ Result<EpubMarkdown> epubToMarkdown(ZipArchive& archive, std::string_view frontM
   std::size_t slash = opfKey.rfind('/');
   Package package = readPackage(**opf, slash == std::string::npos ? "" : opfKey.substr(0, slash));
   std::vector<Chapter> chapters;
+  std::set<std::string, std::less<>> read;  // a document listed twice is read once
   for (const std::string& path : package.spine) {
+    if (!read.insert(path).second) continue;
     auto text = entryText(archive, path);
     if (!text.isOk()) return text.status();
     if (!*text) continue;

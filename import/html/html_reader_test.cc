@@ -96,6 +96,13 @@ TEST(HtmlReader, StrayClosingTagsAndDeepNestingStayLinear) {
   HtmlDocument doc = readHtml(html);
   ASSERT_EQ(doc.blocks.size(), 1u);
   EXPECT_EQ(doc.blocks[0].text, "startend");
+  // Floods that would make a scanner that searches ahead quadratic.
+  for (std::string flood :
+       {std::string(1000000, '&'), std::string(1000000, '<'), "<p " + std::string(1000000, '"'),
+        "<!--" + std::string(1000000, '-'), "<script>" + std::string(1000000, '<') + "</scrip"}) {
+    HtmlDocument read = readHtml(flood);
+    EXPECT_LE(read.blocks.size(), 1u);
+  }
 }
 
 }  // namespace

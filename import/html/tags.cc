@@ -119,8 +119,10 @@ std::string decodeHtmlEntities(std::string_view text) {
     }
     out.append(text.substr(i, amp - i));
     // A reference is at most 32 characters up to its ";".
-    std::size_t semi = text.find(';', amp + 1);
-    if (semi == std::string_view::npos || semi - amp > 32) {
+    // Only the next 32 characters are searched: a text of a million "&"
+    // without ";" stays linear.
+    std::size_t semi = text.substr(0, std::min(text.size(), amp + 33)).find(';', amp + 1);
+    if (semi == std::string_view::npos) {
       out += '&';
       i = amp + 1;
       continue;

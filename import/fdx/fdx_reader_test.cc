@@ -64,6 +64,14 @@ TEST(FdxReader, EmptyOrDamagedFiles) {
   EXPECT_FALSE(*empty);
 }
 
+TEST(FdxReader, FloodsStayLinear) {
+  std::string xml = "<Content>";
+  for (int i = 0; i < 200000; ++i) xml += "<Paragraph Type=\"Character\"><Text>A";
+  for (int i = 0; i < 100000; ++i) xml += "<ScriptNote><Summary>";
+  for (int i = 0; i < 200000; ++i) xml += "</Paragraph></Text>";
+  EXPECT_FALSE(fdxToFountain(xml).text.empty());
+}
+
 TEST(FdxFixtures, WordsOfTheTextRunsAndBigFishScenes) {
   VELISK_REQUIRE_SHARED_FIXTURES();
   for (std::string path :

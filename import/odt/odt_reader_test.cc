@@ -81,6 +81,14 @@ TEST(OdtReader, ArchiveTitleAndMissingContent) {
   EXPECT_EQ(missing.status().message(), "odt: content.xml missing");
 }
 
+TEST(OdtReader, FloodsStayLinear) {
+  std::string xml = "<text:p>a";
+  for (int i = 0; i < 300000; ++i) xml += "<text:span text:style-name=\"T1\">";
+  for (int i = 0; i < 300000; ++i) xml += "</text:h><text:s text:c=\"99999\"/>";
+  for (int i = 0; i < 100000; ++i) xml += "<text:note><text:note-body>";
+  EXPECT_FALSE(odtContentToMarkdown(content(xml)).md.empty());
+}
+
 TEST(OdtFixtures, WordsAgainstPandocAndLibreOffice) {
   VELISK_REQUIRE_SHARED_FIXTURES();
   // Within 1% (or 1 word) of the better of pandoc's and LibreOffice's body

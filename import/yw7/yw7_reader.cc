@@ -246,6 +246,7 @@ Yw7Markdown yw7ToMarkdown(std::string_view xml) {
     scenes.emplace(id, std::pair{&scene, std::move(text)});
   }
   std::vector<std::string> pieces;
+  std::set<std::string, std::less<>> written;
   int position = 0;
   for (const Record& chapter : project.chapters) {
     if (unused(chapter)) continue;
@@ -253,7 +254,8 @@ Yw7Markdown yw7ToMarkdown(std::string_view xml) {
     std::vector<const std::pair<const Record*, std::string>*> used;
     for (const std::string& id : chapter.sceneIds) {
       auto it = scenes.find(id);
-      if (it != scenes.end()) used.push_back(&it->second);
+      // A scene is written once, in the first chapter that lists it.
+      if (it != scenes.end() && written.insert(id).second) used.push_back(&it->second);
     }
     std::string title = singleBlanks(chapter.field("title"));
     if (title.empty()) title = "Chapter " + std::to_string(position);

@@ -84,6 +84,18 @@ TEST(Yw7Reader, ThePlacedTreeAndUtf16) {
   EXPECT_FALSE(*empty);
 }
 
+TEST(Yw7Reader, FloodsStayLinear) {
+  std::string xml = "<SCENES><SCENE><ID>1</ID><SceneContent>";
+  for (int i = 0; i < 200000; ++i) xml += "/*@fn x*/ [i]</b>";
+  for (int i = 0; i < 200000; ++i) xml += "<a>";
+  xml += "</SceneContent></SCENE></SCENES><CHAPTERS><CHAPTER><Scenes>";
+  for (int i = 0; i < 200000; ++i) xml += "<ScID>1</ScID>";
+  xml += "</Scenes></CHAPTER></CHAPTERS>";
+  Yw7Markdown md = yw7ToMarkdown(xml);
+  EXPECT_EQ(md.chapters, 1);
+  EXPECT_EQ(md.scenes, 1);  // a scene listed 200,000 times is written once
+}
+
 TEST(Yw7Fixtures, ChaptersAndWordsOfTheSampleProjects) {
   VELISK_REQUIRE_SHARED_FIXTURES();
   for (std::string path :

@@ -299,6 +299,7 @@ class HtmlWalker {
       titleText_.clear();
       return;
     }
+    if (name == "body" && counts_["head"] > 0) close("head");  // a head left open ends here
     if (name == "script" || name == "style") {
       if (!token.selfClosing) scanner_.skipRawText(name);
       return;

@@ -61,6 +61,13 @@ TEST(HtmlReader, SkipsFramesScriptsAndCaptions) {
   EXPECT_EQ(doc.blocks[1].text, "Text\nnext");
 }
 
+TEST(HtmlReader, AHeadLeftOpenEndsAtTheBody) {
+  HtmlDocument doc = readHtml("<html><head><title>T</title><body><p>Text");
+  EXPECT_EQ(doc.title, "T");
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  EXPECT_EQ(doc.blocks[0].text, "Text");
+}
+
 TEST(HtmlReader, CleanUpOfContentsAndMergedHeadings) {
   // A contents run of five headings, then the first chapter: only its heading stays.
   HtmlMarkdown toc = htmlToMarkdown(

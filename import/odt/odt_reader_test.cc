@@ -73,6 +73,19 @@ TEST(OdtReader, ArchiveTitleAndMissingContent) {
   EXPECT_EQ((*read)->name, "My & Book");
   EXPECT_EQ((*read)->source, "odt");
   EXPECT_EQ((*read)->text, "# One\n\na\n\n# Two\n\nb\n");
+  // A paragraph with a footnote and a comment: the preview lists the comment as lost.
+  std::string noted = testing::makeZip(
+      {{"mimetype", "application/vnd.oasis.opendocument.text", false},
+       {"content.xml",
+        content("<text:p>Text<text:note><text:note-body><text:p>n</text:p></text:note-body>"
+                "</text:note> <office:annotation><text:p>c</text:p></office:annotation>end"
+                "</text:p>")}});
+  ReadResult withNote = recognizeFile("noted.odt", noted, context);
+  ASSERT_TRUE(withNote.isOk() && *withNote);
+  EXPECT_EQ((*withNote)->text, "Text[^1] end\n\n[^1]: n\n");
+  Result<ImportPreview> preview = previewImport(**withNote);
+  ASSERT_TRUE(preview.isOk());
+  EXPECT_EQ(preview->fileLosses, (std::vector<FileLoss>{{std::string(kLossComments), 1}}));
   std::string empty = testing::makeZip({{"meta.xml", "<office:meta/>"}});
   auto archive = ZipArchive::open(empty);
   ASSERT_TRUE(archive.isOk());

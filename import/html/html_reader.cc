@@ -672,7 +672,14 @@ HtmlMarkdown htmlToMarkdown(std::string_view html, std::string_view frontMatterT
     blocks.erase(first);
     std::tie(smallest, atSmallest, headings) = smallestLevel();
   }
-  std::size_t frontEnd = frontMatterEnd(blocks);
+  // Front matter only in a page whose headings are mostly labelled ("Chapter
+  // 1"): in a dictionary, the letter C is no chapter.
+  std::size_t labelled =
+      static_cast<std::size_t>(std::count_if(blocks.begin(), blocks.end(), [](const HtmlBlock& b) {
+        return b.heading && model::hasAnyLabel(std::string_view(b.text));
+      }));
+  std::size_t frontEnd =
+      2 * labelled >= static_cast<std::size_t>(headings) ? frontMatterEnd(blocks) : 0;
   if (frontEnd > 0) {
     std::vector<HtmlBlock> front(blocks.begin(),
                                  blocks.begin() + static_cast<std::ptrdiff_t>(frontEnd));

@@ -89,6 +89,20 @@ TEST(HtmlReader, LoneFirstHeadingIsTheTitle) {
   EXPECT_EQ(md.headings, 2);
 }
 
+TEST(HtmlReader, FrontMatterOnlyBeforeLabelledChapters) {
+  HtmlMarkdown book =
+      htmlToMarkdown("<p>For my mother.</p><h2>Chapter 1</h2><p>" + std::string(200, 'a') +
+                         " b c d e f</p><h2>Chapter 2</h2><p>g h i j k</p>",
+                     "Front matter");
+  EXPECT_TRUE(book.md.starts_with("# Front matter\n\nFor my mother.\n\n# Chapter 1\n")) << book.md;
+  // The letters of a dictionary: C reads like a Roman numeral, A and B stay.
+  HtmlMarkdown dictionary = htmlToMarkdown(
+      "<h2>A</h2><p>abacus</p><h2>B</h2><p>bee</p><h2>C</h2><p>cat cow</p><h2>E</h2>"
+      "<p>eel egg</p><h2>F</h2><p>fig fox few</p>");
+  EXPECT_EQ(dictionary.headings, 5);
+  EXPECT_TRUE(dictionary.md.starts_with("# A\n\nabacus\n")) << dictionary.md;
+}
+
 TEST(HtmlReader, LossCounts) {
   LossCounts counts = htmlLossCounts("<IMG src=a><img/><table><tr><td>x</td></tr></table>");
   EXPECT_EQ(counts[std::string(kLossImages)], 2);

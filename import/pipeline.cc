@@ -247,7 +247,7 @@ ReadResult readArchive(std::string_view name, std::string_view title, std::strin
 }
 
 constexpr std::string_view kByExtension[] = {"docx", "rtf", "html", "htm", "xhtml",    "fdx",
-                                             "yw7",  "zip", "epub", "odt", "textpack", "pdf"};
+                                             "yw7",  "yw6", "zip", "epub", "odt", "textpack", "pdf"};
 
 bool handledByExtension(std::string_view ext) {
   return std::find(std::begin(kByExtension), std::end(kByExtension), ext) != std::end(kByExtension);

@@ -34,7 +34,7 @@ if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
 fi
 cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds \
   encoding_decode_fuzz store_decode_fuzz export_style_fuzz text_writers_fuzz import_text_fuzz \
-  import_archive_fuzz xml_fuzz docx_fuzz search_fuzz
+  import_archive_fuzz xml_fuzz docx_fuzz search_fuzz markup_fuzz
 
 targets=$build_dir/crdt/properties
 corpus=$build_dir/fuzz-corpus/import
@@ -64,15 +64,18 @@ echo "fuzz: import_fuzz passed"
 others=${VELISK_FUZZ_OTHER_SECONDS:-10}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz export/export_style_fuzz \
   export/text_writers_fuzz import/import_text_fuzz import/import_archive_fuzz import/xml/xml_fuzz \
-  import/docx/docx_fuzz ui/core/search/search_fuzz; do
+  import/docx/docx_fuzz ui/core/search/search_fuzz import/html/markup_fuzz; do
   name=$(basename "$target")
+  budget=$others
+  # The markup readers' target runs shorter: its readers are linear scanners.
+  if [ "$name" = markup_fuzz ]; then budget=${VELISK_FUZZ_READER_SECONDS:-10}; fi
   mkdir -p "$build_dir/fuzz-corpus/$name" "$build_dir/fuzz-artifacts/$name"
   # Seeds kept beside a target's source start its corpus.
   if [ -d "$(dirname "$target")/fuzz/seeds" ]; then
     cp -n "$(dirname "$target")"/fuzz/seeds/* "$build_dir/fuzz-corpus/$name/"
   fi
-  echo "fuzz: $name for ${others}s"
-  if ! "$build_dir/$target" -max_total_time="$others" -timeout=20 -rss_limit_mb=2048 \
+  echo "fuzz: $name for ${budget}s"
+  if ! "$build_dir/$target" -max_total_time="$budget" -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build_dir/fuzz-artifacts/$name/" "$build_dir/fuzz-corpus/$name" \
     >"$build_dir/fuzz-artifacts/$name.log" 2>&1; then
     tail -n 40 "$build_dir/fuzz-artifacts/$name.log"

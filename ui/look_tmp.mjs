@@ -1,0 +1,22 @@
+import { chromium } from "playwright-core";
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
+const [exe, dataDir, out] = process.argv.slice(2);
+const server = spawn(exe, ["serve", "--data-dir", dataDir], { stdio: ["ignore", "pipe", "inherit"] });
+const address = await new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (l) => resolve(l.split(" ").pop())));
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--headless", "--disable-gpu"] });
+const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+await page.goto(address);
+await page.waitForSelector('#status[data-state="ready"]', { timeout: 30000 });
+await page.waitForTimeout(1500);
+await page.screenshot({ path: `${out}/1-write.png` });
+const exportButton = page.locator('button:has-text("export")').first();
+if (await exportButton.count()) { await exportButton.click(); await page.waitForTimeout(2000); await page.screenshot({ path: `${out}/2-export.png` }); }
+await page.keyboard.press("Escape");
+await page.keyboard.press("Control+k");
+await page.waitForTimeout(300);
+await page.keyboard.type("Darcy");
+await page.waitForTimeout(1500);
+await page.screenshot({ path: `${out}/3-search.png` });
+await browser.close();
+server.kill("SIGTERM");

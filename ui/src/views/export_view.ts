@@ -233,6 +233,7 @@ export function exportView(shell: Shell): { element: HTMLElement; stop: () => vo
     writers: shell.exportWriters,
     t: (k) => shell.t(k),
     scope: () => ({ ...writerScope(state.choice()), ...(state.notesAsComments.peek() ? { notesAsComments: true } : {}) }),
+    preset: () => state.preset.value,
   });
   const back = h("button", { type: "button", class: "quiet export-back", onclick: () => shell.setView("write") }, shell.t("btn_back"));
   const choices = h("div", { class: "export-choices" },

@@ -12,9 +12,11 @@ export interface ExportWritersProps {
   t: (key: string) => string;
   // The panel's current scope folder and content, or its selection.
   scope: () => Omit<ExportRequest, "kind" | "password">;
+  // The preset chosen in the panel: its writer's button comes first and leads.
+  preset?: () => string;
 }
 
-export function exportWritersView({ writers, t, scope }: ExportWritersProps): HTMLElement {
+export function exportWritersView({ writers, t, scope, preset }: ExportWritersProps): HTMLElement {
   const buttons = h("div", { class: "export-writers-buttons", role: "group" });
   const field = h("input", {
     type: "password",
@@ -43,7 +45,10 @@ export function exportWritersView({ writers, t, scope }: ExportWritersProps): HT
     const busy = writers.busy.value;
     // A selection is exported as it is: no outline of it, no protected file.
     const selection = scope().selection !== undefined;
-    const kinds = writers.kinds.value.filter((kind) => !selection || (kind !== "protected" && kind !== "outline"));
+    const chosen = preset?.();
+    const kinds = writers.kinds.value
+      .filter((kind) => !selection || (kind !== "protected" && kind !== "outline"))
+      .sort((a, b) => Number(b === chosen) - Number(a === chosen));
     buttons.replaceChildren(
       ...kinds.map((kind) =>
         h(
@@ -51,6 +56,7 @@ export function exportWritersView({ writers, t, scope }: ExportWritersProps): HT
           {
             type: "button",
             "data-kind": kind,
+            class: kind === chosen ? "lead" : undefined,
             disabled: busy !== null,
             "aria-busy": busy === kind ? "true" : undefined,
             title: kind === "archive" ? t("tt_export_tree") : undefined,

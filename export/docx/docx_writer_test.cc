@@ -4,7 +4,6 @@
 #include "export/docx_writer.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "export/export_job.h"
 #include "model/project_model.h"
 #include "testing/fixture_box.h"
+#include "testing/zip_entries.h"
 
 namespace velisk::exporter {
 namespace {
@@ -23,30 +23,11 @@ namespace fs = std::filesystem;
 
 // The entries of a ZIP, by name, in their order.
 std::vector<std::pair<std::string, std::string>> unzip(const std::string& bytes) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (!zip) return entries;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(zip, i, 0, &stat);
-    std::string text(stat.size, '\0');
-    zip_file_t* file = zip_fopen_index(zip, i, 0);
-    zip_fread(file, text.data(), stat.size);
-    zip_fclose(file);
-    entries.emplace_back(stat.name, text);
-  }
-  zip_discard(zip);
-  return entries;
+  return testing::zipEntries(bytes);
 }
 
-std::string part(const std::string& docx, const std::string& name) {
-  for (auto& [n, text] : unzip(docx)) {
-    if (n == name) return text;
-  }
-  return "";
+std::string part(const std::string& bytes, const std::string& name) {
+  return testing::zipEntry(bytes, name);
 }
 
 bool has(const std::string& text, const std::string& piece) {

@@ -6,8 +6,11 @@
 namespace velisk::exporter {
 namespace {
 
+// The characters XML 1.0 forbids, and the C1 controls it discourages (HTML
+// readers refuse them too).
 bool forbiddenInXml(char16_t c) {
-  return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+  return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c < 0xA0) ||
+         c == 0xFFFE || c == 0xFFFF;
 }
 
 }  // namespace

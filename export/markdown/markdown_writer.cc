@@ -2,6 +2,8 @@
 // (continuous Markdown, outline, synopsis list).
 #include "export/markdown_writer.h"
 
+#include "export/xml_text.h"
+
 #include <algorithm>
 #include <set>
 
@@ -43,34 +45,10 @@ std::string iaCommentLine(const crdt::ValueMap& record) {
 }
 
 void appendEscaped(std::string& out, std::u16string_view text, bool attribute) {
-  std::u16string safe(text);
-  for (char16_t& c : safe)
-    if ((c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0x7F && c < 0xA0)) c = 0xFFFD;
-  for (char c : utf16ToUtf8(safe)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      default:
-        out += c;
-    }
-  }
+  appendXmlText(out, text, attribute);
 }
 
-std::string escapedAttribute(std::string_view utf8) {
-  std::string out;
-  appendEscaped(out, model::utf8ToUtf16(utf8), true);
-  return out;
-}
+std::string escapedAttribute(std::string_view utf8) { return xmlAttribute(utf8); }
 
 // Escaped text with its italic runs in em elements (markers and escaping
 // backslashes hidden; "**" stays).

@@ -33,7 +33,7 @@ if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
   exit 0
 fi
 cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds \
-  encoding_decode_fuzz store_decode_fuzz import_text_fuzz import_archive_fuzz
+  encoding_decode_fuzz store_decode_fuzz import_text_fuzz import_archive_fuzz rtf_fuzz
 
 targets=$build_dir/crdt/properties
 corpus=$build_dir/fuzz-corpus/import
@@ -62,7 +62,7 @@ echo "fuzz: import_fuzz passed"
 # The decoders under the engine and the store, for a shorter time each.
 others=${VELISK_FUZZ_OTHER_SECONDS:-20}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz \
-  import/import_text_fuzz import/import_archive_fuzz; do
+  import/import_text_fuzz import/import_archive_fuzz import/rtf/rtf_fuzz; do
   name=$(basename "$target")
   mkdir -p "$build_dir/fuzz-corpus/$name" "$build_dir/fuzz-artifacts/$name"
   echo "fuzz: $name for ${others}s"

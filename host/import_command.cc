@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "i18n/catalogue.h"
+#include "import/docx.h"
 #include "import/pipeline.h"
 #include "import/place.h"
 #include "import/tree.h"
@@ -231,6 +232,17 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (options->markdown) {
     for (const ImportSource& source : sources) {
       if (source.kind == SourceKind::kMarkdown) out << import::previewText(source);
+      if (source.kind == SourceKind::kDocx) {
+        auto md =
+            import::docxToMarkdown(source.bytes, {place.boldAsHeadings, source.frontMatterTitle});
+        if (!md.isOk()) {
+          auto failure = import::describeImportFailure(source.name, md.status());
+          err << "velisk import: " << texts.lookup(import::failureStatusKey(failure.key)) << " "
+              << failure.file << " (" << failure.key << ")\n";
+          return kExitReadFailure;
+        }
+        out << *md << "\n";
+      }
       for (const auto& file : source.files) {
         out << "<!-- " << file.name << " -->\n" << file.text << "\n";
       }

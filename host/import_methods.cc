@@ -67,7 +67,11 @@ Json previewJson(const import::ImportPreview& p) {
           {"boldHeadings", p.boldHeadings},
           {"boldHeadingsUsed", p.boldHeadingsUsed},
           {"pageBreakPieces", p.pageBreakPieces},
-          {"recovered", p.recovered}};
+          {"recovered", p.recovered},
+          {"revisions", p.revisions ? Json{{"inserted", p.revisions->inserted},
+                                           {"deleted", p.revisions->deleted},
+                                           {"moved", p.revisions->moved}}
+                                    : Json()}};
 }
 
 std::string bookTitle(const model::Project& project) {
@@ -194,6 +198,22 @@ return [peers, last](std::size_t done, std::size_t total) {
 };
 }
 
+// import.preview {token, onePiece}: the pending source's preview again, as it
+// reads with the text kept in one piece or not (the DOCX preview's toggle).
+Result<Json> previewAgain(store::LocalStorage* storage, Pending* pending, const Json& params) {
+  if (!params.contains("token") || !params["token"].is_number_integer()) {
+    return Status::invalidArgument("needs a token");
+  }
+  auto it = pending->sources.find(params["token"].get<std::int64_t>());
+  if (it == pending->sources.end()) return Status::notFound("no pending import");
+  import::PlaceOptions options;
+  options.boldAsHeadings = !params.value("onePiece", false);
+  options.frontMatterTitle = std::string(catalogueOf(storage).lookup("import_front_matter"));
+  auto preview = import::previewImport(it->second, options);
+  if (!preview) return failureJson(it->second.name, preview.status());
+  return Json{{"preview", previewJson(*preview)}};
+}
+
 // That an import happened, and the writing category when none is recorded.
 void rememberImport(store::LocalStorage& storage, const ImportSource& source,
                     const import::PlaceOutcome& placed) {
@@ -295,6 +315,8 @@ void addImportMethods(Dispatcher& dispatcher, OpenBox* box, FileAccessPolicy* ac
   dispatcher.add("import.place", [=](const Json& params) {
     return placeSource(box, peers, storage, pending.get(), params);
   });
+  dispatcher.add("import.preview",
+                 [=](const Json& params) { return previewAgain(storage, pending.get(), params); });
   dispatcher.add("import.notScreenplay",
                  [=](const Json&) { return notScreenplay(box, storage, pending.get()); });
   dispatcher.add("import.forget", [=](const Json&) -> Result<Json> {

@@ -74,6 +74,10 @@ std::string previewText(const ImportSource& source) {
   return source.text;
 }
 
+void addMarkdownCounts(ImportPreview& preview, std::string_view markdown) {
+  addCounts(preview, markdown);
+}
+
 Result<ImportPreview> previewImport(const ImportSource& source, const PlaceOptions& options,
                                     const ReaderRegistry& registry) {
   ImportPreview preview;
@@ -169,6 +173,13 @@ ReportCounters reportCounters(const ImportSource& source, const ImportPreview& p
                                           : (source.plain ? source.plain->headings : 0);
   c.gutenbergStripped = preview.gutenberg || (source.plain && source.plain->gutenberg);
   c.snapshotsRecovered = snapshotsRecovered;
+  if (preview.docx) {
+    c.footnotesCarried = preview.docx->footnotesCarried;
+    c.endnotesCarried = preview.docx->endnotesCarried;
+    c.commentsCarried = preview.docx->commentsCarried;
+    c.docxHeadings = preview.docx->headingsFound;
+    c.boldHeadings = preview.docx->boldLooksLikeHeading;
+  }
   return c;
 }
 
@@ -192,6 +203,7 @@ std::vector<ReportSection> importReportSections(const ReportCounters& c) {
 
   std::vector<ReportItem> carried;
   counted(carried, "import_report_footnotes_carried", c.footnotesCarried);
+  counted(carried, "import_report_endnotes_carried", c.endnotesCarried);
   counted(carried, "import_report_comments_carried", c.commentsCarried);
   counted(carried, "import_report_snapshots_recovered", c.snapshotsRecovered);
   add("import_report_carried", std::move(carried));

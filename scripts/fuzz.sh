@@ -33,7 +33,8 @@ if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
   exit 0
 fi
 cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds \
-  encoding_decode_fuzz store_decode_fuzz import_text_fuzz import_archive_fuzz rtf_fuzz
+  encoding_decode_fuzz store_decode_fuzz import_text_fuzz import_archive_fuzz xml_fuzz \
+  docx_fuzz rtf_fuzz
 
 targets=$build_dir/crdt/properties
 corpus=$build_dir/fuzz-corpus/import
@@ -62,9 +63,14 @@ echo "fuzz: import_fuzz passed"
 # The decoders under the engine and the store, for a shorter time each.
 others=${VELISK_FUZZ_OTHER_SECONDS:-20}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz \
-  import/import_text_fuzz import/import_archive_fuzz import/rtf/rtf_fuzz; do
+  import/import_text_fuzz import/import_archive_fuzz import/xml/xml_fuzz import/docx/docx_fuzz \
+  import/rtf/rtf_fuzz; do
   name=$(basename "$target")
   mkdir -p "$build_dir/fuzz-corpus/$name" "$build_dir/fuzz-artifacts/$name"
+  # Seeds kept beside a target's source start its corpus.
+  if [ -d "$(dirname "$target")/fuzz/seeds" ]; then
+    cp -n "$(dirname "$target")"/fuzz/seeds/* "$build_dir/fuzz-corpus/$name/"
+  fi
   echo "fuzz: $name for ${others}s"
   if ! "$build_dir/$target" -max_total_time="$others" -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build_dir/fuzz-artifacts/$name/" "$build_dir/fuzz-corpus/$name" \

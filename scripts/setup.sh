@@ -14,6 +14,7 @@ packages=(
   emscripten
   chromium xvfb xauth
   libzip-dev
+  pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
 )
 # Node.js is needed only where a folder carries a package.json.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -219,6 +219,10 @@ export class Core {
     return this.client.request("import.place", { token, onePiece, fromWelcome });
   }
 
+  importPreview(token: number, onePiece: boolean): Promise<unknown> {
+    return this.client.request("import.preview", { token, onePiece });
+  }
+
   importNotScreenplay(): Promise<unknown> {
     return this.client.request("import.notScreenplay");
   }

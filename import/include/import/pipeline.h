@@ -75,6 +75,9 @@ ReadResult readPaste(std::string_view html, std::string_view text, const ReadCon
 // else the text.
 std::string previewText(const ImportSource& source);
 
+// Adds the titles, docs and words of one import Markdown text to `preview`, as
+// the preview of a Markdown source counts them (no screenplay reading).
+void addMarkdownCounts(ImportPreview& preview, std::string_view markdown);
 Result<ImportPreview> previewImport(const ImportSource& source, const PlaceOptions& options = {},
                                     const ReaderRegistry& registry = builtInReaders());
 
@@ -104,6 +107,7 @@ struct ReportCounters {
   std::vector<std::string> knownLosses;
   RevisionCounts revisions;
   std::int64_t footnotesCarried = 0;
+  std::int64_t endnotesCarried = 0;
   std::int64_t commentsCarried = 0;
   std::int64_t snapshotsRecovered = 0;
   bool docx = false;

@@ -112,6 +112,16 @@ struct RevisionCounts {
   bool operator==(const RevisionCounts&) const = default;
 };
 
+// What a DOCX carried, for the report.
+struct DocxReportCounts {
+  std::int64_t footnotesCarried = 0;
+  std::int64_t endnotesCarried = 0;  // written as footnotes numbered after them
+  std::int64_t commentsCarried = 0;
+  std::int64_t headingsFound = 0;  // heading paragraphs by style or outline level
+  std::int64_t boldLooksLikeHeading = 0;
+  bool operator==(const DocxReportCounts&) const = default;
+};
+
 // What the preview shows before anything is written.
 struct ImportPreview {
   std::vector<std::string> titles;       // every heading title, in order
@@ -128,6 +138,7 @@ struct ImportPreview {
   std::int64_t boldHeadingsUsed = 0;
   std::int64_t pageBreakPieces = 0;
   std::optional<RevisionCounts> revisions;
+  std::optional<DocxReportCounts> docx;
   // Scrivener only: documents that go to Recovered Files.
   std::int64_t recovered = 0;
 };

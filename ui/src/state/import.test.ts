@@ -28,6 +28,10 @@ function setUp(read: Record<string, unknown>) {
       return { folder: "f1", docs: 1, words: 3, modeSet: "", screenplay: false, select: "d1", view: "read",
         report: [{ titleKey: "import_report_headings", items: [{ key: "import_report_plain_used", count: 1 }] }] };
     },
+    importPreview: async (token, onePiece) => {
+      log.push(`preview ${token} ${onePiece}`);
+      return { preview: (read as { preview?: unknown }).preview };
+    },
     importForget: async () => void log.push("forget"),
     importNotScreenplay: async () => ({}),
     onImportProgress: (listener) => (progress = listener),
@@ -99,4 +103,14 @@ test("everything is inert while the box is read-only", async () => {
   await importer.pickNative(false);
   assert.deepEqual(log, []);
   assert.equal(importer.preview.peek(), null);
+});
+
+test("a DOCX preview read again in one piece keeps its token and replaces the preview", async () => {
+  const { importer, log } = setUp({ ...readable, kind: "docx", preview: { ...preview, pageBreakPieces: 3 } });
+  await importer.read({ text: "x" });
+  const first = importer.preview.peek();
+  await importer.repreview(true);
+  assert.ok(log.includes("preview 7 true"));
+  assert.equal(importer.preview.peek()?.token, 7);
+  assert.notEqual(importer.preview.peek(), first);
 });

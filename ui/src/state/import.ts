@@ -21,6 +21,7 @@ export interface ImportPreview {
   boldHeadingsUsed: number;
   pageBreakPieces: number;
   recovered: number;
+  revisions: { inserted: number; deleted: number; moved: number } | null;
 }
 
 export interface ReadAnswer {
@@ -62,6 +63,7 @@ interface PlaceAnswer {
 export interface ImportCalls {
   importRead(params: Record<string, unknown>): Promise<unknown>;
   importPlace(token: number, onePiece: boolean, fromWelcome: boolean): Promise<unknown>;
+  importPreview(token: number, onePiece: boolean): Promise<unknown>;
   importForget(): Promise<void>;
   importNotScreenplay(): Promise<unknown>;
   onImportProgress(listener: (p: { done: number; total: number }) => void): void;
@@ -190,6 +192,14 @@ export class ImportState {
   }
 
   // "Import" in the preview: the copy with its progress, then the report.
+  // The preview again with the text kept in one piece or not (a DOCX's toggle).
+  async repreview(onePiece: boolean): Promise<void> {
+    const read = this.preview.peek();
+    if (!read || this.inert()) return;
+    const answer = (await this.core.importPreview(read.token, onePiece)) as { preview?: ImportPreview };
+    if (answer.preview && this.preview.peek() === read) this.preview.value = { ...read, preview: answer.preview };
+  }
+
   async confirm(onePiece = false): Promise<void> {
     const read = this.preview.peek();
     if (!read || this.inert()) return;

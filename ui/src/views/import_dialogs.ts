@@ -138,6 +138,9 @@ function previewLines(shell: Shell, p: ImportPreview): HTMLElement[] {
   if (p.plainHeadings > 0) note("import_preview_plain_headings", { n: p.plainHeadings });
   if (p.pageBreakPieces > 1) note("import_preview_page_breaks", { n: p.pageBreakPieces });
   if (p.gutenberg) note("import_preview_gutenberg");
+  if (p.revisions) {
+    note("import_preview_revisions", { ins: p.revisions.inserted, del: p.revisions.deleted, moves: p.revisions.moved });
+  }
   lines.push(h("p", { class: "losses-title" }, shell.t("import_preview_losses_title")));
   lines.push(p.fileLosses.length === 0
     ? h("p", { class: "no-losses" }, shell.t("import_preview_no_losses"))
@@ -148,7 +151,8 @@ function previewLines(shell: Shell, p: ImportPreview): HTMLElement[] {
 function previewDialog(shell: Shell, importer: ImportState): HTMLElement {
   const into = h("p", { class: "into" });
   const body = h("div", { class: "preview-body" });
-  const onePiece = h("input", { type: "checkbox" });
+  const onePiece = h("input", { type: "checkbox", onchange: () => void importer.repreview(onePiece.checked) });
+  let shownToken = -1;
   const onePieceRow = h("label", { class: "setting one-piece", hidden: true }, h("span", { class: "label" }, shell.t("import_preview_one_block")), onePiece);
   effect(() => {
     const read = importer.preview.value;
@@ -157,8 +161,11 @@ function previewDialog(shell: Shell, importer: ImportState): HTMLElement {
     into.textContent = shell.t("import_into_book", { title: read.bookTitle || shell.t("untitled") });
     body.append(...previewLines(shell, read.preview));
     const p = read.preview;
-    onePiece.checked = false;
-    onePieceRow.hidden = !(read.kind === "docx" && (p.boldHeadings > 0 || p.plainHeadings > 0 || p.pageBreakPieces > 1));
+    // A new source starts unticked; the same one recomputed keeps the box as it is.
+    if (read.token !== shownToken) onePiece.checked = false;
+    shownToken = read.token;
+    onePieceRow.hidden = !(read.kind === "docx" &&
+      (onePiece.checked || p.boldHeadings > 0 || p.plainHeadings > 0 || p.pageBreakPieces > 1));
   });
   const card = h("div", { class: "card import-preview", role: "dialog", "aria-modal": "true", "aria-labelledby": "import-preview-title" },
     h("header", {}, h("h2", { id: "import-preview-title" }, shell.t("import_preview_title"))),

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/status.h"
+#include "model/project.h"
 
 namespace velisk::import {
 
@@ -24,5 +29,46 @@ struct ScrivComment {
 std::string scrivDocumentText(std::string_view content, std::string_view notes,
                               const std::map<std::string, ScrivComment>& comments,
                               int& footnoteCounter);
+
+// One binder item of the project file.
+struct ScrivBinderItem {
+  std::string uuid;   // "UUID", else "ID"
+  std::string type;   // "DraftFolder", "TrashFolder", "Folder", "Text", ...
+  std::string title;  // as written
+  std::optional<std::string> labelId;
+  std::optional<std::string> statusId;
+  std::optional<bool> includeInCompile;
+  std::vector<std::string> keywordIds;
+  std::vector<ScrivBinderItem> children;
+  // It has children, or its type ends in "Folder".
+  bool isFolder() const;
+};
+
+// The project's names for its ids.
+struct ScrivSettings {
+  std::map<std::string, std::string> labels;
+  std::map<std::string, std::string> statuses;
+  std::map<std::string, std::string> keywords;
+  // Binder id -> the titles of the collections listing it (saved searches left out).
+  std::map<std::string, std::vector<std::string>> collections;
+};
+
+struct ScrivProject {
+  std::vector<ScrivBinderItem> items;  // the top-level binder items
+  ScrivSettings settings;
+};
+
+// Binders deeper than this are refused as corrupted.
+inline constexpr int kMaxBinderDepth = 256;
+
+// The project file read: its binder and settings. Fails with "no Binder in
+// .scrivx" when the root is not a Binder and has none; unreadable XML fails
+// with the XML reader's message.
+Result<ScrivProject> parseScrivx(std::string_view text);
+
+// The meta an item brings (label, status and keyword names, its collections
+// as keywords, include-in-compile for documents); `synopsis` when not empty.
+model::NodeMeta scrivItemMeta(const ScrivBinderItem& item, const ScrivSettings& settings,
+                              std::string_view synopsis);
 
 }  // namespace velisk::import

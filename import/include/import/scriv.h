@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "import/tree.h"
 #include "model/project.h"
 
 namespace velisk::import {
@@ -70,5 +71,29 @@ Result<ScrivProject> parseScrivx(std::string_view text);
 // as keywords, include-in-compile for documents); `synopsis` when not empty.
 model::NodeMeta scrivItemMeta(const ScrivBinderItem& item, const ScrivSettings& settings,
                               std::string_view synopsis);
+
+// One file of a project: its path (inside whatever was picked, dropped or
+// zipped) and its text.
+struct ScrivFile {
+  std::string path;
+  std::string text;
+};
+
+// The identifier of the folder that gathers documents the binder no longer
+// lists.
+inline constexpr std::string_view kRecoveredFolderUuid = "velisk-recovered-files";
+
+// What a project's files become: the Draft's items and then the other
+// top-level items (`nodes`), the Trash's items (`trashed`); documents whose
+// files the binder does not list go, untitled, to a last folder titled
+// `recoveredTitle`. Footnotes are numbered across the whole project. Nothing
+// when no ".scrivx" is among the files.
+struct ScrivRead {
+  ImportTree tree;
+  std::string name;            // the ".scriv" folder's name, else the project file's
+  std::int64_t recovered = 0;  // documents in the recovered folder
+};
+Result<std::optional<ScrivRead>> scrivTree(const std::vector<ScrivFile>& files,
+                                           std::string_view recoveredTitle = "Recovered Files");
 
 }  // namespace velisk::import

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "import/source.h"
 #include "import/tree.h"
 #include "model/project.h"
 
@@ -95,5 +96,15 @@ struct ScrivRead {
 };
 Result<std::optional<ScrivRead>> scrivTree(const std::vector<ScrivFile>& files,
                                            std::string_view recoveredTitle = "Recovered Files");
+
+// Whether a file of a dropped or picked folder belongs to a project's reading:
+// ".scrivx", ".rtf", ".txt", ".comments", ".snapshots/index.xml" (any case).
+bool isScrivFile(std::string_view path);
+
+// The "scriv" source of a project's files (kept until placing) named after
+// `folderName` (the ".scriv" folder), with the pictures and tables of its
+// content files counted as losses. Nothing when no ".scrivx" is among them.
+std::optional<ImportSource> scrivSource(std::string_view folderName,
+                                        const std::vector<ScrivFile>& files);
 
 }  // namespace velisk::import

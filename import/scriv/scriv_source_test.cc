@@ -9,7 +9,9 @@
 
 #include "../test_zip.h"
 #include "import/pipeline.h"
+#include "import/place.h"
 #include "import/scriv.h"
+#include "model/project_model.h"
 
 namespace velisk::import {
 namespace {
@@ -103,6 +105,37 @@ TEST(ScrivSource, ZippedAndDropped) {
   auto droppedTree = buildImportTree(**dropped);
   ASSERT_TRUE(droppedTree.isOk());
   EXPECT_NE(allText(droppedTree->tree).find("Dropped."), std::string::npos);
+}
+
+TEST(ScrivSource, PlacedWithTheTrashInTheBoxTrash) {
+  std::string scrivx = R"(<ScrivenerProject><Binder>
+  <BinderItem UUID="D" Type="DraftFolder"><Title>Draft</Title><Children>
+    <BinderItem UUID="A" Type="Text"><Title>Kept</Title></BinderItem></Children></BinderItem>
+  <BinderItem UUID="R" Type="ResearchFolder"><Title>Research</Title></BinderItem>
+  <BinderItem UUID="T" Type="TrashFolder"><Title>Trash</Title><Children>
+    <BinderItem UUID="G" Type="Text"><Title>Gone</Title></BinderItem></Children></BinderItem>
+</Binder></ScrivenerProject>)";
+  ReadContext context;
+  auto read = readDrop({{"N.scriv/N.scrivx", scrivx},
+                        {"N.scriv/Files/Data/A/content.rtf", "{\\rtf1 Here.}"},
+                        {"N.scriv/Files/Data/G/content.rtf", "{\\rtf1 Thrown away.}"}},
+                       context);
+  ASSERT_TRUE(read.isOk() && *read);
+  auto built = buildImportTree(**read);
+  ASSERT_TRUE(built.isOk()) << built.status().toString();
+  auto model = model::ProjectModel::create();
+  auto placed = placeImport(*model, **read, *built, nullptr, 1000);
+  ASSERT_TRUE(placed.isOk()) << placed.status().toString();
+  model::ProjectPtr after = model->toProject();
+  std::vector<std::string> folder, trash;
+  for (const std::string& id : after->node(placed->folderId)->children) {
+    folder.push_back(after->node(id)->title);
+  }
+  for (const std::string& id : after->node(after->trashId)->children) {
+    trash.push_back(after->node(id)->title);
+  }
+  EXPECT_EQ(folder, (std::vector<std::string>{"Kept", "Research"}));
+  EXPECT_EQ(trash, std::vector<std::string>{"Gone"});
 }
 
 TEST(ScrivSource, FixtureProjectsThroughThePipeline) {

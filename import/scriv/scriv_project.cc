@@ -67,13 +67,15 @@ struct Texts {
   std::map<std::string, std::string> content;  // by upper-case id
   std::map<std::string, std::string> synopsis;
   std::map<std::string, std::string> notes;
+  std::map<std::string, std::map<std::string, ScrivComment>> comments;
   std::vector<std::string> order;  // ids in the order first seen
 };
 
 void put(std::map<std::string, std::string>& map, Texts& texts, const std::string& id,
          std::string text) {
   if (id.empty()) return;
-  if (!texts.content.contains(id) && !texts.synopsis.contains(id) && !texts.notes.contains(id)) {
+  if (!texts.content.contains(id) && !texts.synopsis.contains(id) && !texts.notes.contains(id) &&
+      !texts.comments.contains(id)) {
     texts.order.push_back(id);
   }
   map[id] = std::move(text);
@@ -87,11 +89,36 @@ std::size_t filesAt(const std::string& low, std::string_view kind) {
   return at == std::string::npos ? std::string::npos : at + 1 + needle.size();
 }
 
+// "files/data/<id>/content.comments" or "files/docs/<id>.comments".
+void sortComments(const std::string& rel, const std::string& low, const std::string& text,
+                  Texts& texts) {
+  std::string id;
+  if (std::size_t data = filesAt(low, "data"); data != std::string::npos) {
+    std::size_t slash = low.find('/', data);
+    if (slash == std::string::npos || low.substr(slash + 1) != "content.comments") return;
+    id = upper(rel.substr(data, slash - data));
+  } else if (std::size_t docs = filesAt(low, "docs"); docs != std::string::npos) {
+    std::string name = rel.substr(docs);
+    if (name.find('/') != std::string::npos) return;
+    id = upper(name.substr(0, name.size() - 9));
+  }
+  if (id.empty()) return;
+  if (!texts.content.contains(id) && !texts.synopsis.contains(id) && !texts.notes.contains(id) &&
+      !texts.comments.contains(id)) {
+    texts.order.push_back(id);
+  }
+  texts.comments[id] = parseScrivComments(text);
+}
+
 void sortFile(const std::string& rel, const std::string& text, Texts& texts) {
   std::string low = lower(rel);
   if (low.find(".snapshots/") != std::string::npos ||
-      low.find("/snapshots/") != std::string::npos || low.ends_with(".comments")) {
-    return;  // snapshots and comments are not read here
+      low.find("/snapshots/") != std::string::npos) {
+    return;  // snapshots are not read here
+  }
+  if (low.ends_with(".comments")) {
+    sortComments(rel, low, text, texts);
+    return;
   }
   if (std::size_t data = filesAt(low, "data"); data != std::string::npos) {
     std::size_t slash = low.find('/', data);
@@ -133,7 +160,9 @@ class TreeBuilder {
   std::optional<ImportNode> ownText(const ScrivBinderItem& item) {
     std::string content = lookup(texts_.content, item.uuid);
     std::string notes = lookup(texts_.notes, item.uuid);
-    if (content.empty() && notes.empty()) return std::nullopt;
+    if (content.empty() && notes.empty() && !texts_.comments.contains(upper(item.uuid))) {
+      return std::nullopt;
+    }
     return doc(item, content, notes);
   }
 
@@ -162,7 +191,10 @@ class TreeBuilder {
                  const std::string& notes) {
     ImportNode doc;
     doc.title = item.title;
-    doc.text = scrivDocumentText(content, notes, {}, footnotes_);
+    auto found = texts_.comments.find(upper(item.uuid));
+    static const std::map<std::string, ScrivComment> kNone;
+    doc.text = scrivDocumentText(
+        content, notes, found == texts_.comments.end() ? kNone : found->second, footnotes_);
     model::NodeMeta meta = scrivItemMeta(item, settings_, lookup(texts_.synopsis, item.uuid));
     if (!meta.empty()) doc.meta = meta;
     return doc;

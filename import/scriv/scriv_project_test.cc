@@ -80,6 +80,30 @@ TEST(ScrivProject, PlacementMetaFootnotesRecovered) {
   EXPECT_EQ(tree.trashed[0].text, "Trashed.");
 }
 
+TEST(ScrivProject, CommentsAsNotesAndFootnotes) {
+  std::vector<ScrivFile> files = {
+      {"P.scriv/P.scrivx", R"(<Binder><BinderItem UUID="D" Type="DraftFolder"><Children>
+        <BinderItem UUID="A" Type="Text"><Title>One</Title></BinderItem>
+        <BinderItem UUID="B" Type="Text"><Title>Two</Title></BinderItem>
+        </Children></BinderItem></Binder>)"},
+      {"P.scriv/Files/Data/A/content.rtf",
+       rtf(R"(A {\field{\*\fldinst HYPERLINK "scrivcmt://c1"}{\fldrslt word}} here.)")},
+      {"P.scriv/Files/Data/A/content.comments",
+       R"(<Comments><Comment ID="c1"><![CDATA[{\rtf1 Check  this}]]></Comment>
+          <Comment ID="c2">Left &amp; over</Comment></Comments>)"},
+      {"P.scriv/Files/Data/B/content.rtf",
+       rtf(R"(B {\field{\*\fldinst HYPERLINK "scrivcmt://f1"}{\fldrslt end}}.)")},
+      {"P.scriv/Files/Docs/B.comments",
+       R"(<Comments><Comment ID="f1" Footnote="YES">A linked note</Comment></Comments>)"},
+  };
+  auto read = scrivTree(files);
+  ASSERT_TRUE(read.isOk() && *read) << read.status().toString();
+  const ImportTree& tree = (*read)->tree;
+  ASSERT_EQ(tree.nodes.size(), 2u);
+  EXPECT_EQ(tree.nodes[0].text, "A word %%Check this%% here.\n\n%%Left & over%%");
+  EXPECT_EQ(tree.nodes[1].text, "B end[^1].\n\n[^1]: A linked note");
+}
+
 TEST(ScrivProject, NoProjectAndFailures) {
   auto none = scrivTree({{"a.rtf", "{\\rtf1 x}"}});
   ASSERT_TRUE(none.isOk());

@@ -32,6 +32,10 @@ std::string scrivDocumentText(std::string_view content, std::string_view notes,
                               const std::map<std::string, ScrivComment>& comments,
                               int& footnoteCounter);
 
+// The comments of a ".comments" file by their "ID", read leniently (never
+// fails): a body in CDATA or as written; an RTF body through the RTF reader.
+std::map<std::string, ScrivComment> parseScrivComments(std::string_view text);
+
 // One binder item of the project file.
 struct ScrivBinderItem {
   std::string uuid;   // "UUID", else "ID"

@@ -34,7 +34,7 @@ if ! cmake --build "$build_dir" --target help | grep -q '^import_fuzz:'; then
 fi
 cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds \
   encoding_decode_fuzz store_decode_fuzz import_text_fuzz import_archive_fuzz xml_fuzz \
-  docx_fuzz rtf_fuzz
+  docx_fuzz rtf_fuzz scriv_fuzz
 
 targets=$build_dir/crdt/properties
 corpus=$build_dir/fuzz-corpus/import
@@ -64,7 +64,7 @@ echo "fuzz: import_fuzz passed"
 others=${VELISK_FUZZ_OTHER_SECONDS:-20}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz \
   import/import_text_fuzz import/import_archive_fuzz import/xml/xml_fuzz import/docx/docx_fuzz \
-  import/rtf/rtf_fuzz; do
+  import/rtf/rtf_fuzz import/scriv/scriv_fuzz; do
   name=$(basename "$target")
   mkdir -p "$build_dir/fuzz-corpus/$name" "$build_dir/fuzz-artifacts/$name"
   # Seeds kept beside a target's source start its corpus.

@@ -11,6 +11,7 @@
 #include "import/markdown.h"
 #include "import/names.h"
 #include "import/plain.h"
+#include "import/scriv.h"
 #include "import/tree_archive.h"
 #include "model/markup.h"
 #include "model/word_count.h"
@@ -411,6 +412,43 @@ ReadResult recognizeFile(std::string_view name, std::string_view bytes, const Re
       textSource(titleFromFileName(name), decodeText(bytes), "", context));
 }
 
+namespace {
+
+// A project among the files of a drop, or "unsupported" while no reader of
+// projects is registered.
+ReadResult scrivFromDrop(const std::string& folderName, const std::vector<DroppedFile>& dropped,
+                         const ReaderRegistry& registry) {
+  if (!registry.byKind(SourceKind::kScriv)) {
+    return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+  }
+  std::vector<ScrivFile> files;
+  for (const DroppedFile& file : dropped) {
+    std::string path = file.path;
+    while (path.starts_with('/')) path.erase(0, 1);
+    if (isScrivFile(path)) files.push_back({path, decodeText(file.bytes)});
+  }
+  return scrivSource(folderName, files);
+}
+
+// A picked ".scriv" folder: its project's files, no link followed.
+ReadResult scrivFromFolder(const std::string& path, const std::string& folderName,
+                           const ReaderRegistry& registry) {
+  if (!registry.byKind(SourceKind::kScriv)) {
+    return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
+  }
+  auto walked = walkFolder(path, WalkLimits{}, isScrivFile);
+  if (!walked) return walked.status();
+  std::vector<ScrivFile> files;
+  for (const WalkedFile& file : *walked) {
+    auto bytes = readFileCapped(file.fullPath, kMaxInputBytes, false);
+    if (!bytes) return bytes.status();
+    files.push_back({folderName + "/" + file.path, decodeText(*bytes)});
+  }
+  return scrivSource(folderName, files);
+}
+
+}  // namespace
+
 ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& context,
                     const ReaderRegistry& registry) {
   std::vector<const DroppedFile*> kept;
@@ -430,9 +468,7 @@ ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& 
   std::sort(kept.begin(), kept.end(),
             [](const DroppedFile* a, const DroppedFile* b) { return a->path < b->path; });
   for (const DroppedFile* file : kept) {
-    if (endsWithCi(file->path, ".scrivx")) {
-      return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
-    }
+    if (endsWithCi(file->path, ".scrivx")) return scrivFromDrop(folderName, dropped, registry);
   }
   // An unzipped tree archive: its files below the dropped folder.
   std::map<std::string, const DroppedFile*> below;
@@ -477,9 +513,7 @@ ReadResult readFolder(const std::string& path, const ReadContext& context,
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   std::string folderName = nfcName(baseName(trimmed));
-  if (endsWithCi(folderName, ".scriv")) {
-    return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
-  }
+  if (endsWithCi(folderName, ".scriv")) return scrivFromFolder(trimmed, folderName, registry);
   auto walked = walkFolder(trimmed, WalkLimits{}, [](std::string_view p) { return keptInDrop(p); });
   if (!walked) return walked.status();
   std::vector<DroppedFile> files;

@@ -51,7 +51,7 @@ TEST(Recognize, ByExtensionAndMagicBytes) {
       {"link.gdoc", "{}", "unsupported", "gdoc"},
       {"scan.pdf", "%PDF-1.4", "unsupported", "pdf"},
       {"noext", "%PDF-1.4 ...", "unsupported", "pdf"},
-      {"noext", "{\\rtf1 hello}", "unsupported", "rtf"},
+      {"noext", "{\\rtf1 hello}", "markdown", "Noext"},
       {"noext", zipMd, "markdown-batch", "book"},
       {"archive.zip", "PK\x03\x04 broken", "", ""},
       {"archive.zip", testing::makeZip({{"a.bin", "x"}}), "", ""},

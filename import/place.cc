@@ -186,6 +186,13 @@ Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource&
     model::Project inbox = projectOf("", built.tree.inbox, inboxDocs);
     VELISK_RETURN_IF_ERROR(model.importProjectUnder(inbox, model.inboxId(), std::string("import")));
   }
+  // A project's trashed items go to the box's Trash.
+  if (!built.tree.trashed.empty()) {
+    std::size_t trashedDocs = 0;
+    model::Project trashed = projectOf("", built.tree.trashed, trashedDocs);
+    VELISK_RETURN_IF_ERROR(
+        model.importProjectUnder(trashed, model.trashId(), std::string("import")));
+  }
   if (built.tree.rootMeta) {
     model::MetaPatch patch;
     const model::NodeMeta& theirs = *built.tree.rootMeta;

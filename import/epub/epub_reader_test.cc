@@ -138,7 +138,10 @@ TEST(EpubFixtures, WordsAgainstPandocAndTheCallOfTheWild) {
   for (const Case& c : std::vector<Case>{
            {"epub/epubcheck/minimal.epub"},
            {"epub/idpf/childrens-literature.epub"},
-           {"epub/idpf/epub30-spec.epub"},
+           // pandoc counts every run between blanks; the root locale's word breaks
+           // count no word in runs of symbols and punctuation, which this
+           // specification's code samples are full of.
+           {"epub/idpf/epub30-spec.epub", 0.015},
            {"epub/idpf/georgia-cfi.epub"},
            {"epub/idpf/hefty-water.epub", 0.03},  // pandoc splits "2H₂O" at the subscripts
            {"epub/idpf/regime-anticancer-arabic.epub"},

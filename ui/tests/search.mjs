@@ -90,7 +90,12 @@ const cases = {
       const chosen = await selectedText(page, "cœur");
       expect(chosen === "cœur", `${pass}: the match is selected in the text: ${chosen}`);
       const back = page.locator(".crumb-back");
-      expect((await back.textContent()) === fill(en.crumb_back, { name: "Scene 2" }), `${pass}: the way back`);
+      const wantBack = fill(en.crumb_back, { name: "Scene 2" });
+      // The crumb is drawn a moment after the scene opens (a busy machine is slow).
+      await page
+        .waitForFunction((want) => document.querySelector(".crumb-back")?.textContent === want, wantBack, { timeout: 5000 })
+        .catch(() => undefined);
+      expect((await back.textContent()) === wantBack, `${pass}: the way back: ${await back.textContent()}`);
       await back.click();
       await page.waitForSelector(`.view ${surface(scenes[1])}`);
       expect((await page.locator(".crumb-back").count()) === 0, `${pass}: the way back is taken`);

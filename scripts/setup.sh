@@ -15,7 +15,8 @@ packages=(
   chromium xvfb xauth
   libzip-dev unzip python3-cryptography
   woff2
-  libreoffice-writer-nogui python3-docx libxml2-utils
+  libxml2-dev
+  libreoffice-writer-nogui python3-docx libxml2-utils epubcheck
   pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
 )
 # Node.js is needed only where a folder carries a package.json.

@@ -16,6 +16,7 @@ packages=(
   libzip-dev unzip python3-cryptography
   woff2
   libreoffice-writer-nogui python3-docx libxml2-utils
+  libpoppler-cpp-dev poppler-utils  # the PDF reader; pdftotext for its benchmark
   pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
 )
 # Node.js is needed only where a folder carries a package.json.

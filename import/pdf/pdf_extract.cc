@@ -82,6 +82,13 @@ void limitChild(const PdfLimits& limits) {
   setrlimit(RLIMIT_AS, &as);
   rlimit core{0, 0};
   setrlimit(RLIMIT_CORE, &core);
+  // The parser's own complaints ("Out of memory", syntax errors) stay out of
+  // the application's output.
+  int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (quiet >= 0) {
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+  }
 }
 
 void readInChild(int fd, std::string_view bytes) {

@@ -86,6 +86,15 @@ TEST(PdfReader, TurnsDamagedFilesIntoTheExportHelp) {
   EXPECT_FALSE(garbage.isOk());
 }
 
+TEST(PdfReader, EndsOnAPageTreeThatLoops) {
+  // The page tree lists itself among its pages: a reader that follows it never ends.
+  std::string looping = makePdf(novelPages());
+  looping.replace(looping.find("/Kids [") + 7, 0, "2 0 R ");
+  ReadResult read = recognizeFile("loop.pdf", looping, ReadContext{});
+  ASSERT_TRUE(read.isOk() && *read) << read.status().message();
+  EXPECT_TRUE((*read)->kind == SourceKind::kUnsupported || (*read)->source == "pdf");
+}
+
 TEST(PdfReader, NamesALockedFile) {
   std::string pdf = makePdf(novelPages());
   std::string encrypt = " /Encrypt << /Filter /Standard /V 1 /R 2 /O <" + std::string(64, 'a') +
@@ -96,6 +105,10 @@ TEST(PdfReader, NamesALockedFile) {
   Result<PdfRead> read = readPdf(pdf, "Front matter");
   ASSERT_FALSE(read.isOk());
   EXPECT_TRUE(read.status().message().starts_with(kPdfLockedMessage)) << read.status().message();
+  ReadResult recognised = recognizeFile("locked.pdf", pdf, ReadContext{});
+  ASSERT_FALSE(recognised.isOk());
+  EXPECT_EQ(describeImportFailure("locked.pdf", recognised.status()).key,
+            "import_failed_pdf_locked");
 }
 
 TEST(PdfReader, StopsAReadThatRunsOutOfTime) {

@@ -49,6 +49,22 @@ std::size_t nonBlankCount(std::string_view s) {
 
 bool blank(std::string_view s) { return nonBlankCount(s) == 0; }
 
+bool endsInSpace(std::string_view s) {
+  if (s.empty()) return false;
+  std::int32_t i = static_cast<std::int32_t>(s.size());
+  UChar32 c;
+  U8_PREV(s.data(), 0, i, c);
+  return c >= 0 && isSpace(static_cast<char32_t>(c));
+}
+
+bool beginsWithSpace(std::string_view s) {
+  if (s.empty()) return false;
+  std::int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(s.data(), i, static_cast<std::int32_t>(s.size()), c);
+  return c >= 0 && isSpace(static_cast<char32_t>(c));
+}
+
 std::string trimmed(std::string_view s) {
   std::u32string cp = codePoints(s);
   std::size_t b = 0, e = cp.size();
@@ -138,9 +154,8 @@ PdfLine lineOf(std::vector<PdfItem> items) {
       str.resize(str.size() - 2);
       if (i + 1 == items.size()) line.hyphenated = true;
     }
-    bool endsSpace = !text.empty() && isSpace(codePoints(text).back());
-    bool startsSpace = !str.empty() && isSpace(codePoints(str).front());
-    if (!text.empty() && item.x > right + 0.2 * item.size && !endsSpace && !startsSpace) {
+    if (!text.empty() && item.x > right + 0.2 * item.size && !endsInSpace(text) &&
+        !beginsWithSpace(str)) {
       line.runs.back().text += ' ';
       text += ' ';
     }

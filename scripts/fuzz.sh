@@ -64,7 +64,7 @@ echo "fuzz: import_fuzz passed"
 others=${VELISK_FUZZ_OTHER_SECONDS:-10}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz export/export_style_fuzz \
   export/text_writers_fuzz import/import_text_fuzz import/import_archive_fuzz import/xml/xml_fuzz \
-  import/docx/docx_fuzz ui/core/search/search_fuzz import/html/markup_fuzz; do
+  import/docx/docx_fuzz ui/core/search/search_fuzz import/html/markup_fuzz import/pdf/pdf_lines_fuzz; do
   name=$(basename "$target")
   budget=$others
   # The markup readers' target runs shorter: its readers are linear scanners.

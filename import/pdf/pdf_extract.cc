@@ -12,6 +12,7 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -203,6 +204,10 @@ bool parsePage(ReplyReader& in, std::vector<PdfItem>& items) {
     if (!in.text(item.str) || !in.number(item.x) || !in.number(item.y) || !in.number(item.width) ||
         !in.number(item.size) || !in.number(flags)) {
       return false;
+    }
+    // A number that is not finite would break the ordering of words into lines.
+    for (double* number : {&item.x, &item.y, &item.width, &item.size}) {
+      if (!std::isfinite(*number)) *number = 0;
     }
     item.str = sanitizeUtf8(item.str);
     item.bold = static_cast<int>(flags) & 1;

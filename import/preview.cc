@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "import/markdown.h"
+#include "import/pdf.h"
 #include "import/pipeline.h"
 #include "import/plain.h"
 #include "import/tree.h"
@@ -245,6 +246,8 @@ ImportFailure describeImportFailure(std::string_view name, const Status& error) 
   auto has = [&](std::string_view s) { return message.find(s) != std::string::npos; };
   if (has("not a docx")) {
     out.key = "import_failed_not_docx";
+  } else if (has(kPdfLockedMessage)) {
+    out.key = "import_failed_pdf_locked";
   } else if (has("binder item without UUID") || has("no Binder in .scrivx")) {
     out.key = "import_failed_broken_project";
   } else if (has("no root element in XML") || has("unclosed element in XML") ||

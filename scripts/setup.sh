@@ -17,6 +17,7 @@ packages=(
   woff2
   libxml2-dev
   libreoffice-writer-nogui python3-docx libxml2-utils epubcheck
+  libpoppler-cpp-dev poppler-utils  # the PDF reader; pdftotext for its benchmark
   pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
 )
 # Node.js is needed only where a folder carries a package.json.

@@ -3,7 +3,7 @@
 
 #include <libxml/parser.h>
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -95,6 +95,15 @@ struct DocFree {
 };
 
 }  // namespace
+
+int linesOnThisPage(int room, int left, bool freshPage) {
+  int take = std::min(std::max(room, 0), left);
+  if (take == left) return take;
+  if (left - take < 2) take = left - 2;
+  if (take >= 2) return take;
+  if (!freshPage) return 0;
+  return take >= 1 ? take : std::max(1, std::min(room, left));
+}
 
 std::vector<PrintBlock> printBlocks(const std::string& fragment) {
   const std::string wrapped =

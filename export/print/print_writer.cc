@@ -254,13 +254,7 @@ class PageWriter {
     int line = 0;
     while (line < count) {
       int room = static_cast<int>((bottom() - y_ + 0.01) / step);
-      int left = count - line;
-      int take = std::min(room, left);
-      if (take < left) {
-        if (left - take < 2) take = left - 2;
-        if (take < 2 && !fresh_) take = 0;
-        if (take < 1) take = fresh_ ? std::max(1, room) : 0;
-      }
+      int take = print::linesOnThisPage(room, count - line, fresh_);
       for (int i = 0; i < take; ++i) drawLine(layout.get(), line + i, look, step);
       line += take;
       if (line < count) newPage();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "model/project_model.h"
+#include "print_blocks.h"
 
 namespace velisk::exporter {
 namespace {
@@ -206,6 +207,27 @@ TEST(PrintWriter, AnEmptyBookHasNothingToPrint) {
   Result<std::string> pdf = writePrintPdf(*model->toProject(), {});
   ASSERT_FALSE(pdf.isOk());
   EXPECT_EQ(pdf.status().message(), kPrintEmpty);
+}
+
+TEST(PrintWriter, NoParagraphLeavesOneLineAloneOnAPage) {
+  struct Case {
+    int room, left;
+    bool fresh;
+    int take;
+  };
+  const std::vector<Case> cases = {
+      {10, 5, false, 5},  // all fit
+      {3, 10, false, 3},  // split
+      {1, 10, false, 0},  // one line alone at the foot: all move on
+      {9, 10, false, 8},  // one line alone at the next head: two go
+      {2, 3, false, 0},   // neither rule can hold on this page
+      {0, 5, true, 1},    // a page too short still moves the text on
+      {1, 2, true, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(print::linesOnThisPage(c.room, c.left, c.fresh), c.take)
+        << c.room << " " << c.left << " " << c.fresh;
+  }
 }
 
 TEST(PrintWriter, ShortTitle) {

@@ -1,6 +1,6 @@
 // The exports of the generated novel (300 scenes of about 2,000 words, 30
 // chapters): the tree archive, the protected file, the Markdown and web HTML
-// presets, the Word layouts and the EPUB, each timed on one thread (median of
+// presets, the Word layouts, the EPUB and the print PDF, each timed on one thread (median of
 // several runs) with the peak memory it adds above the open box (VmHWM, reset
 // before each export); then pandoc, when installed, making the same Word and
 // EPUB files from the book's Markdown in the same run, with its own peak.
@@ -21,6 +21,7 @@
 #include "export/docx_writer.h"
 #include "export/epub_writer.h"
 #include "export/markdown_writer.h"
+#include "export/print_writer.h"
 #include "export/protect.h"
 #include "inputs.h"
 #include "model/markup.h"
@@ -157,6 +158,17 @@ int main(int argc, char** argv) {
   exporter::CompileRequest epub;
   epub.presetId = "book-epub";
   print("book-epub", measure(runs, [&] { return exporter::writeEpub(*project, epub)->size(); }));
+  // The print PDF, with the shipped fonts when VELISK_FONTS_DIST names their folder.
+  exporter::PrintRequest printRequest;
+  if (const char* dist = std::getenv("VELISK_FONTS_DIST")) {
+    printRequest.fonts = [dist](std::string_view path) -> std::optional<std::string> {
+      std::ifstream in(std::string(dist) + "/" + std::string(path), std::ios::binary);
+      if (!in) return std::nullopt;
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+  }
+  print("print (PDF)",
+        measure(runs, [&] { return exporter::writePrintPdf(*project, printRequest)->size(); }));
   const exporter::Preset& markdown = *exporter::findPreset("manuscript-md");
   const std::string text =
       exporter::writeMarkdownOrHtml(exporter::compileBlocks(*project, markdown), markdown);

@@ -90,7 +90,8 @@ TEST_F(ExportCommandTest, DeliversIntoDownloadsWithoutReplacing) {
 
 TEST_F(ExportCommandTest, OutputFileScopeAndKinds) {
   const std::string box = makeBox();
-  for (std::string kind : {"continuous-md", "web-html", "outline", "synopses", "archive"}) {
+  for (std::string kind :
+       {"continuous-md", "web-html", "outline", "synopses", "archive", "print"}) {
     const std::string out = (dir_ / ("out-" + kind)).string();
     Run r = run({kind, "--box", box, "-o", out});
     EXPECT_EQ(r.code, 0) << kind << ": " << r.err;
@@ -99,6 +100,7 @@ TEST_F(ExportCommandTest, OutputFileScopeAndKinds) {
   }
   EXPECT_EQ(readAll(dir_ / "out-web-html").rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_EQ(readAll(dir_ / "out-archive").rfind("PK\x03\x04", 0), 0u);
+  EXPECT_EQ(readAll(dir_ / "out-print").rfind("%PDF-", 0), 0u);
   Run unknownScope = run({"manuscript-md", "--box", box, "--scope", "nope", "-o", "x"});
   EXPECT_EQ(unknownScope.code, 1);
   EXPECT_NE(unknownScope.err.find("unknown folder: nope"), std::string::npos);
@@ -190,9 +192,9 @@ TEST_F(ExportCommandTest, UsageErrorsAndFailures) {
   EXPECT_EQ(run({"manuscript-md", "--frob"}).code, 2);
   EXPECT_EQ(run({"manuscript-md", "--box", "a", "--data-dir", "b"}).code, 2);
   const std::string box = makeBox();
-  Run unknown = run({"print", "--box", box});
+  Run unknown = run({"printer", "--box", box});
   EXPECT_EQ(unknown.code, 1);
-  EXPECT_NE(unknown.err.find("unknown export: print"), std::string::npos);
+  EXPECT_NE(unknown.err.find("unknown export: printer"), std::string::npos);
   Run missing = run({"manuscript-md", "--box", (dir_ / "none.tavlo").string()});
   EXPECT_EQ(missing.code, 1);
   std::ofstream(dir_ / "junk.tavlo") << "not a box";

@@ -27,7 +27,8 @@ TEST_F(ExportMethodsTest, StyleChangesAreStoredAndShownInThePreview) {
   Json changed = call("export.style.set", {{"template", "legible"}});
   EXPECT_EQ(changed["bookFont"], "atkinson-hyperlegible-next");
   changed = call("export.style.set",
-                 {{"element", "paragraph"}, {"fields", {{"indent", 1.5}, {"align", "sideways"}}}});
+                 {{"element", "paragraph"},
+                  {"fields", {{"indent", 1.5}, {"spaceBetween", false}, {"align", "sideways"}}}});
   EXPECT_TRUE(changed["modified"]);
   Json preview =
       call("export.preview", {{"preset", "book-epub"}, {"node", scene}, {"target", "print"}});

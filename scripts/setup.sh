@@ -19,6 +19,9 @@ packages=(
   libreoffice-writer-nogui python3-docx libxml2-utils epubcheck
   libpoppler-cpp-dev poppler-utils  # the PDF reader; pdftotext for its benchmark
   pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
+  # The print PDF: Pango and Cairo, libhyphen with its patterns, poppler's tools for its tests.
+  libpango1.0-dev libcairo2-dev libfontconfig-dev libhyphen-dev
+  hyphen-en-us hyphen-fr hyphen-de hyphen-es hyphen-it hyphen-pt-pt poppler-utils
 )
 # Node.js is needed only where a folder carries a package.json.
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi

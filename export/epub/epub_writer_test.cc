@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "export/book_pages.h"
+#include "export/preview.h"
 #include "export/zip_writer.h"
 #include "model/project_model.h"
 #include "testing/fixture_box.h"
@@ -302,6 +303,31 @@ TEST(EpubJudges, EpubcheckPassesEveryTemplateLanguageAndScope) {
     EXPECT_FALSE(has(text.str(), "WARNING")) << fs::path(file).filename() << ":\n" << text.str();
   }
   fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace velisk::exporter
+
+namespace velisk::exporter {
+namespace {
+
+// The export panel's preview is the book pages' rendering in their style
+// sheet, with the web fonts, and nothing a page's policy would refuse.
+TEST(BookPagesTest, ThePreviewShowsTheBookPages) {
+  testing::FixtureBox box = testing::makeFixtureBox();
+  CompileRequest request;
+  request.presetId = "book-epub";
+  Result<CompiledBook> book = compileBook(*box.model->toProject(), request);
+  ASSERT_TRUE(book.isOk());
+  ASSERT_FALSE(book->chapters.empty());
+  const Chapter& chapter = book->chapters[0];
+  EXPECT_EQ(previewBodyHtml(chapter, book->style, "en"), renderChapter(chapter, book->style));
+  const std::string css = previewCss(book->style, {"print"});
+  EXPECT_NE(css.find(bookCss(book->style, "print", {})), std::string::npos);
+  EXPECT_NE(css.find("@font-face"), std::string::npos);
+  const std::string page = previewPageHtml(chapter, book->style, "en");
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find(" style=\""), std::string::npos);
 }
 
 }  // namespace

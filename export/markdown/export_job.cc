@@ -7,6 +7,7 @@
 #include "export/epub_writer.h"
 #include "export/file_names.h"
 #include "export/markdown_writer.h"
+#include "export/print_writer.h"
 #include "export/protect.h"
 #include "i18n/catalogue.h"
 #include "i18n/language.h"
@@ -98,6 +99,22 @@ Result<ExportFile> epubFile(const model::Project& project, const ExportRequest& 
                     std::move(*bytes)};
 }
 
+// The print of the whole manuscript (a scope is not applied): the
+// submission layout, with its title page and running head.
+Result<ExportFile> printFile(const model::Project& project, const ExportRequest& request) {
+  PrintRequest print;
+  print.content = request.content;
+  print.fonts = request.fonts;
+  Result<std::string> bytes = writePrintPdf(project, print);
+  if (!bytes.isOk()) {
+    if (bytes.status().message() == kPrintEmpty) return emptyExport();
+    return bytes.status();
+  }
+  const std::string stem =
+      exporter::bookSlug(project) + (request.content == "plan" ? " — plan" : "");
+  return ExportFile{stem + ".pdf", std::string(kTypePdf), std::move(*bytes)};
+}
+
 Result<ExportFile> protectedFile(const model::Project& project, const ExportRequest& request) {
   if (request.password.empty()) return Status::invalidArgument("no password");
   std::string text = continuousMarkdown(project, request.from);
@@ -134,8 +151,8 @@ Result<ExportFile> synopsesFile(const model::Project& project, const ExportReque
 const std::vector<std::string_view>& exportKinds() {
   static const std::vector<std::string_view> kinds = {
       "manuscript-md",  "continuous-md", "web-html", "manuscript-docx", "manuscript-standard-docx",
-      "relecture-docx", "book-epub",     "outline",  "synopses",        "archive",
-      "protected"};
+      "relecture-docx", "book-epub",     "print",    "outline",         "synopses",
+      "archive",        "protected"};
   return kinds;
 }
 
@@ -147,6 +164,7 @@ Result<ExportFile> makeExportFile(const model::Project& project, const ExportReq
   if (request.kind == "archive") return archiveFile(project);
   if (request.kind == "protected") return protectedFile(project, request);
   if (request.kind == "synopses") return synopsesFile(project, request);
+  if (request.kind == "print") return printFile(project, request);
   if (!request.selection.empty() && (request.kind == "protected" || request.kind == "outline"))
     return Status::invalidArgument("not for a selection: " + request.kind);
   if (request.kind == "outline") {

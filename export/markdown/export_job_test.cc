@@ -67,13 +67,13 @@ TEST(ExportJobTest, EmptyBookUnknownKindAndScope) {
   auto empty = model::ProjectModel::create();
   model::ProjectPtr project = empty->toProject();
   for (std::string kind : {"manuscript-md", "continuous-md", "web-html", "outline", "synopses",
-                           "archive", "protected"}) {
+                           "archive", "protected", "print"}) {
     Status failed = makeExportFile(*project, {kind, {}, "livre", "pw"}).status();
     EXPECT_EQ(failed.code(), StatusCode::kInvalidArgument) << kind;
     EXPECT_EQ(failed.message(), kEmptyExport) << kind;
   }
   testing::FixtureBox box = testing::makeFixtureBox();
-  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"print"}).status().code(),
+  EXPECT_EQ(makeExportFile(*box.model->toProject(), {"printer"}).status().code(),
             StatusCode::kNotFound);
   EXPECT_EQ(makeExportFile(*box.model->toProject(), {"nonsense"}).status().code(),
             StatusCode::kNotFound);
@@ -110,7 +110,8 @@ TEST(ExportJobTest, HostileTextInEveryKind) {
       ASSERT_TRUE(file.isOk()) << kind << ": " << file.status().message();
       EXPECT_EQ(file->name.rfind("bad-b-evil-end", 0), 0u) << file->name;
       // Binary files: their own tests read the hostile text back.
-      if (kind == "archive" || kind == "protected" || kind.ends_with("docx") || kind == "book-epub")
+      if (kind == "archive" || kind == "protected" || kind.ends_with("docx") ||
+          kind == "book-epub" || kind == "print")
         continue;
       EXPECT_EQ(model::utf16ToUtf8(model::utf8ToUtf16(file->bytes)), file->bytes) << kind;
       if (kind != "web-html") continue;

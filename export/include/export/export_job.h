@@ -23,7 +23,7 @@ inline constexpr std::string_view kEmptyExport = "empty_export";
 struct ExportRequest {
   // A text or Word preset ("manuscript-md", "continuous-md", "web-html",
   // "manuscript-docx", "manuscript-standard-docx", "relecture-docx", "book-epub"), or
-  // "archive", "protected", "outline", "synopses".
+  // "print" (the whole manuscript as a PDF), "archive", "protected", "outline", "synopses".
   std::string kind;
   // Scope folder (a scene stands for its chapter); default the Manuscript root.
   std::optional<std::string> from;
@@ -37,7 +37,7 @@ struct ExportRequest {
   // English when empty or unknown.
   std::string language;
   bool notesAsComments = false;  // Word presets: notes to self as comments
-  FontFileReader fonts;          // EPUB: the shipped heading fonts (none: not embedded)
+  FontFileReader fonts;          // EPUB, print: the shipped fonts (none: not embedded)
 };
 
 struct ExportFile {

@@ -18,6 +18,7 @@ inline constexpr std::string_view kTypeDocx =
 inline constexpr std::string_view kTypeEpub = "application/epub+zip";
 inline constexpr std::string_view kTypeProtected = "application/octet-stream";
 inline constexpr std::string_view kTypeZip = "application/zip";
+inline constexpr std::string_view kTypePdf = "application/pdf";
 
 // The slug of the Manuscript's trimmed title, taken as empty when it is
 // "Manuscript" ("untitled" then).

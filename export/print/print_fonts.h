@@ -1,0 +1,34 @@
+// The shipped fonts a print uses, handed to fontconfig from a private
+// temporary folder, and the Pango font map that sees them beside the
+// system's fonts.
+#pragma once
+
+#include <pango/pango.h>
+
+#include <string>
+#include <vector>
+
+#include "export/fonts.h"
+
+namespace velisk::exporter::print {
+
+class PrintFonts {
+ public:
+  // Writes the TrueType files of `fontIds` (400 and 700) that `read` gives
+  // to a temporary folder; a font that cannot be read falls back to the
+  // system's.
+  PrintFonts(const std::vector<std::string>& fontIds, const FontFileReader& read);
+  ~PrintFonts();
+  PrintFonts(const PrintFonts&) = delete;
+  PrintFonts& operator=(const PrintFonts&) = delete;
+
+  // A font map of its own (fontconfig with the written files added).
+  PangoFontMap* fontMap() const { return map_; }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> files_;
+  PangoFontMap* map_ = nullptr;
+};
+
+}  // namespace velisk::exporter::print

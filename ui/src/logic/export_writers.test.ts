@@ -35,7 +35,7 @@ test("each writer has a button label; unknown kinds are not writers", () => {
   assert.equal(writerLabelKey("archive"), "btn_archive_zip");
   assert.equal(writerLabelKey("protected"), "btn_export_protected");
   assert.equal(isExportKind("web-html"), true);
-  assert.equal(isExportKind("print"), false);
+  assert.equal(isExportKind("printer"), false);
 });
 
 test("the writers take the panel's scope and content, or its selection", () => {

@@ -7,6 +7,7 @@ export type ExportKind =
   | "manuscript-standard-docx"
   | "relecture-docx"
   | "book-epub"
+  | "print"
   | "manuscript-md"
   | "continuous-md"
   | "web-html"
@@ -40,6 +41,7 @@ const kLabelKeys: Record<ExportKind, string> = {
   "manuscript-standard-docx": "export_preset_manuscript_standard",
   "relecture-docx": "export_preset_relecture_docx",
   "book-epub": "export_preset_book_epub",
+  print: "btn_print_pdf",
   outline: "btn_plan_export_md",
   synopses: "btn_synopsis_export",
   archive: "btn_archive_zip",

@@ -7,7 +7,7 @@ function fakeCore(fail?: unknown) {
   const asked: ExportRequest[] = [];
   const checked: string[] = [];
   const calls: ExportCalls = {
-    exportWriters: async () => ["manuscript-md", "archive", "protected", "print"],
+    exportWriters: async () => ["manuscript-md", "archive", "protected", "printer"],
     exportDeliver: async (request) => {
       asked.push(request);
       if (fail) throw fail;

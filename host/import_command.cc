@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+#include "host/import_methods.h"
 #include "i18n/catalogue.h"
 #include "import/docx.h"
 #include "import/pipeline.h"
@@ -64,33 +65,13 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   return o;
 }
 
+// The preview as the page receives it, with the source's kind, name and reader.
 nlohmann::json previewJson(const ImportSource& source, const ImportPreview& p) {
-  nlohmann::json losses = nlohmann::json::array();
-  for (const auto& loss : p.fileLosses) {
-    losses.push_back({{"key", loss.key},
-                      {"count", loss.count ? nlohmann::json(*loss.count) : nlohmann::json()}});
-  }
-  nlohmann::json j = {{"kind", std::string(import::sourceKindName(source.kind))},
-                      {"name", source.name},
-                      {"source", source.source.empty() ? "markdown" : source.source},
-                      {"titles", p.titles},
-                      {"wordCount", p.wordCount},
-                      {"sourceWordCount", p.sourceWordCount},
-                      {"docCount", p.docCount},
-                      {"knownLosses", p.knownLosses},
-                      {"fileLosses", losses},
-                      {"plainHeadings", p.plainHeadings},
-                      {"plainHeadingsUsed", p.plainHeadingsUsed},
-                      {"gutenberg", p.gutenberg},
-                      {"boldHeadings", p.boldHeadings},
-                      {"boldHeadingsUsed", p.boldHeadingsUsed},
-                      {"pageBreakPieces", p.pageBreakPieces},
-                      {"recovered", p.recovered}};
-  if (p.revisions) {
-    j["revisions"] = {{"inserted", p.revisions->inserted},
-                      {"deleted", p.revisions->deleted},
-                      {"moved", p.revisions->moved}};
-  }
+  nlohmann::json j = importPreviewJson(p);
+  j["kind"] = std::string(import::sourceKindName(source.kind));
+  j["name"] = source.name;
+  j["source"] = source.source.empty() ? "markdown" : source.source;
+  if (!p.revisions) j.erase("revisions");
   return j;
 }
 

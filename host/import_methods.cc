@@ -50,7 +50,9 @@ i18n::Catalogue catalogueOf(store::LocalStorage* storage) {
   return catalogue;
 }
 
-Json previewJson(const import::ImportPreview& p) {
+}  // namespace
+
+Json importPreviewJson(const import::ImportPreview& p) {
   Json losses = Json::array();
   for (const auto& loss : p.fileLosses) {
     losses.push_back({{"key", loss.key}, {"count", loss.count ? Json(*loss.count) : Json()}});
@@ -73,6 +75,8 @@ Json previewJson(const import::ImportPreview& p) {
                                            {"moved", p.revisions->moved}}
                                     : Json()}};
 }
+
+namespace {
 
 std::string bookTitle(const model::Project& project) {
   const model::Node* root = project.node(project.rootId);
@@ -160,7 +164,7 @@ Result<Json> readSource(OpenBox* open, FileAccessPolicy* access, store::LocalSto
                  {"source", source.source.empty() ? "markdown" : source.source},
                  {"duplicate", import::isDuplicateImport(*project, source.name)},
                  {"bookTitle", bookTitle(*project)},
-                 {"preview", previewJson(*preview)}};
+                 {"preview", importPreviewJson(*preview)}};
   pending->sources.clear();  // one import at a time
   pending->sources.emplace(token, std::move(source));
   return answer;
@@ -211,7 +215,7 @@ Result<Json> previewAgain(store::LocalStorage* storage, Pending* pending, const 
   options.frontMatterTitle = std::string(catalogueOf(storage).lookup("import_front_matter"));
   auto preview = import::previewImport(it->second, options);
   if (!preview) return failureJson(it->second.name, preview.status());
-  return Json{{"preview", previewJson(*preview)}};
+  return Json{{"preview", importPreviewJson(*preview)}};
 }
 
 // That an import happened, and the writing category when none is recorded.

@@ -11,24 +11,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-void appendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // The length of the valid UTF-8 sequence at `i`, or the length of its maximal
 // invalid subpart negated (at least 1).
 int sequenceAt(std::string_view s, std::size_t i) {
@@ -72,7 +54,7 @@ std::string decodeUtf16(std::string_view s, bool bigEndian) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 3 < s.size()) {
       std::uint32_t v = unit(i + 2);
       if (v >= 0xDC00 && v <= 0xDFFF) {
-        appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
         i += 2;
         continue;
       }
@@ -80,7 +62,7 @@ std::string decodeUtf16(std::string_view s, bool bigEndian) {
     if (u >= 0xD800 && u <= 0xDFFF) {
       out += kReplacement;
     } else {
-      appendCodePoint(out, u);
+      appendUtf8(out, u);
     }
   }
   if (i < s.size()) out += kReplacement;  // an odd last byte
@@ -88,6 +70,25 @@ std::string decodeUtf16(std::string_view s, bool bigEndian) {
 }
 
 }  // namespace
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
 
 std::string sanitizeUtf8(std::string_view bytes) {
   std::size_t i = 0;

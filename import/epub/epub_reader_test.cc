@@ -140,7 +140,7 @@ TEST(EpubFixtures, WordsAgainstPandocAndTheCallOfTheWild) {
            {"epub/idpf/childrens-literature.epub"},
            // pandoc counts every run between blanks; the root locale's word breaks
            // count no word in runs of symbols and punctuation, which this
-           // specification's code samples are full of.
+           // book's code samples are full of.
            {"epub/idpf/epub30-spec.epub", 0.015},
            {"epub/idpf/georgia-cfi.epub"},
            {"epub/idpf/hefty-water.epub", 0.03},  // pandoc splits "2H₂O" at the subscripts

@@ -13,30 +13,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "import/safe_input.h"
+
 namespace velisk::import {
 namespace {
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool allSpace(std::string_view text) { return std::all_of(text.begin(), text.end(), isXmlSpace); }
-
-void appendUtf8(std::uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 int digitValue(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -62,7 +46,7 @@ std::size_t decodeNumeric(std::string_view text, std::string& out) {
   if (i == first || i >= text.size() || text[i] != ';') return 0;
   const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
   if (value != 0 && !surrogate && value <= 0x10FFFF) {
-    appendUtf8(static_cast<std::uint32_t>(value), out);
+    appendUtf8(out, static_cast<std::uint32_t>(value));
   }
   return i + 1;
 }

@@ -7,6 +7,7 @@
 #include "host/open_box.h"
 #include "host/peers.h"
 #include "host/protocol.h"
+#include "import/source.h"
 #include "store/local_storage.h"
 
 namespace velisk::host {
@@ -24,6 +25,10 @@ namespace velisk::host {
 // Every method answers kBusy while a past version is shown. Paths go through
 // `access` (the reading rules of the file methods). Core thread only; every
 // pointer outlives the dispatcher's use.
+// The ImportPreview record as the page and `velisk import --json` receive it,
+// with the spec's field names ("revisions" null when the source has none).
+Json importPreviewJson(const import::ImportPreview& preview);
+
 void addImportMethods(Dispatcher& dispatcher, OpenBox* box, FileAccessPolicy* access, Peers* peers,
                       store::LocalStorage* storage);
 

@@ -88,6 +88,10 @@ std::string decodeText(std::string_view bytes);
 // subparts, as the Unicode standard recommends).
 std::string sanitizeUtf8(std::string_view bytes);
 
+// Appends code point `cp` as UTF-8; a surrogate or a value above U+10FFFF
+// becomes U+FFFD. Every reader that decodes references or escapes uses it.
+void appendUtf8(std::string& out, std::uint32_t cp);
+
 // ---- File names.
 
 // The name in Unicode normalisation form C (for titles and the duplicate

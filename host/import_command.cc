@@ -203,6 +203,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   import::PlaceOptions place;
   place.boldAsHeadings = !options->onePiece;
   place.frontMatterTitle = context.frontMatterTitle;
+  place.recoveredTitle = std::string(texts.lookup("import_recovered_files"));
 
   std::vector<ImportSource> sources;
   for (const std::string& path : options->paths) {
@@ -286,7 +287,8 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       code = kExitOther;
       continue;
     }
-    auto report = import::buildImportReport(source, *preview, placed->wordsWritten);
+    auto report = import::buildImportReport(source, *preview, placed->wordsWritten,
+                                            placed->snapshotsRecovered);
     if (options->json) {
       nlohmann::json sections = nlohmann::json::array();
       for (const auto& s : report) {

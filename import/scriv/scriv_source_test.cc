@@ -138,6 +138,61 @@ TEST(ScrivSource, PlacedWithTheTrashInTheBoxTrash) {
   EXPECT_EQ(trash, std::vector<std::string>{"Gone"});
 }
 
+TEST_F(ScrivSourceTest, SnapshotsPlacedWithTheirScenesInOneUndoStep) {
+  write(dir_ / "S.scriv/S.scrivx", kScrivx);
+  write(dir_ / "S.scriv/Files/Data/A/content.rtf", "{\\rtf1 Now.}");
+  write(dir_ / "S.scriv/Snapshots/A.snapshots/index.xml",
+        "<SnapshotIndexes><Snapshot Date=\"2019-05-06 15:16:17 +0200\"><Title>Before</Title>"
+        "</Snapshot></SnapshotIndexes>");
+  write(dir_ / "S.scriv/Snapshots/A.snapshots/2019-05-06-15-16-17-0200.rtf", "{\\rtf1 Then.}");
+  write(dir_ / "S.scriv/Files/Data/LOST/snapshots/2017-01-01.rtf", "{\\rtf1 Lost scene.}");
+  ReadContext context;
+  auto read = readPath((dir_ / "S.scriv").string(), context);
+  ASSERT_TRUE(read.isOk() && *read) << read.status().toString();
+  PlaceOptions options;
+  options.recoveredTitle = "Archivos recuperados";
+  auto preview = previewImport(**read, options);
+  ASSERT_TRUE(preview.isOk()) << preview.status().toString();
+  EXPECT_EQ(preview->snapshots, 2);
+  EXPECT_EQ(preview->recovered, 1);
+  EXPECT_EQ(preview->docCount, 2);
+  auto built = buildImportTree(**read, options);
+  ASSERT_TRUE(built.isOk()) << built.status().toString();
+
+  auto model = model::ProjectModel::create();
+  auto placed = placeImport(*model, **read, *built, nullptr, 1000);
+  ASSERT_TRUE(placed.isOk()) << placed.status().toString();
+  EXPECT_EQ(placed->snapshots, 2);
+  EXPECT_EQ(placed->snapshotsRecovered, 1);
+  model::ProjectPtr after = model->toProject();
+  const model::Node* folder = after->node(placed->folderId);
+  ASSERT_EQ(folder->children.size(), 2u);
+  const model::Node* scene = after->node(folder->children[0]);
+  const model::Node* recovered = after->node(folder->children[1]);
+  EXPECT_EQ(recovered->title, "Archivos recuperados");
+  auto snapshots = model->docSnapshots(scene->id);
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(snapshots[0].label, "Before");
+  EXPECT_EQ(snapshots[0].at, 1557148577000);
+  EXPECT_EQ(snapshots[0].content, u"Then.");
+  EXPECT_TRUE(snapshots[0].imported);
+  ASSERT_EQ(recovered->children.size(), 1u);
+  EXPECT_EQ(model->docSnapshots(recovered->children[0]).size(), 1u);
+  auto report =
+      buildImportReport(**read, *preview, placed->wordsWritten, placed->snapshotsRecovered);
+  bool reported = false;
+  for (const auto& section : report) {
+    for (const auto& item : section.items) {
+      reported = reported || (item.key == "import_report_snapshots_recovered" && item.count == 1);
+    }
+  }
+  EXPECT_TRUE(reported);
+
+  ASSERT_TRUE(model->undo());  // the import and its snapshots go together
+  EXPECT_EQ(model->toProject()->node(placed->folderId), nullptr);
+  EXPECT_TRUE(model->frozenDocIds().empty());
+}
+
 TEST(ScrivSource, FixtureProjectsThroughThePipeline) {
   const char* shared = std::getenv("VELISK_SHARED");
   if (!shared || !fs::exists(std::string(shared) + "/fixtures/scrivener")) {

@@ -120,6 +120,10 @@ void printReport(const i18n::Catalogue& texts, const std::vector<import::ReportS
 int readOne(const std::string& path, const import::ReadContext& context,
             std::optional<ImportSource>& source, std::ostream& err, const i18n::Catalogue& texts) {
   import::ReadResult read = import::readPath(path, context);
+  if (!read.isOk() && read.status().message() == import::kNotScrivMessage) {
+    err << "velisk import: " << texts.lookup("st_not_a_scriv") << ": " << path << "\n";
+    return kExitNothing;
+  }
   if (!read.isOk()) {
     import::ImportFailure failure = import::describeImportFailure(path, read.status());
     err << "velisk import: " << texts.lookup(import::failureStatusKey(failure.key)) << " "

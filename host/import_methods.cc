@@ -142,6 +142,9 @@ Result<Json> readSource(OpenBox* open, FileAccessPolicy* access, store::LocalSto
         read.status().message().starts_with("not allowed")) {
       return read.status();
     }
+    if (read.status().message() == import::kNotScrivMessage) {
+      return Json{{"nothing", true}, {"key", "st_not_a_scriv"}};
+    }
     return failureJson(name, read.status());
   }
   if (!*read) {

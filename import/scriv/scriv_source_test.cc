@@ -193,6 +193,20 @@ TEST_F(ScrivSourceTest, SnapshotsPlacedWithTheirScenesInOneUndoStep) {
   EXPECT_TRUE(model->frozenDocIds().empty());
 }
 
+TEST_F(ScrivSourceTest, AScrivFolderWithoutProjectFileIsNotAProject) {
+  write(dir_ / "Empty.scriv/Files/Data/A/content.rtf", "{\\rtf1 Words.}");
+  write(dir_ / "Empty.scriv/notes.txt", "Words.");
+  ReadContext context;
+  auto picked = readPath((dir_ / "Empty.scriv").string(), context);
+  ASSERT_FALSE(picked.isOk());
+  EXPECT_EQ(picked.status().message(), kNotScrivMessage);
+  EXPECT_EQ(failureStatusKey(describeImportFailure("Empty.scriv", picked.status()).key),
+            "st_not_a_scriv");
+  auto dropped = readDrop({{"Empty.scriv/notes.txt", "Words."}}, context);
+  ASSERT_FALSE(dropped.isOk());
+  EXPECT_EQ(dropped.status().message(), kNotScrivMessage);
+}
+
 TEST(ScrivSource, FixtureProjectsThroughThePipeline) {
   const char* shared = std::getenv("VELISK_SHARED");
   if (!shared || !fs::exists(std::string(shared) + "/fixtures/scrivener")) {

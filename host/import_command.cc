@@ -86,6 +86,7 @@ void printPreview(const i18n::Catalogue& texts, const ImportSource& source, cons
       << texts.namedForm("import_preview_summary", {{"docs", p.docCount}, {"words", p.wordCount}})
       << "\n";
   if (p.recovered > 0) out << texts.countForm("import_preview_recovered", p.recovered) << "\n";
+  if (p.snapshots > 0) out << texts.countForm("import_preview_snapshots", p.snapshots) << "\n";
   if (p.boldHeadings > 0) {
     out << texts.countForm("import_preview_bold_headings", p.boldHeadings) << "\n";
   }

@@ -21,6 +21,7 @@ export interface ImportPreview {
   boldHeadingsUsed: number;
   pageBreakPieces: number;
   recovered: number;
+  snapshots?: number;
   revisions: { inserted: number; deleted: number; moved: number } | null;
 }
 

@@ -134,6 +134,7 @@ function previewLines(shell: Shell, p: ImportPreview): HTMLElement[] {
   ];
   const note = (key: string, values?: Record<string, number>) => lines.push(h("p", { class: "note" }, shell.t(key, values)));
   if (p.recovered > 0) note("import_preview_recovered", { n: p.recovered });
+  if ((p.snapshots ?? 0) > 0) note("import_preview_snapshots", { n: p.snapshots ?? 0 });
   if (p.boldHeadings > 0) note("import_preview_bold_headings", { n: p.boldHeadings });
   if (p.plainHeadings > 0) note("import_preview_plain_headings", { n: p.plainHeadings });
   if (p.pageBreakPieces > 1) note("import_preview_page_breaks", { n: p.pageBreakPieces });

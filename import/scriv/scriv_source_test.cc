@@ -86,9 +86,14 @@ TEST_F(ScrivSourceTest, LinkInsideProjectIsNotFollowed) {
 }
 
 TEST(ScrivSource, ZippedAndDropped) {
-  std::string zip = testing::makeZip({{"Book.scriv/Book.scrivx", std::string(kScrivx)},
-                                      {"Book.scriv/Files/Data/A/content.rtf", "{\\rtf1 Zipped.}"},
-                                      {"Book.scriv/Files/Data/A/picture.png", "x"}});
+  std::string zip =
+      testing::makeZip({{"Book.scriv/Book.scrivx", std::string(kScrivx)},
+                        {"Book.scriv/Files/Data/A/content.rtf", "{\\rtf1 Zipped.}"},
+                        {"Book.scriv/Files/Data/A/picture.png", "x"},
+                        {"Book.scriv/Snapshots/A.snapshots/index.xml",
+                         "<SnapshotIndexes><Snapshot><Title>Zipped once</Title>"
+                         "</Snapshot></SnapshotIndexes>"},
+                        {"Book.scriv/Snapshots/A.snapshots/1.rtf", "{\\rtf1 Once.}"}});
   ReadContext context;
   auto zipped = recognizeFile("Book.zip", zip, context);
   ASSERT_TRUE(zipped.isOk() && *zipped) << zipped.status().toString();
@@ -96,6 +101,9 @@ TEST(ScrivSource, ZippedAndDropped) {
   auto tree = buildImportTree(**zipped);
   ASSERT_TRUE(tree.isOk());
   EXPECT_NE(allText(tree->tree).find("Zipped."), std::string::npos);
+  ASSERT_EQ(tree->tree.nodes.size(), 1u);
+  ASSERT_EQ(tree->tree.nodes[0].snapshots.size(), 1u);  // the index is read on this road too
+  EXPECT_EQ(tree->tree.nodes[0].snapshots[0].title, "Zipped once");
 
   auto dropped = readDrop({{"Book.scriv/Book.scrivx", std::string(kScrivx)},
                            {"Book.scriv/Files/Data/A/content.rtf", "{\\rtf1 Dropped.}"}},

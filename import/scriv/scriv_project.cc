@@ -266,7 +266,8 @@ class TreeBuilder {
     doc.text = scrivDocumentText(
         content, notes, found == texts_.comments.end() ? kNone : found->second, footnotes_);
     // A document listed twice in the binder takes its snapshots once.
-    if (auto snapshots = snapshots_.extract(upper(item.uuid))) doc.snapshots = snapshots.mapped();
+    if (auto taken = snapshots_.extract(upper(item.uuid)))
+      doc.snapshots = std::move(taken.mapped());
     model::NodeMeta meta = scrivItemMeta(item, settings_, lookup(texts_.synopsis, item.uuid));
     if (holder != Holder::kNo && doc.text.empty()) {
       meta.role = std::string(kSnapshotHolder);

@@ -11,7 +11,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/Novel.scriv/Files/Data" "$dir/Drafts"
 touch "$dir/Novel.scriv/Novel.scrivx" "$dir/notes.md" "$dir/Chapter one.docx"
-output=$(GSETTINGS_BACKEND=memory timeout 60 xvfb-run -a -s "-screen 0 1024x700x24" "$check" "$dir" ${2:+"$2"} 2>&1)
+output=$(GSETTINGS_BACKEND=memory timeout 60 xvfb-run -a -s "-screen 0 1400x1000x24" "$check" "$dir" ${2:+"$2"} 2>&1)
 code=$?
 echo "$output" | grep -v -E 'Gtk-WARNING|AT-SPI|dbind' || true
 exit "$code"

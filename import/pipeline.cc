@@ -436,17 +436,21 @@ ReadResult scrivFromDrop(const std::string& folderName, const std::vector<Droppe
   return scrivOrNotAProject(folderName, files);
 }
 
-// A picked ".scriv" folder: its project's files, no link followed.
+// A picked ".scriv" folder: its project's files, no link followed; a
+// sub-folder or a file that cannot be opened is left out.
 ReadResult scrivFromFolder(const std::string& path, const std::string& folderName,
                            const ReaderRegistry& registry) {
   if (!registry.byKind(SourceKind::kScriv)) {
     return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
   }
-  auto walked = walkFolder(path, WalkLimits{}, isScrivFile);
+  WalkLimits limits;
+  limits.skipUnreadableFolders = true;
+  auto walked = walkFolder(path, limits, isScrivFile);
   if (!walked) return walked.status();
   std::vector<ScrivFile> files;
   for (const WalkedFile& file : *walked) {
     auto bytes = readFileCapped(file.fullPath, kMaxInputBytes, false);
+    if (!bytes && bytes.status().code() == StatusCode::kIOError) continue;
     if (!bytes) return bytes.status();
     files.push_back({folderName + "/" + file.path, decodeText(*bytes)});
   }

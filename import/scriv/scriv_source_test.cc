@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "../test_zip.h"
 #include "import/pipeline.h"
 #include "import/place.h"
@@ -83,6 +85,25 @@ TEST_F(ScrivSourceTest, LinkInsideProjectIsNotFollowed) {
   auto built = buildImportTree(**read);
   ASSERT_TRUE(built.isOk());
   EXPECT_EQ(allText(built->tree).find("SECRET"), std::string::npos);
+}
+
+TEST_F(ScrivSourceTest, UnreadableFoldersAndFilesAreLeftOut) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  write(dir_ / "P.scriv/P.scrivx", kScrivx);
+  write(dir_ / "P.scriv/Files/Data/A/content.rtf", "{\\rtf1 Kept words.}");
+  write(dir_ / "P.scriv/Files/Data/B/content.rtf", "{\\rtf1 Locked folder.}");
+  write(dir_ / "P.scriv/Files/Data/C/content.rtf", "{\\rtf1 Locked file.}");
+  fs::permissions(dir_ / "P.scriv/Files/Data/B", fs::perms::none);
+  fs::permissions(dir_ / "P.scriv/Files/Data/C/content.rtf", fs::perms::none);
+  ReadContext context;
+  auto read = readPath((dir_ / "P.scriv").string(), context);
+  fs::permissions(dir_ / "P.scriv/Files/Data/B", fs::perms::owner_all);
+  ASSERT_TRUE(read.isOk() && *read) << read.status().toString();
+  auto built = buildImportTree(**read);
+  ASSERT_TRUE(built.isOk()) << built.status().toString();
+  std::string text = allText(built->tree);
+  EXPECT_NE(text.find("Kept words."), std::string::npos);
+  EXPECT_EQ(text.find("Locked"), std::string::npos);
 }
 
 TEST(ScrivSource, ZippedAndDropped) {

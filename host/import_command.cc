@@ -86,6 +86,7 @@ void printPreview(const i18n::Catalogue& texts, const ImportSource& source, cons
       << texts.namedForm("import_preview_summary", {{"docs", p.docCount}, {"words", p.wordCount}})
       << "\n";
   if (p.recovered > 0) out << texts.countForm("import_preview_recovered", p.recovered) << "\n";
+  if (p.snapshots > 0) out << texts.countForm("import_preview_snapshots", p.snapshots) << "\n";
   if (p.boldHeadings > 0) {
     out << texts.countForm("import_preview_bold_headings", p.boldHeadings) << "\n";
   }
@@ -120,6 +121,10 @@ void printReport(const i18n::Catalogue& texts, const std::vector<import::ReportS
 int readOne(const std::string& path, const import::ReadContext& context,
             std::optional<ImportSource>& source, std::ostream& err, const i18n::Catalogue& texts) {
   import::ReadResult read = import::readPath(path, context);
+  if (!read.isOk() && read.status().message() == import::kNotScrivMessage) {
+    err << "velisk import: " << texts.lookup("st_not_a_scriv") << ": " << path << "\n";
+    return kExitNothing;
+  }
   if (!read.isOk()) {
     import::ImportFailure failure = import::describeImportFailure(path, read.status());
     err << "velisk import: " << texts.lookup(import::failureStatusKey(failure.key)) << " "
@@ -203,6 +208,7 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   import::PlaceOptions place;
   place.boldAsHeadings = !options->onePiece;
   place.frontMatterTitle = context.frontMatterTitle;
+  place.recoveredTitle = std::string(texts.lookup("import_recovered_files"));
 
   std::vector<ImportSource> sources;
   for (const std::string& path : options->paths) {
@@ -286,7 +292,8 @@ int runImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       code = kExitOther;
       continue;
     }
-    auto report = import::buildImportReport(source, *preview, placed->wordsWritten);
+    auto report = import::buildImportReport(source, *preview, placed->wordsWritten,
+                                            placed->snapshotsRecovered);
     if (options->json) {
       nlohmann::json sections = nlohmann::json::array();
       for (const auto& s : report) {

@@ -70,6 +70,7 @@ Json importPreviewJson(const import::ImportPreview& p) {
           {"boldHeadingsUsed", p.boldHeadingsUsed},
           {"pageBreakPieces", p.pageBreakPieces},
           {"recovered", p.recovered},
+          {"snapshots", p.snapshots},
           {"revisions", p.revisions ? Json{{"inserted", p.revisions->inserted},
                                            {"deleted", p.revisions->deleted},
                                            {"moved", p.revisions->moved}}
@@ -141,6 +142,9 @@ Result<Json> readSource(OpenBox* open, FileAccessPolicy* access, store::LocalSto
         read.status().message().starts_with("not allowed")) {
       return read.status();
     }
+    if (read.status().message() == import::kNotScrivMessage) {
+      return Json{{"nothing", true}, {"key", "st_not_a_scriv"}};
+    }
     return failureJson(name, read.status());
   }
   if (!*read) {
@@ -154,6 +158,7 @@ Result<Json> readSource(OpenBox* open, FileAccessPolicy* access, store::LocalSto
   }
   import::PlaceOptions options;
   options.frontMatterTitle = context.frontMatterTitle;
+  options.recoveredTitle = std::string(texts.lookup("import_recovered_files"));
   auto preview = import::previewImport(source, options);
   if (!preview) return failureJson(source.name, preview.status());
   model::ProjectPtr project = open->box().project();
@@ -212,7 +217,9 @@ Result<Json> previewAgain(store::LocalStorage* storage, Pending* pending, const 
   if (it == pending->sources.end()) return Status::notFound("no pending import");
   import::PlaceOptions options;
   options.boldAsHeadings = !params.value("onePiece", false);
-  options.frontMatterTitle = std::string(catalogueOf(storage).lookup("import_front_matter"));
+  i18n::Catalogue texts = catalogueOf(storage);
+  options.frontMatterTitle = std::string(texts.lookup("import_front_matter"));
+  options.recoveredTitle = std::string(texts.lookup("import_recovered_files"));
   auto preview = import::previewImport(it->second, options);
   if (!preview) return failureJson(it->second.name, preview.status());
   return Json{{"preview", importPreviewJson(*preview)}};
@@ -244,6 +251,7 @@ Result<Json> placeSource(OpenBox* open, Peers* peers, store::LocalStorage* stora
   import::PlaceOptions options;
   options.boldAsHeadings = !params.value("onePiece", false);
   options.frontMatterTitle = std::string(texts.lookup("import_front_matter"));
+  options.recoveredTitle = std::string(texts.lookup("import_recovered_files"));
   auto preview = import::previewImport(source, options);
   auto built = preview ? import::buildImportTree(source, options)
                        : Result<import::BuiltTree>(preview.status());
@@ -267,7 +275,8 @@ Result<Json> placeSource(OpenBox* open, Peers* peers, store::LocalStorage* stora
   if (placed->screenplay) {
     pending->split = Split{placed->folderId, built->rawText, placed->modeSet == "script"};
   }
-  auto report = import::buildImportReport(source, *preview, placed->wordsWritten);
+  auto report =
+      import::buildImportReport(source, *preview, placed->wordsWritten, placed->snapshotsRecovered);
   Json answer = {{"folder", placed->folderId},
                  {"docs", placed->docs},
                  {"words", placed->wordsWritten},

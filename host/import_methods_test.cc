@@ -65,6 +65,13 @@ TEST_F(ImportMethodsTest, NothingReadableFailuresAndRefusedPaths) {
   std::filesystem::create_directories(folder_ + "/empty");
   Json empty = call("import.read", {{"path", folder_ + "/empty"}, {"folder", true}});
   EXPECT_EQ(empty["key"], "st_no_markdown_in_folder") << empty.dump();
+  std::filesystem::create_directories(folder_ + "/Old.scriv/Files");
+  Json noProject = call("import.read", {{"path", folder_ + "/Old.scriv"}, {"folder", true}});
+  EXPECT_EQ(noProject["nothing"], true) << noProject.dump();
+  EXPECT_EQ(noProject["key"], "st_not_a_scriv") << noProject.dump();
+  Json droppedNoProject =
+      call("import.read", {{"files", {file("Old.scriv/Files/Data/A/content.rtf", "{\\rtf1 x}")}}});
+  EXPECT_EQ(droppedNoProject["key"], "st_not_a_scriv") << droppedNoProject.dump();
   Json folder = call("import.read",
                      {{"files", {file("Drafts/a.md", "# A\n\ntext"), file("Drafts/b.md", "b")}}});
   EXPECT_EQ(folder["kind"], "markdown-batch");

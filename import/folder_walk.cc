@@ -32,6 +32,8 @@ Status walkInto(Walk& walk, const std::string& full, const std::string& rel, int
   // The walked folder itself may be a link the writer picked; nothing below it.
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (depth > 0 ? O_NOFOLLOW : 0);
   int fd = ::open(full.c_str(), flags);
+  bool skip = depth > 0 && walk.limits.skipUnreadableFolders;
+  if (fd < 0 && skip) return Status::ok();
   if (fd < 0) return Status::ioError("cannot open folder " + full + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !walk.seen.insert({st.st_dev, st.st_ino}).second) {
@@ -41,7 +43,7 @@ Status walkInto(Walk& walk, const std::string& full, const std::string& rel, int
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
     ::close(fd);
-    return Status::ioError("cannot read folder " + full);
+    return skip ? Status::ok() : Status::ioError("cannot read folder " + full);
   }
   std::vector<std::string> names;
   while (dirent* entry = ::readdir(dir)) {

@@ -247,8 +247,8 @@ ReadResult readArchive(std::string_view name, std::string_view title, std::strin
   return std::optional<ImportSource>(unsupported(title, kind));
 }
 
-constexpr std::string_view kByExtension[] = {"docx", "rtf", "html", "htm", "xhtml",    "fdx",
-                                             "yw7",  "yw6", "zip", "epub", "odt", "textpack", "pdf"};
+constexpr std::string_view kByExtension[] = {"docx", "rtf", "html", "htm", "xhtml",    "fdx", "yw7",
+                                             "yw6",  "zip", "epub", "odt", "textpack", "pdf"};
 
 bool handledByExtension(std::string_view ext) {
   return std::find(std::begin(kByExtension), std::end(kByExtension), ext) != std::end(kByExtension);
@@ -414,6 +414,12 @@ ReadResult recognizeFile(std::string_view name, std::string_view bytes, const Re
 
 namespace {
 
+ReadResult scrivOrNotAProject(const std::string& folderName, const std::vector<ScrivFile>& files) {
+  std::optional<ImportSource> source = scrivSource(folderName, files);
+  if (!source) return Status::notFound(kNotScrivMessage);
+  return source;
+}
+
 // A project among the files of a drop, or "unsupported" while no reader of
 // projects is registered.
 ReadResult scrivFromDrop(const std::string& folderName, const std::vector<DroppedFile>& dropped,
@@ -427,24 +433,28 @@ ReadResult scrivFromDrop(const std::string& folderName, const std::vector<Droppe
     while (path.starts_with('/')) path.erase(0, 1);
     if (isScrivFile(path)) files.push_back({path, decodeText(file.bytes)});
   }
-  return scrivSource(folderName, files);
+  return scrivOrNotAProject(folderName, files);
 }
 
-// A picked ".scriv" folder: its project's files, no link followed.
+// A picked ".scriv" folder: its project's files, no link followed; a
+// sub-folder or a file that cannot be opened is left out.
 ReadResult scrivFromFolder(const std::string& path, const std::string& folderName,
                            const ReaderRegistry& registry) {
   if (!registry.byKind(SourceKind::kScriv)) {
     return std::optional<ImportSource>(unsupported(titleFromFileName(folderName), "scriv"));
   }
-  auto walked = walkFolder(path, WalkLimits{}, isScrivFile);
+  WalkLimits limits;
+  limits.skipUnreadableFolders = true;
+  auto walked = walkFolder(path, limits, isScrivFile);
   if (!walked) return walked.status();
   std::vector<ScrivFile> files;
   for (const WalkedFile& file : *walked) {
     auto bytes = readFileCapped(file.fullPath, kMaxInputBytes, false);
+    if (!bytes && bytes.status().code() == StatusCode::kIOError) continue;
     if (!bytes) return bytes.status();
     files.push_back({folderName + "/" + file.path, decodeText(*bytes)});
   }
-  return scrivSource(folderName, files);
+  return scrivOrNotAProject(folderName, files);
 }
 
 }  // namespace
@@ -470,6 +480,7 @@ ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& 
   for (const DroppedFile* file : kept) {
     if (endsWithCi(file->path, ".scrivx")) return scrivFromDrop(folderName, dropped, registry);
   }
+  if (endsWithCi(folderName, ".scriv")) return Status::notFound(kNotScrivMessage);
   // An unzipped tree archive: its files below the dropped folder.
   std::map<std::string, const DroppedFile*> below;
   std::vector<std::string> paths;

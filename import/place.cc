@@ -14,10 +14,19 @@
 namespace velisk::import {
 namespace {
 
+void addSnapshots(const ImportNode& doc, const std::string& id,
+                  std::vector<model::DocSnapshotRecord>& out) {
+  for (const ImportSnapshot& snapshot : doc.snapshots) {
+    out.push_back({"", id, snapshot.title, snapshot.at, model::utf8ToUtf16(snapshot.text), true});
+  }
+}
+
 // The tree as a Project whose Manuscript holds one folder, the import folder,
-// so that the model copies it whole in one commit.
+// so that the model copies it whole in one commit; the docs' snapshots, by the
+// Project's ids, go to `snapshots` when given.
 model::Project projectOf(const std::string& folderTitle, const std::vector<ImportNode>& nodes,
-                         std::size_t& docs) {
+                         std::size_t& docs,
+                         std::vector<model::DocSnapshotRecord>* snapshots = nullptr) {
   model::NodeMapById table;
   std::size_t next = 0;
   auto add = [&](model::Node node) {
@@ -40,6 +49,7 @@ model::Project projectOf(const std::string& folderTitle, const std::vector<Impor
         } else {
           node.content = model::utf8ToUtf16(in.text);
           ++docs;
+          if (snapshots) addSnapshots(in, node.id, *snapshots);
         }
         std::string id = node.id;
         add(std::move(node));
@@ -183,15 +193,18 @@ Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource&
   // of the import folder stays the last commit.
   if (!built.tree.inbox.empty()) {
     std::size_t inboxDocs = 0;
-    model::Project inbox = projectOf("", built.tree.inbox, inboxDocs);
-    VELISK_RETURN_IF_ERROR(model.importProjectUnder(inbox, model.inboxId(), std::string("import")));
+    std::vector<model::DocSnapshotRecord> snapshots;
+    model::Project inbox = projectOf("", built.tree.inbox, inboxDocs, &snapshots);
+    VELISK_RETURN_IF_ERROR(model.importProjectUnder(inbox, model.inboxId(), std::string("import"),
+                                                    nullptr, {}, snapshots));
   }
   // A project's trashed items go to the box's Trash.
   if (!built.tree.trashed.empty()) {
     std::size_t trashedDocs = 0;
-    model::Project trashed = projectOf("", built.tree.trashed, trashedDocs);
-    VELISK_RETURN_IF_ERROR(
-        model.importProjectUnder(trashed, model.trashId(), std::string("import")));
+    std::vector<model::DocSnapshotRecord> snapshots;
+    model::Project trashed = projectOf("", built.tree.trashed, trashedDocs, &snapshots);
+    VELISK_RETURN_IF_ERROR(model.importProjectUnder(trashed, model.trashId(), std::string("import"),
+                                                    nullptr, {}, snapshots));
   }
   if (built.tree.rootMeta) {
     model::MetaPatch patch;
@@ -207,13 +220,20 @@ Result<PlaceOutcome> placeImport(model::ProjectModel& model, const ImportSource&
 
   std::size_t docs = 0;
   std::string title = trimView(source.name).empty() ? "Import" : source.name;
-  model::Project tree = projectOf(title, built.tree.nodes, docs);
+  std::vector<model::DocSnapshotRecord> snapshots;
+  model::Project tree = projectOf(title, built.tree.nodes, docs, &snapshots);
   std::map<std::string, std::string> ids;
-  VELISK_RETURN_IF_ERROR(model.importProjectUnder(tree, model.rootId(), std::nullopt, &ids,
-                                                  [&](std::size_t done, std::size_t total) {
-                                                    if (progress) progress(done, total);
-                                                  }));
+  VELISK_RETURN_IF_ERROR(model.importProjectUnder(
+      tree, model.rootId(), std::nullopt, &ids,
+      [&](std::size_t done, std::size_t total) {
+        if (progress) progress(done, total);
+      },
+      snapshots));
   outcome.folderId = ids["import"];
+  outcome.snapshots = static_cast<std::int64_t>(snapshotCount(built.tree.nodes) +
+                                                snapshotCount(built.tree.trashed) +
+                                                snapshotCount(built.tree.inbox));
+  outcome.snapshotsRecovered = built.tree.snapshotsRecovered;
   outcome.docs = static_cast<std::int64_t>(docs);
   outcome.wordsWritten = writtenWordCount(*before, *model.toProject(), outcome.folderId);
   return outcome;

@@ -248,6 +248,8 @@ ImportFailure describeImportFailure(std::string_view name, const Status& error) 
     out.key = "import_failed_not_docx";
   } else if (has(kPdfLockedMessage)) {
     out.key = "import_failed_pdf_locked";
+  } else if (has(kNotScrivMessage)) {
+    out.key = "not_a_scriv";  // shown as "st_not_a_scriv"
   } else if (has("binder item without UUID") || has("no Binder in .scrivx")) {
     out.key = "import_failed_broken_project";
   } else if (has("no root element in XML") || has("unclosed element in XML") ||

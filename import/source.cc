@@ -59,4 +59,12 @@ std::size_t docCount(const std::vector<ImportNode>& nodes) {
   return n;
 }
 
+std::size_t snapshotCount(const std::vector<ImportNode>& nodes) {
+  std::size_t n = 0;
+  for (const ImportNode& node : nodes) {
+    n += node.isFolder() ? snapshotCount(node.children) : node.snapshots.size();
+  }
+  return n;
+}
+
 }  // namespace velisk::import

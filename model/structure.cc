@@ -411,17 +411,26 @@ Status ProjectModel::recreate(const Project& project, const Node& node, const st
 Status ProjectModel::importProjectUnder(
     const Project& project, const std::string& parent, std::optional<std::string> from,
     std::map<std::string, std::string>* idMap,
-    const std::function<void(std::size_t, std::size_t)>& progress) {
+    const std::function<void(std::size_t, std::size_t)>& progress,
+    const std::vector<DocSnapshotRecord>& snapshots) {
   VELISK_RETURN_IF_ERROR(requireEditable());
   VELISK_RETURN_IF_ERROR(requireNode(parent));
   const Node* source = project.node(from.value_or(project.rootId));
   if (!source) return Status::notFound("unknown node: " + from.value_or(project.rootId));
   std::size_t total = countDocs(project, *source);
   std::size_t done = 0;
+  std::map<std::string, std::string> ownMap;
+  std::map<std::string, std::string>& ids = idMap ? *idMap : ownMap;
   for (const std::string& childId : source->children) {
     if (const Node* child = project.node(childId)) {
-      VELISK_RETURN_IF_ERROR(recreate(project, *child, parent, idMap, done, total, progress));
+      VELISK_RETURN_IF_ERROR(recreate(project, *child, parent, &ids, done, total, progress));
     }
+  }
+  for (const DocSnapshotRecord& snapshot : snapshots) {
+    auto copied = ids.find(snapshot.docId);
+    const Node* old = project.node(snapshot.docId);
+    if (copied == ids.end() || !old || !old->isDoc()) continue;
+    (void)pushDocSnapshot(copied->second, snapshot.label, snapshot.at, snapshot.content, true);
   }
   doc_->commit();
   return Status::ok();

@@ -148,6 +148,34 @@ TEST_F(Versions, FreezingKeepsTheTwentyNewestAndEveryImportedSnapshot) {
   EXPECT_EQ(model_->frozenDocIds(), std::set<std::string>{scene_});
 }
 
+TEST_F(Versions, CopiedDocsBringTheirImportedSnapshotsInTheSameUndoStep) {
+  auto other = ProjectModel::create();
+  auto folder = other->addFolder(other->rootId(), "Part");
+  ASSERT_TRUE(folder.isOk());
+  auto doc = other->addDoc(*folder, "Scene", u"Now.");
+  ASSERT_TRUE(doc.isOk());
+  std::vector<DocSnapshotRecord> snapshots = {
+      {"", *doc, " first draft ", 1000, u"Then.", true},
+      {"", *folder, "not a doc", 2000, u"ignored", true},
+      {"", "elsewhere", "not copied", 3000, u"ignored", true}};
+  std::map<std::string, std::string> ids;
+  ASSERT_TRUE(model_
+                  ->importProjectUnder(*other->toProject(), model_->rootId(), std::nullopt, &ids,
+                                       {}, snapshots)
+                  .isOk());
+  std::vector<DocSnapshotRecord> got = model_->docSnapshots(ids.at(*doc));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].label, "first draft");
+  EXPECT_EQ(got[0].at, 1000);
+  EXPECT_EQ(got[0].content, u"Then.");
+  EXPECT_TRUE(got[0].imported);
+  EXPECT_EQ(model_->frozenDocIds().size(), 1u);
+
+  ASSERT_TRUE(model_->undo());  // the copy and its snapshots are one step
+  EXPECT_EQ(model_->toProject()->node(ids.at(*doc)), nullptr);
+  EXPECT_TRUE(model_->frozenDocIds().empty());
+}
+
 TEST_F(Versions, SnapshotsRestoreAndFollowAnAbsorbingDoc) {
   auto id = model_->snapshotDoc(scene_, "", 100);
   ASSERT_TRUE(id.isOk());

@@ -1,5 +1,7 @@
 // The window's DialogPresenter: GtkFileChooserNative dialogs shown on the GTK
-// thread, their answers posted back to the core loop.
+// thread, their answers posted back to the core loop. An open dialog whose
+// filters offer a folder package (".scriv") is GTK's own file chooser, which
+// picks such a folder whole when the writer opens it.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -13,6 +13,7 @@
 #include "import/names.h"
 #include "import/rtf.h"
 #include "import/scriv.h"
+#include "import/xml.h"
 
 namespace velisk::import {
 namespace {
@@ -33,15 +34,32 @@ std::size_t segments(std::string_view path) {
   return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1;
 }
 
-// The project file: the ".scrivx" with the fewest path segments, then the
-// first by path.
+// The "Modified" date of a project file's root, 0 when it has none.
+double modifiedMs(const ScrivFile& file) {
+  auto tree = XmlTree::parse(file.text);
+  if (!tree.isOk() || tree->root().name() != "ScrivenerProject") return 0;
+  auto modified = tree->root().attribute("Modified");
+  return modified ? scrivDateMs(*modified).value_or(0) : 0;
+}
+
+// The project file: the ".scrivx" with the fewest path segments, then the one
+// modified last, then the first by path.
 const ScrivFile* projectFile(const std::vector<ScrivFile>& files) {
-  const ScrivFile* best = nullptr;
+  std::vector<const ScrivFile*> fewest;
   for (const ScrivFile& file : files) {
     if (!lower(file.path).ends_with(".scrivx")) continue;
-    if (!best || segments(file.path) < segments(best->path) ||
-        (segments(file.path) == segments(best->path) && file.path < best->path)) {
-      best = &file;
+    if (!fewest.empty() && segments(file.path) > segments(fewest.front()->path)) continue;
+    if (!fewest.empty() && segments(file.path) < segments(fewest.front()->path)) fewest.clear();
+    fewest.push_back(&file);
+  }
+  if (fewest.size() < 2) return fewest.empty() ? nullptr : fewest.front();
+  const ScrivFile* best = nullptr;
+  double bestModified = 0;
+  for (const ScrivFile* file : fewest) {
+    double modified = modifiedMs(*file);
+    if (!best || modified > bestModified || (modified == bestModified && file->path < best->path)) {
+      best = file;
+      bestModified = modified;
     }
   }
   return best;
@@ -68,16 +86,23 @@ struct Texts {
   std::map<std::string, std::string> synopsis;
   std::map<std::string, std::string> notes;
   std::map<std::string, std::map<std::string, ScrivComment>> comments;
+  std::map<std::string, ScrivSnapshotFiles> snapshots;  // ids with snapshot files
+  std::map<std::string, std::string> snapshotIndex;
   std::vector<std::string> order;  // ids in the order first seen
 };
+
+// Records `id` (not empty) as seen the first time it comes.
+void see(Texts& texts, const std::string& id) {
+  if (!texts.content.contains(id) && !texts.synopsis.contains(id) && !texts.notes.contains(id) &&
+      !texts.comments.contains(id) && !texts.snapshots.contains(id)) {
+    texts.order.push_back(id);
+  }
+}
 
 void put(std::map<std::string, std::string>& map, Texts& texts, const std::string& id,
          std::string text) {
   if (id.empty()) return;
-  if (!texts.content.contains(id) && !texts.synopsis.contains(id) && !texts.notes.contains(id) &&
-      !texts.comments.contains(id)) {
-    texts.order.push_back(id);
-  }
+  see(texts, id);
   map[id] = std::move(text);
 }
 
@@ -103,18 +128,49 @@ void sortComments(const std::string& rel, const std::string& low, const std::str
     id = upper(name.substr(0, name.size() - 9));
   }
   if (id.empty()) return;
-  if (!texts.content.contains(id) && !texts.synopsis.contains(id) && !texts.notes.contains(id) &&
-      !texts.comments.contains(id)) {
-    texts.order.push_back(id);
-  }
+  see(texts, id);
   texts.comments[id] = parseScrivComments(text);
+}
+
+// "snapshots/<id>.snapshots/<file>" or "files/data/<id>/snapshots/<file>", at
+// the start or after a "/": the snapshot's id (upper case) and file name.
+std::optional<std::pair<std::string, std::string>> snapshotFile(const std::string& rel,
+                                                                const std::string& low) {
+  std::size_t slash = low.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  std::string file = rel.substr(slash + 1);
+  std::string folder = low.substr(0, slash);
+  if (folder.ends_with(".snapshots")) {
+    std::size_t start = folder.rfind('/');
+    start = start == std::string::npos ? 0 : start + 1;
+    std::string parent = start == 0 ? "" : folder.substr(0, start - 1);
+    if (parent != "snapshots" && !parent.ends_with("/snapshots")) return std::nullopt;
+    return std::pair{upper(rel.substr(start, folder.size() - 10 - start)), file};
+  }
+  std::size_t data = filesAt(low, "data");
+  if (data == std::string::npos || !folder.ends_with("/snapshots")) return std::nullopt;
+  std::size_t idEnd = low.find('/', data);
+  if (idEnd == std::string::npos || idEnd + 10 != folder.size()) return std::nullopt;
+  return std::pair{upper(rel.substr(data, idEnd - data)), file};
+}
+
+void sortSnapshot(const std::string& id, const std::string& file, const std::string& text,
+                  Texts& texts) {
+  if (id.empty()) return;
+  std::string low = lower(file);
+  if (low == "index.xml") {
+    texts.snapshotIndex[id] = text;
+  } else if (low.ends_with(".rtf")) {
+    see(texts, id);
+    texts.snapshots[id].rtf[file] = text;
+  }
 }
 
 void sortFile(const std::string& rel, const std::string& text, Texts& texts) {
   std::string low = lower(rel);
-  if (low.find(".snapshots/") != std::string::npos ||
-      low.find("/snapshots/") != std::string::npos) {
-    return;  // snapshots are not read here
+  if (auto snapshot = snapshotFile(rel, low)) {
+    sortSnapshot(snapshot->first, snapshot->second, text, texts);
+    return;
   }
   if (low.ends_with(".comments")) {
     sortComments(rel, low, text, texts);
@@ -151,25 +207,31 @@ std::string lookup(const std::map<std::string, std::string>& map, const std::str
   return found == map.end() ? std::string() : found->second;
 }
 
+constexpr std::string_view kSnapshotHolder = "snapshot-holder";
+
 class TreeBuilder {
  public:
-  TreeBuilder(const Texts& texts, const ScrivSettings& settings)
-      : texts_(texts), settings_(settings) {}
+  TreeBuilder(const Texts& texts, const ScrivSettings& settings,
+              std::map<std::string, std::vector<ImportSnapshot>> snapshots)
+      : texts_(texts), settings_(settings), snapshots_(std::move(snapshots)) {}
 
-  // The item's own text as a doc, or nothing when it has none.
+  // The item's own text as a doc (a snapshot holder when only snapshots make
+  // it), or nothing when it has neither text nor snapshots.
   std::optional<ImportNode> ownText(const ScrivBinderItem& item) {
     std::string content = lookup(texts_.content, item.uuid);
     std::string notes = lookup(texts_.notes, item.uuid);
-    if (content.empty() && notes.empty() && !texts_.comments.contains(upper(item.uuid))) {
+    if (content.empty() && notes.empty() && !texts_.comments.contains(upper(item.uuid)) &&
+        !snapshots_.contains(upper(item.uuid))) {
       return std::nullopt;
     }
-    return doc(item, content, notes);
+    return doc(item, content, notes, Holder::kOwnText);
   }
 
   Result<ImportNode> node(const ScrivBinderItem& item, const std::string& parentId) {
     if (item.uuid.empty()) return Status::corruption("binder item without UUID under " + parentId);
     if (!item.isFolder()) {
-      return doc(item, lookup(texts_.content, item.uuid), lookup(texts_.notes, item.uuid));
+      return doc(item, lookup(texts_.content, item.uuid), lookup(texts_.notes, item.uuid),
+                 parentId == kRecoveredFolderUuid ? Holder::kRecovered : Holder::kNo);
     }
     ImportNode folder;
     folder.kind = model::NodeKind::kFolder;
@@ -186,23 +248,42 @@ class TreeBuilder {
     return folder;
   }
 
+  // Snapshots that went to empty holders in the recovered folder: their
+  // document is gone.
+  std::int64_t snapshotsRecovered() const { return recovered_; }
+
  private:
-  ImportNode doc(const ScrivBinderItem& item, const std::string& content,
-                 const std::string& notes) {
+  // Whether an empty text makes the doc a snapshot holder: a folder's own
+  // text, or a document found outside the binder.
+  enum class Holder { kNo, kOwnText, kRecovered };
+
+  ImportNode doc(const ScrivBinderItem& item, const std::string& content, const std::string& notes,
+                 Holder holder) {
     ImportNode doc;
     doc.title = item.title;
     auto found = texts_.comments.find(upper(item.uuid));
     static const std::map<std::string, ScrivComment> kNone;
     doc.text = scrivDocumentText(
         content, notes, found == texts_.comments.end() ? kNone : found->second, footnotes_);
+    // A document listed twice in the binder takes its snapshots once.
+    if (auto taken = snapshots_.extract(upper(item.uuid)))
+      doc.snapshots = std::move(taken.mapped());
     model::NodeMeta meta = scrivItemMeta(item, settings_, lookup(texts_.synopsis, item.uuid));
+    if (holder != Holder::kNo && doc.text.empty()) {
+      meta.role = std::string(kSnapshotHolder);
+      if (holder == Holder::kRecovered) {
+        recovered_ += static_cast<std::int64_t>(doc.snapshots.size());
+      }
+    }
     if (!meta.empty()) doc.meta = meta;
     return doc;
   }
 
   const Texts& texts_;
   const ScrivSettings& settings_;
+  std::map<std::string, std::vector<ImportSnapshot>> snapshots_;  // by upper-case id, not yet used
   int footnotes_ = 0;
+  std::int64_t recovered_ = 0;
 };
 
 void binderIds(const std::vector<ScrivBinderItem>& items, std::set<std::string>& ids) {
@@ -252,13 +333,22 @@ Result<std::optional<ScrivRead>> scrivTree(const std::vector<ScrivFile>& files,
   for (const ScrivFile& file : files) {
     if (file.path.starts_with(folder)) sortFile(file.path.substr(folder.size()), file.text, texts);
   }
+  std::map<std::string, std::vector<ImportSnapshot>> snapshots;
+  for (auto& [id, files] : texts.snapshots) {
+    if (auto index = texts.snapshotIndex.find(id); index != texts.snapshotIndex.end()) {
+      files.index = index->second;
+    }
+    auto paired = scrivSnapshots(files);
+    if (!paired.isOk()) return paired.status();
+    if (!paired->empty()) snapshots[id] = std::move(*paired);
+  }
   ScrivBinderItem recovered = recoveredFolder(texts, project->items, recoveredTitle);
   ScrivRead read;
   read.name = projectName(*scrivx, folder);
   read.recovered = static_cast<std::int64_t>(recovered.children.size());
   if (!recovered.children.empty()) project->items.push_back(std::move(recovered));
 
-  TreeBuilder builder(texts, project->settings);
+  TreeBuilder builder(texts, project->settings, std::move(snapshots));
   std::vector<ImportNode> draft, others;
   for (const ScrivBinderItem& item : project->items) {
     bool isDraft = item.type == "DraftFolder";
@@ -279,6 +369,9 @@ Result<std::optional<ScrivRead>> scrivTree(const std::vector<ScrivFile>& files,
   }
   read.tree.nodes = std::move(draft);
   for (ImportNode& node : others) read.tree.nodes.push_back(std::move(node));
+  read.tree.snapshotsRecovered = builder.snapshotsRecovered();
+  read.snapshots =
+      static_cast<std::int64_t>(snapshotCount(read.tree.nodes) + snapshotCount(read.tree.trashed));
   return std::optional<ScrivRead>(std::move(read));
 }
 

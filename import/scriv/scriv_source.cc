@@ -42,8 +42,8 @@ std::vector<ScrivFile> filesOf(const ImportSource& source) {
   return files;
 }
 
-Result<ScrivRead> readSource(const ImportSource& source) {
-  auto read = scrivTree(filesOf(source));
+Result<ScrivRead> readSource(const ImportSource& source, const PlaceOptions& options) {
+  auto read = scrivTree(filesOf(source), options.recoveredTitle);
   if (!read.isOk()) return read.status();
   if (!*read) return Status::invalidArgument("no .scrivx in the project");
   return std::move(**read);
@@ -63,8 +63,8 @@ void countNodes(const std::vector<ImportNode>& nodes, ImportPreview& preview) {
   }
 }
 
-Result<ImportPreview> previewScriv(const ImportSource& source, const PlaceOptions&) {
-  auto read = readSource(source);
+Result<ImportPreview> previewScriv(const ImportSource& source, const PlaceOptions& options) {
+  auto read = readSource(source, options);
   if (!read.isOk()) return read.status();
   ImportPreview preview;
   countNodes(read->tree.nodes, preview);
@@ -72,22 +72,23 @@ Result<ImportPreview> previewScriv(const ImportSource& source, const PlaceOption
   if (auto known = knownLosses("scriv"); known.isOk()) preview.knownLosses = *known;
   preview.fileLosses = lossesInFile("scriv", source.losses ? &*source.losses : nullptr);
   preview.recovered = read->recovered;
+  preview.snapshots = read->snapshots;
   return preview;
 }
 
-Result<ImportTree> scrivSourceTree(const ImportSource& source, const PlaceOptions&) {
-  auto read = readSource(source);
+Result<ImportTree> scrivSourceTree(const ImportSource& source, const PlaceOptions& options) {
+  auto read = readSource(source, options);
   if (!read.isOk()) return read.status();
   return std::move(read->tree);
 }
 
-// The ZIP road: the entries that are not junk and end in ".scrivx",
-// "content.rtf", ".rtf" or ".txt".
+// The ZIP road: the entries that are not junk and that a folder's reading
+// keeps too (comments and snapshot indexes included, so that a zipped project
+// loses nothing its folder would bring).
 ReadResult readScrivArchive(const ArchiveInput& input) {
   std::vector<ScrivFile> files;
   for (const std::string& name : archiveNames(*input.archive)) {
-    std::string low = lowerCopy(name);
-    if (!low.ends_with(".scrivx") && !low.ends_with(".rtf") && !low.ends_with(".txt")) continue;
+    if (!isScrivFile(name)) continue;
     auto bytes = input.archive->read(name);
     if (!bytes.isOk()) return bytes.status();
     files.push_back({name, decodeText(*bytes)});
@@ -100,7 +101,8 @@ ReadResult readScrivArchive(const ArchiveInput& input) {
 bool isScrivFile(std::string_view path) {
   std::string low = lowerCopy(path);
   return low.ends_with(".scrivx") || low.ends_with(".rtf") || low.ends_with(".txt") ||
-         low.ends_with(".comments") || low.ends_with(".snapshots/index.xml");
+         low.ends_with(".comments") || low.ends_with(".snapshots/index.xml") ||
+         low.ends_with("/snapshots/index.xml");
 }
 
 std::optional<ImportSource> scrivSource(std::string_view folderName,

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "../test_zip.h"
 #include "import/pipeline.h"
 #include "import/place.h"
@@ -85,10 +87,34 @@ TEST_F(ScrivSourceTest, LinkInsideProjectIsNotFollowed) {
   EXPECT_EQ(allText(built->tree).find("SECRET"), std::string::npos);
 }
 
+TEST_F(ScrivSourceTest, UnreadableFoldersAndFilesAreLeftOut) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  write(dir_ / "P.scriv/P.scrivx", kScrivx);
+  write(dir_ / "P.scriv/Files/Data/A/content.rtf", "{\\rtf1 Kept words.}");
+  write(dir_ / "P.scriv/Files/Data/B/content.rtf", "{\\rtf1 Locked folder.}");
+  write(dir_ / "P.scriv/Files/Data/C/content.rtf", "{\\rtf1 Locked file.}");
+  fs::permissions(dir_ / "P.scriv/Files/Data/B", fs::perms::none);
+  fs::permissions(dir_ / "P.scriv/Files/Data/C/content.rtf", fs::perms::none);
+  ReadContext context;
+  auto read = readPath((dir_ / "P.scriv").string(), context);
+  fs::permissions(dir_ / "P.scriv/Files/Data/B", fs::perms::owner_all);
+  ASSERT_TRUE(read.isOk() && *read) << read.status().toString();
+  auto built = buildImportTree(**read);
+  ASSERT_TRUE(built.isOk()) << built.status().toString();
+  std::string text = allText(built->tree);
+  EXPECT_NE(text.find("Kept words."), std::string::npos);
+  EXPECT_EQ(text.find("Locked"), std::string::npos);
+}
+
 TEST(ScrivSource, ZippedAndDropped) {
-  std::string zip = testing::makeZip({{"Book.scriv/Book.scrivx", std::string(kScrivx)},
-                                      {"Book.scriv/Files/Data/A/content.rtf", "{\\rtf1 Zipped.}"},
-                                      {"Book.scriv/Files/Data/A/picture.png", "x"}});
+  std::string zip =
+      testing::makeZip({{"Book.scriv/Book.scrivx", std::string(kScrivx)},
+                        {"Book.scriv/Files/Data/A/content.rtf", "{\\rtf1 Zipped.}"},
+                        {"Book.scriv/Files/Data/A/picture.png", "x"},
+                        {"Book.scriv/Snapshots/A.snapshots/index.xml",
+                         "<SnapshotIndexes><Snapshot><Title>Zipped once</Title>"
+                         "</Snapshot></SnapshotIndexes>"},
+                        {"Book.scriv/Snapshots/A.snapshots/1.rtf", "{\\rtf1 Once.}"}});
   ReadContext context;
   auto zipped = recognizeFile("Book.zip", zip, context);
   ASSERT_TRUE(zipped.isOk() && *zipped) << zipped.status().toString();
@@ -96,6 +122,9 @@ TEST(ScrivSource, ZippedAndDropped) {
   auto tree = buildImportTree(**zipped);
   ASSERT_TRUE(tree.isOk());
   EXPECT_NE(allText(tree->tree).find("Zipped."), std::string::npos);
+  ASSERT_EQ(tree->tree.nodes.size(), 1u);
+  ASSERT_EQ(tree->tree.nodes[0].snapshots.size(), 1u);  // the index is read on this road too
+  EXPECT_EQ(tree->tree.nodes[0].snapshots[0].title, "Zipped once");
 
   auto dropped = readDrop({{"Book.scriv/Book.scrivx", std::string(kScrivx)},
                            {"Book.scriv/Files/Data/A/content.rtf", "{\\rtf1 Dropped.}"}},
@@ -136,6 +165,75 @@ TEST(ScrivSource, PlacedWithTheTrashInTheBoxTrash) {
   }
   EXPECT_EQ(folder, (std::vector<std::string>{"Kept", "Research"}));
   EXPECT_EQ(trash, std::vector<std::string>{"Gone"});
+}
+
+TEST_F(ScrivSourceTest, SnapshotsPlacedWithTheirScenesInOneUndoStep) {
+  write(dir_ / "S.scriv/S.scrivx", kScrivx);
+  write(dir_ / "S.scriv/Files/Data/A/content.rtf", "{\\rtf1 Now.}");
+  write(dir_ / "S.scriv/Snapshots/A.snapshots/index.xml",
+        "<SnapshotIndexes><Snapshot Date=\"2019-05-06 15:16:17 +0200\"><Title>Before</Title>"
+        "</Snapshot></SnapshotIndexes>");
+  write(dir_ / "S.scriv/Snapshots/A.snapshots/2019-05-06-15-16-17-0200.rtf", "{\\rtf1 Then.}");
+  write(dir_ / "S.scriv/Files/Data/LOST/snapshots/2017-01-01.rtf", "{\\rtf1 Lost scene.}");
+  ReadContext context;
+  auto read = readPath((dir_ / "S.scriv").string(), context);
+  ASSERT_TRUE(read.isOk() && *read) << read.status().toString();
+  PlaceOptions options;
+  options.recoveredTitle = "Archivos recuperados";
+  auto preview = previewImport(**read, options);
+  ASSERT_TRUE(preview.isOk()) << preview.status().toString();
+  EXPECT_EQ(preview->snapshots, 2);
+  EXPECT_EQ(preview->recovered, 1);
+  EXPECT_EQ(preview->docCount, 2);
+  auto built = buildImportTree(**read, options);
+  ASSERT_TRUE(built.isOk()) << built.status().toString();
+
+  auto model = model::ProjectModel::create();
+  auto placed = placeImport(*model, **read, *built, nullptr, 1000);
+  ASSERT_TRUE(placed.isOk()) << placed.status().toString();
+  EXPECT_EQ(placed->snapshots, 2);
+  EXPECT_EQ(placed->snapshotsRecovered, 1);
+  model::ProjectPtr after = model->toProject();
+  const model::Node* folder = after->node(placed->folderId);
+  ASSERT_EQ(folder->children.size(), 2u);
+  const model::Node* scene = after->node(folder->children[0]);
+  const model::Node* recovered = after->node(folder->children[1]);
+  EXPECT_EQ(recovered->title, "Archivos recuperados");
+  auto snapshots = model->docSnapshots(scene->id);
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(snapshots[0].label, "Before");
+  EXPECT_EQ(snapshots[0].at, 1557148577000);
+  EXPECT_EQ(snapshots[0].content, u"Then.");
+  EXPECT_TRUE(snapshots[0].imported);
+  ASSERT_EQ(recovered->children.size(), 1u);
+  EXPECT_EQ(model->docSnapshots(recovered->children[0]).size(), 1u);
+  auto report =
+      buildImportReport(**read, *preview, placed->wordsWritten, placed->snapshotsRecovered);
+  bool reported = false;
+  for (const auto& section : report) {
+    for (const auto& item : section.items) {
+      reported = reported || (item.key == "import_report_snapshots_recovered" && item.count == 1);
+    }
+  }
+  EXPECT_TRUE(reported);
+
+  ASSERT_TRUE(model->undo());  // the import and its snapshots go together
+  EXPECT_EQ(model->toProject()->node(placed->folderId), nullptr);
+  EXPECT_TRUE(model->frozenDocIds().empty());
+}
+
+TEST_F(ScrivSourceTest, AScrivFolderWithoutProjectFileIsNotAProject) {
+  write(dir_ / "Empty.scriv/Files/Data/A/content.rtf", "{\\rtf1 Words.}");
+  write(dir_ / "Empty.scriv/notes.txt", "Words.");
+  ReadContext context;
+  auto picked = readPath((dir_ / "Empty.scriv").string(), context);
+  ASSERT_FALSE(picked.isOk());
+  EXPECT_EQ(picked.status().message(), kNotScrivMessage);
+  EXPECT_EQ(failureStatusKey(describeImportFailure("Empty.scriv", picked.status()).key),
+            "st_not_a_scriv");
+  auto dropped = readDrop({{"Empty.scriv/notes.txt", "Words."}}, context);
+  ASSERT_FALSE(dropped.isOk());
+  EXPECT_EQ(dropped.status().message(), kNotScrivMessage);
 }
 
 TEST(ScrivSource, FixtureProjectsThroughThePipeline) {

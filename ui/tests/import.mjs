@@ -144,6 +144,56 @@ const cases = {
     }
   },
 
+  // "…or a Scrivener folder": a project whose scene has a snapshot and whose
+  // files hold a scene the binder lost; the preview says both, and the
+  // scene comes in frozen in its earlier state.
+  async ScrivFolderWithSnapshots(page, address) {
+    const root = mkdtempSync(join(tmpdir(), "velisk-import-e2e-"));
+    try {
+      const project = join(root, "Harbour.scriv");
+      const write = (path, text) => {
+        mkdirSync(join(project, path, ".."), { recursive: true });
+        writeFileSync(join(project, path), text);
+      };
+      write("Harbour.scrivx", `<ScrivenerProject><Binder>
+        <BinderItem UUID="D" Type="DraftFolder"><Title>Draft</Title><Children>
+          <BinderItem UUID="A" Type="Text"><Title>The quay</Title></BinderItem>
+        </Children></BinderItem></Binder></ScrivenerProject>`);
+      write("Files/Data/A/content.rtf", "{\\rtf1 The boats came in at dusk.}");
+      write("Snapshots/A.snapshots/index.xml",
+        '<SnapshotIndexes><Snapshot Date="2019-05-06 15:16:17 +0200"><Title>First go</Title></Snapshot></SnapshotIndexes>');
+      write("Snapshots/A.snapshots/2019-05-06-15-16-17-0200.rtf", "{\\rtf1 Boats at dusk.}");
+      write("Files/Data/B/content.rtf", "{\\rtf1 A scene the binder lost.}");
+      write("QuickLook/Thumbnail.jpg", "not sent");
+      await page.setViewportSize({ width: 1280, height: 860 });
+      await page.goto(address);
+      await ready(page);
+      await page.click('.binder-head [aria-haspopup="menu"]');
+      await page.click('[data-command="import"]');
+      await page.waitForSelector("#import-dialog:not([hidden])");
+      await shot(page, "scriv-dialog");
+      await page.setInputFiles('#import-dialog input[data-picker="scriv"]', project);
+      await page.waitForSelector("#import-preview:not([hidden])");
+      const preview = await page.textContent("#import-preview");
+      expect(preview.includes(fill(en.import_preview_snapshots, { n: 1 })), `the snapshots: ${preview}`);
+      expect(preview.includes(fill(en.import_preview_recovered, { n: 1 })), "the recovered scene");
+      await shot(page, "scriv-preview");
+      await page.click('#import-preview [data-action="confirm"]');
+      await waitFor(page, async () => (await rootChildren(page)).join() === "Harbour", "the project's folder");
+      const { project: box } = await call(page, "project.full");
+      const folder = box.nodes[box.nodes[box.rootId].children[0]];
+      const titles = folder.children.map((id) => box.nodes[id].title);
+      expect(JSON.stringify(titles) === JSON.stringify(["The quay", en.import_recovered_files]), `titles: ${titles}`);
+      const { snapshots } = await call(page, "snapshots.list", { doc: folder.children[0] });
+      expect(snapshots.length === 1 && snapshots[0].label === "First go" && snapshots[0].imported,
+        `the scene's snapshot: ${JSON.stringify(snapshots)}`);
+      expect(snapshots[0].at === Date.UTC(2019, 4, 6, 13, 16, 17), `its date: ${snapshots[0].at}`);
+      await shot(page, "scriv-placed");
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
+  },
+
   // A screenplay is split at its scene headings; "Not a screenplay" in the
   // report brings it back as one document.
   async NotAScreenplay(page, address) {

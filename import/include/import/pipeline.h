@@ -41,6 +41,11 @@ std::string sniffArchive(const std::vector<std::string>& names);
 ReadResult recognizeFile(std::string_view name, std::string_view bytes, const ReadContext& context,
                          const ReaderRegistry& registry = builtInReaders());
 
+// A folder named ".scriv" (picked or dropped) that holds no project file
+// fails with this message (kNotFound): the writer is told that no Scrivener
+// project is there, not that nothing was readable.
+inline constexpr std::string_view kNotScrivMessage = "no .scrivx project file in the .scriv folder";
+
 // A dropped or picked folder: a TextBundle, or its Markdown and text files at
 // any depth as a batch (a .scriv folder goes to the Scrivener reader when one
 // is registered).

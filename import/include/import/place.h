@@ -26,6 +26,8 @@ struct PlaceOutcome {
   bool seedTrashed = false;
   std::string modeSet;  // "novel", "daily", "script" when this import set the mode
   bool screenplay = false;
+  std::int64_t snapshots = 0;           // scene snapshots brought in
+  std::int64_t snapshotsRecovered = 0;  // of which kept in Recovered Files without their document
 };
 
 // A folder directly under the Manuscript titled `name` (NFC, exactly); an

@@ -48,6 +48,9 @@ using ArchiveReader = std::function<ReadResult(const ArchiveInput&)>;
 struct PlaceOptions {
   bool boldAsHeadings = true;  // false: "Keep it in one piece instead"
   std::string frontMatterTitle = "Front matter";
+  // The localised "import_recovered_files": the folder of a project's files
+  // that its binder no longer lists.
+  std::string recoveredTitle = "Recovered Files";
 };
 
 // For a kind that keeps its inputs until placing (kDocx, kScriv).

@@ -104,6 +104,9 @@ struct WalkLimits {
   int maxDepth = 32;
   std::size_t maxFiles = 20000;
   std::uint64_t maxTotalBytes = kMaxInputBytes;  // the sizes of the files kept
+  // A sub-folder that cannot be opened or listed is left out instead of
+  // failing the walk (the walked folder itself still must open).
+  bool skipUnreadableFolders = false;
 };
 
 struct WalkedFile {

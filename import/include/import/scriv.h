@@ -84,6 +84,31 @@ struct ScrivFile {
   std::string text;
 };
 
+// A date as a project writes it: four-digit year, month and day joined by
+// "-"; then, after a blank, "T", "_" or "-", hours, minutes and seconds joined
+// by ":", "." or "-"; then an offset ("+0200", "-05:00"), else UTC. In
+// milliseconds since the epoch; nothing when no date starts the text.
+std::optional<double> scrivDateMs(std::string_view text);
+// The first such date anywhere in a file name.
+std::optional<double> scrivDateInName(std::string_view name);
+
+// Sorts names by the root collation (ICU), the same on every machine whatever
+// its locale; names the collation holds equal keep their code-unit order.
+void sortByRootCollation(std::vector<std::string>& names);
+
+// One document's snapshot files: its "index.xml" when there is one, and its
+// ".rtf" files by name.
+struct ScrivSnapshotFiles {
+  std::optional<std::string> index;
+  std::map<std::string, std::string> rtf;
+};
+
+// The document's snapshots: the files sorted by name (root collation), paired
+// by position with the index's "Snapshot" entries for their titles and dates
+// (else a date in the file's name, else 0); their text without comment
+// anchors. An index that is not XML fails with the XML reader's message.
+Result<std::vector<ImportSnapshot>> scrivSnapshots(const ScrivSnapshotFiles& files);
+
 // The identifier of the folder that gathers documents the binder no longer
 // lists.
 inline constexpr std::string_view kRecoveredFolderUuid = "velisk-recovered-files";
@@ -91,18 +116,24 @@ inline constexpr std::string_view kRecoveredFolderUuid = "velisk-recovered-files
 // What a project's files become: the Draft's items and then the other
 // top-level items (`nodes`), the Trash's items (`trashed`); documents whose
 // files the binder does not list go, untitled, to a last folder titled
-// `recoveredTitle`. Footnotes are numbered across the whole project. Nothing
-// when no ".scrivx" is among the files.
+// `recoveredTitle`. Footnotes are numbered across the whole project. Each
+// document carries its snapshots; a folder (or the Draft, or the Trash) with
+// text or snapshots gets a first doc of its own text, a "snapshot-holder" when
+// that text is empty. The project file is the ".scrivx" with the fewest path
+// segments, then the latest "Modified", then the first by path. Nothing when
+// no ".scrivx" is among the files.
 struct ScrivRead {
   ImportTree tree;
   std::string name;            // the ".scriv" folder's name, else the project file's
   std::int64_t recovered = 0;  // documents in the recovered folder
+  std::int64_t snapshots = 0;  // snapshots carried by the tree's docs
 };
 Result<std::optional<ScrivRead>> scrivTree(const std::vector<ScrivFile>& files,
                                            std::string_view recoveredTitle = "Recovered Files");
 
-// Whether a file of a dropped or picked folder belongs to a project's reading:
-// ".scrivx", ".rtf", ".txt", ".comments", ".snapshots/index.xml" (any case).
+// Whether a file of a dropped, picked or zipped folder belongs to a project's
+// reading: ".scrivx", ".rtf", ".txt", ".comments", a snapshot "index.xml" (any
+// case).
 bool isScrivFile(std::string_view path);
 
 // The "scriv" source of a project's files (kept until placing) named after

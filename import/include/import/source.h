@@ -139,8 +139,10 @@ struct ImportPreview {
   std::int64_t pageBreakPieces = 0;
   std::optional<RevisionCounts> revisions;
   std::optional<DocxReportCounts> docx;
-  // Scrivener only: documents that go to Recovered Files.
+  // Scrivener only: documents that go to Recovered Files, and the scene
+  // snapshots that come in with the docs.
   std::int64_t recovered = 0;
+  std::int64_t snapshots = 0;
 };
 
 // The loss keys known for a kind ("markdown", "docx", "rtf", "odt", ...);

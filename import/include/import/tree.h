@@ -3,6 +3,7 @@
 // that build trees themselves (Scrivener, the tree archive) yield one too.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,13 +12,21 @@
 
 namespace velisk::import {
 
+// An earlier version of a doc, brought in as one of its scene snapshots.
+struct ImportSnapshot {
+  std::string title;
+  double at = 0;     // milliseconds since the epoch, 0 when unknown
+  std::string text;  // scene text markup, UTF-8
+};
+
 struct ImportNode {
   model::NodeKind kind = model::NodeKind::kDoc;
   std::string title;
   std::string text;  // docs only
   std::optional<model::NodeMeta> meta;
   std::optional<double> goal;
-  std::vector<ImportNode> children;  // folders only
+  std::vector<ImportNode> children;       // folders only
+  std::vector<ImportSnapshot> snapshots;  // docs only, in the order they are pushed
 
   bool isFolder() const { return kind == model::NodeKind::kFolder; }
 };
@@ -32,9 +41,14 @@ struct ImportTree {
   // Meta for the Manuscript root (author, book style), set only where the box
   // has no value of its own.
   std::optional<model::NodeMeta> rootMeta;
+  // Snapshots whose document is gone, kept on empty docs in a folder of
+  // recovered files.
+  std::int64_t snapshotsRecovered = 0;
 };
 
 // Number of docs at any depth.
 std::size_t docCount(const std::vector<ImportNode>& nodes);
+// Number of snapshots carried by docs at any depth.
+std::size_t snapshotCount(const std::vector<ImportNode>& nodes);
 
 }  // namespace velisk::import

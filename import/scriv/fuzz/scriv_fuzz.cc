@@ -1,6 +1,7 @@
 // A project's file set from any bytes: the input is cut at NUL bytes into
 // path, text, path, text, ...; the project is read into a tree and previewed
-// through its source. Nothing may crash.
+// through its source; the first piece is also read as a date. Nothing may
+// crash.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nul == std::string_view::npos) break;
     bytes.remove_prefix(nul + 1);
   }
+  (void)scrivDateMs(pieces.front());
+  (void)scrivDateInName(pieces.front());
   std::vector<ScrivFile> files;
   for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
     files.push_back({std::string(pieces[i]), std::string(pieces[i + 1])});

@@ -218,11 +218,15 @@ class ProjectModel {
                                     std::uint32_t at);
   // Recreates the children of `from` (default: the project's Manuscript) under
   // `parent` with new ids, depth first; `idMap` receives old -> new ids.
-  // `progress(done, total)` is called after each doc.
+  // `progress(done, total)` is called after each doc. Each of `snapshots`
+  // whose `docId` names a doc copied here is pushed, as imported, onto the
+  // new doc (its `id` is made anew) in the same commit, so that one undo takes
+  // the copy and its snapshots away together.
   Status importProjectUnder(const Project& project, const std::string& parent,
                             std::optional<std::string> from = std::nullopt,
                             std::map<std::string, std::string>* idMap = nullptr,
-                            const std::function<void(std::size_t, std::size_t)>& progress = {});
+                            const std::function<void(std::size_t, std::size_t)>& progress = {},
+                            const std::vector<DocSnapshotRecord>& snapshots = {});
 
   // ---- checkpoints and scene snapshots
   static constexpr std::size_t kMaxAutoCheckpoints = 30;

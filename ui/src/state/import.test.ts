@@ -114,3 +114,23 @@ test("a DOCX preview read again in one piece keeps its token and replaces the pr
   assert.equal(importer.preview.peek()?.token, 7);
   assert.notEqual(importer.preview.peek(), first);
 });
+
+test("a Scrivener folder sends only the files its reading uses, and needs its project file", async () => {
+  const file = (path: string) =>
+    ({ name: path.split("/").pop(), size: 4, webkitRelativePath: path, arrayBuffer: async () => new ArrayBuffer(4) }) as unknown as File;
+  const noProject = setUp(readable);
+  await noProject.importer.scrivFolder([file("Old.scriv/Files/Data/A/content.rtf")] as unknown as FileList);
+  assert.deepEqual(noProject.host.message.peek(), { key: "st_not_a_scriv" });
+  assert.deepEqual(noProject.log, []);
+
+  const { importer, log } = setUp(readable);
+  await importer.scrivFolder([
+    file("Novel.scriv/Novel.scrivx"), file("Novel.scriv/Files/Data/A/content.rtf"),
+    file("Novel.scriv/QuickLook/Thumbnail.jpg"), file("Novel.scriv/Snapshots/A.snapshots/index.xml"),
+  ] as unknown as FileList);
+  const sent = JSON.parse(log[0].slice("read ".length)) as { files: { path: string }[] };
+  assert.deepEqual(sent.files.map((f) => f.path), [
+    "Novel.scriv/Novel.scrivx", "Novel.scriv/Files/Data/A/content.rtf", "Novel.scriv/Snapshots/A.snapshots/index.xml",
+  ]);
+  assert.equal(importer.preview.peek()?.token, 7);
+});

@@ -21,6 +21,7 @@ export interface ImportPreview {
   boldHeadingsUsed: number;
   pageBreakPieces: number;
   recovered: number;
+  snapshots?: number;
   revisions: { inserted: number; deleted: number; moved: number } | null;
 }
 
@@ -88,6 +89,12 @@ export const kImportExtensions = ["md", "markdown", "txt", "fountain", "docx", "
 export const kImportAccept = ".md,.markdown,.txt,.fountain,.docx,.rtf,.odt,.html,.htm,.epub,.fdx,.yw7,.zip,"
   + ".textpack,.pdf,text/markdown,text/plain";
 const kExportHelpFormats = new Set(["pages", "doc", "gdoc", "pdf"]);
+
+// The files of a Scrivener folder that its reading uses (the rest, previews,
+// indexes and settings, is never sent), and its project file.
+const kScrivFile = /(\.scrivx|\.rtf|\.txt|\.comments|snapshots\/index\.xml)$/i;
+const kScrivProject = /\.scrivx$/i;
+const isScrivFolderPath = (path: string): boolean => /^[^/]+\.scriv\//i.test(path);
 // The bytes one message to the core may carry (16 MiB of Base64 text, less
 // room for the rest): larger files come through the window's picker, by path.
 export const kMaxSentBytes = 11 * 1024 * 1024;
@@ -268,9 +275,26 @@ export class ImportState {
       this.host.message.value = { key: "st_import_unreadable" };
       return;
     }
-    if (this.tooLarge(found.map((f) => f.file))) return;
-    const files = await Promise.all(found.map((f) => fileToEntry(f.file, f.path)));
+    // A dropped .scriv folder sends only what its reading uses.
+    const sent = found.some((f) => isScrivFolderPath(f.path))
+      ? found.filter((f) => !isScrivFolderPath(f.path) || kScrivFile.test(f.path)) : found;
+    if (this.tooLarge(sent.map((f) => f.file))) return;
+    const files = await Promise.all(sent.map((f) => fileToEntry(f.file, f.path)));
     await this.read({ files });
+  }
+
+  // A Scrivener folder from the browser's folder picker: the files its
+  // reading uses, or "no Scrivener project here" without a project file.
+  async scrivFolder(list: FileList): Promise<void> {
+    const kept = Array.from(list)
+      .map((file) => ({ file, path: file.webkitRelativePath || file.name }))
+      .filter((f) => kScrivFile.test(f.path));
+    if (!kept.some((f) => kScrivProject.test(f.path))) {
+      this.host.message.value = { key: "st_not_a_scriv" };
+      return;
+    }
+    if (this.tooLarge(kept.map((f) => f.file))) return;
+    await this.read({ files: await Promise.all(kept.map((f) => fileToEntry(f.file, f.path))) });
   }
 
   // Said, and nothing sent, when the files are more than one message carries.

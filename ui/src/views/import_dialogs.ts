@@ -30,37 +30,43 @@ function closeButton(shell: Shell, close: () => void): HTMLElement {
   return h("button", { class: "quiet", type: "button", "data-action": "close", onclick: close }, shell.t("help_close"));
 }
 
-// The browser's own pickers (serve mode): a file, or a folder's files.
-function browserPicker(importer: ImportState, folder: boolean): HTMLInputElement {
-  const input = h("input", { type: "file", class: "import-input", hidden: true, "data-picker": folder ? "folder" : "file" });
-  if (folder) input.setAttribute("webkitdirectory", "");
+type PickerKind = "file" | "folder" | "scriv";
+
+// The browser's own pickers (serve mode): a file, a folder's files, or a
+// Scrivener folder.
+function browserPicker(importer: ImportState, kind: PickerKind): HTMLInputElement {
+  const input = h("input", { type: "file", class: "import-input", hidden: true, "data-picker": kind });
+  if (kind !== "file") input.setAttribute("webkitdirectory", "");
   else input.accept = kImportAccept;
   input.addEventListener("change", () => {
-    if (input.files) void importer.files(input.files, folder);
+    if (input.files && kind === "scriv") void importer.scrivFolder(input.files);
+    else if (input.files) void importer.files(input.files, kind === "folder");
     input.value = "";
   });
   return input;
 }
 
-// "choose a file…" and "…or a folder of Markdown files": the native dialog in
-// the window, the browser's picker in serve mode.
+// "choose a file…", "…or a Scrivener folder" (serve mode only: the window's
+// file picker takes a .scriv folder) and "…or a folder of Markdown files":
+// the native dialog in the window, the browser's picker in serve mode.
 export function pickerButtons(shell: Shell, importer: ImportState, withFolder: boolean): HTMLElement[] {
   const out: HTMLElement[] = [];
-  const button = (key: string, folder: boolean): HTMLElement => {
-    const input = importer.desktop ? null : browserPicker(importer, folder);
+  const button = (key: string, kind: PickerKind): HTMLElement => {
+    const input = importer.desktop ? null : browserPicker(importer, kind);
     const pick = h("button", {
       type: "button",
       class: "quiet",
-      "data-action": folder ? "pick-folder" : "pick-file",
-      onclick: () => (input ? input.click() : void importer.pickNative(folder)),
+      "data-action": `pick-${kind}`,
+      onclick: () => (input ? input.click() : void importer.pickNative(kind === "folder")),
     }, shell.t(key));
     effect(() => {
       pick.toggleAttribute("disabled", shell.readOnly.value);
     });
     return input ? h("span", { class: "picker" }, pick, input) : pick;
   };
-  out.push(button("import_browse", false));
-  if (withFolder) out.push(button("import_browse_markdown_folder", true));
+  out.push(button("import_browse", "file"));
+  if (withFolder && !importer.desktop) out.push(button("import_browse_scriv", "scriv"));
+  if (withFolder) out.push(button("import_browse_markdown_folder", "folder"));
   return out;
 }
 
@@ -134,6 +140,7 @@ function previewLines(shell: Shell, p: ImportPreview): HTMLElement[] {
   ];
   const note = (key: string, values?: Record<string, number>) => lines.push(h("p", { class: "note" }, shell.t(key, values)));
   if (p.recovered > 0) note("import_preview_recovered", { n: p.recovered });
+  if ((p.snapshots ?? 0) > 0) note("import_preview_snapshots", { n: p.snapshots ?? 0 });
   if (p.boldHeadings > 0) note("import_preview_bold_headings", { n: p.boldHeadings });
   if (p.plainHeadings > 0) note("import_preview_plain_headings", { n: p.plainHeadings });
   if (p.pageBreakPieces > 1) note("import_preview_page_breaks", { n: p.pageBreakPieces });

@@ -1,16 +1,29 @@
-// The text items of a PDF, read by poppler in a child process: the parser
-// meets hostile files, so a crash, a loop or a runaway allocation ends the
+// The text items of a PDF, read by poppler in child processes: the parser
+// meets hostile files, so a crash, a loop or a runaway allocation ends a
 // child (memory, processor and wall-time limits), never the application.
+// A long document is shared among a few children (page i goes to child
+// i mod n), and each page is handed on as soon as its record arrives, so the
+// caller rebuilds lines while the children still read.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+#include <Error.h>
+#include <ErrorCodes.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <UTF.h>
+#include <goo/GooString.h>
+#include <goo/gmem.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -24,13 +37,22 @@ namespace velisk::import {
 namespace {
 
 constexpr std::size_t kMaxReplyBytes = 256u << 20;
-enum Reply : char { kOk = 'T', kUnopenable = 'U', kLocked = 'L' };
+constexpr std::size_t kBytesPerReader = 128u << 10;  // below this, one child reads it all
+constexpr int kMaxReaders = 4;
 
+// Every frame of a reply is a 4-byte length, then one of these kinds.
+enum Frame : char { kHead = 'T', kPage = 'P', kUnopenable = 'U', kLocked = 'L' };
+
+// ---- The child: poppler's words, written frame by frame.
+
+void putU32(std::string& out, std::uint32_t value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
 void putNumber(std::string& out, double value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 void putText(std::string& out, std::string_view text) {
-  putNumber(out, static_cast<double>(text.size()));
+  putU32(out, static_cast<std::uint32_t>(text.size()));
   out.append(text);
 }
 
@@ -44,28 +66,87 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string utf8Of(const poppler::ustring& text) {
-  poppler::byte_array bytes = text.to_utf8();
-  return std::string(bytes.begin(), bytes.end());
+// Sends `payload` with its length in front; a closed pipe ends the child.
+void sendFrame(int fd, std::string& frame) {
+  std::uint32_t length = static_cast<std::uint32_t>(frame.size() - sizeof(std::uint32_t));
+  std::memcpy(frame.data(), &length, sizeof length);
+  if (!writeAll(fd, frame)) _exit(1);
 }
 
-std::string pageRecord(const poppler::page& page) {
+std::string newFrame(Frame kind) {
+  std::string frame(sizeof(std::uint32_t), '\0');
+  frame += static_cast<char>(kind);
+  return frame;
+}
+
+// The document information's Title as UTF-8 (PDFDocEncoding or UTF-16).
+std::string titleOf(PDFDoc& doc) {
+  std::unique_ptr<GooString> title = doc.getDocInfoTitle();
+  if (!title) return {};
+  Unicode* chars = nullptr;
+  int length = TextStringToUCS4(title->toStr(), &chars);
   std::string out;
-  double height = page.page_rect(poppler::media_box).height();
-  std::vector<poppler::text_box> boxes = page.text_list(poppler::page::text_list_include_font);
-  putNumber(out, static_cast<double>(boxes.size()));
-  for (const poppler::text_box& box : boxes) {
-    poppler::rectf r = box.bbox();
-    bool bold = false, italic = false;
-    styleFromFontName(box.get_font_name(), bold, italic);
-    putText(out, utf8Of(box.text()));
-    putNumber(out, r.x());
-    putNumber(out, height - r.bottom());  // boxes are measured from the top
-    putNumber(out, r.width());
-    putNumber(out, box.get_font_size());
-    putNumber(out, (bold ? 1 : 0) + (italic ? 2 : 0));
-  }
+  for (int i = 0; i < length; ++i) appendUtf8(out, chars[i]);
+  gfree(chars);
   return out;
+}
+
+void putWord(std::string& out, const TextWord& word, double height) {
+  std::string text;
+  for (int i = 0; i < word.getLength(); ++i) appendUtf8(text, *word.getChar(i));
+  double xMin, yMin, xMax, yMax;
+  word.getBBox(&xMin, &yMin, &xMax, &yMax);
+  bool bold = false, italic = false;
+  if (const GooString* font = word.getFontName(0)) styleFromFontName(font->toStr(), bold, italic);
+  putText(out, text);
+  putNumber(out, xMin);
+  putNumber(out, height - yMax);  // boxes are measured from the top
+  putNumber(out, xMax - xMin);
+  putNumber(out, word.getFontSize());
+  out += static_cast<char>((bold ? 1 : 0) + (italic ? 2 : 0));
+}
+
+// The page's words in reading order: the text device sees only text, never
+// rasterises a glyph or loads a font file; poppler runs no document scripts.
+void sendPage(int fd, PDFDoc& doc, TextOutputDev& device, int index) {
+  std::string frame = newFrame(kPage);
+  putU32(frame, static_cast<std::uint32_t>(index));
+  Page* page = doc.getPage(index + 1);
+  if (!page) {
+    putU32(frame, 0);
+    sendFrame(fd, frame);
+    return;
+  }
+  bool turned = page->getRotate() % 180 != 0;
+  double height = turned ? page->getCropWidth() : page->getCropHeight();
+  doc.displayPage(&device, index + 1, 72, 72, 0, false, false, false);
+  std::unique_ptr<TextWordList> words = device.makeWordList();
+  int count = words ? words->getLength() : 0;
+  putU32(frame, static_cast<std::uint32_t>(count));
+  for (int i = 0; i < count; ++i) putWord(frame, *words->get(i), height);
+  sendFrame(fd, frame);
+}
+
+void readInChild(int fd, std::string_view bytes, int reader, int readers) {
+  globalParams = std::make_unique<GlobalParams>();
+  globalParams->setErrQuiet(true);
+  setErrorCallback([](ErrorCategory, Goffset, const char*) {});
+  // The stream reads the bytes in place; the document owns the stream.
+  auto* stream =
+      new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull));
+  PDFDoc doc(stream);
+  if (!doc.isOk()) {
+    std::string frame = newFrame(doc.getErrorCode() == errEncrypted ? kLocked : kUnopenable);
+    sendFrame(fd, frame);
+    return;
+  }
+  int pages = std::max(0, doc.getNumPages());
+  std::string head = newFrame(kHead);
+  putU32(head, static_cast<std::uint32_t>(pages));
+  putText(head, reader == 0 ? titleOf(doc) : std::string());
+  sendFrame(fd, head);
+  TextOutputDev device(nullptr, nullptr, false, 0, false, false);
+  for (int i = reader; i < pages; i += readers) sendPage(fd, doc, device, i);
 }
 
 long currentAddressSpace() {
@@ -92,169 +173,274 @@ void limitChild(const PdfLimits& limits) {
   }
 }
 
-void readInChild(int fd, std::string_view bytes) {
-  poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-  std::unique_ptr<poppler::document> doc(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-  if (!doc || doc->is_locked()) {
-    char reply = doc ? kLocked : kUnopenable;
-    writeAll(fd, std::string_view(&reply, 1));
-    return;
-  }
-  std::string head(1, kOk);
-  putText(head, utf8Of(doc->get_title()));
-  int count = doc->pages();
-  putNumber(head, count);
-  if (!writeAll(fd, head)) _exit(1);
-  for (int i = 0; i < count; ++i) {
-    std::unique_ptr<poppler::page> page(doc->create_page(i));
-    std::string record = page ? pageRecord(*page) : std::string();
-    if (!page) putNumber(record, 0);
-    if (!writeAll(fd, record)) _exit(1);
-  }
-}
-
 // The child never returns into the caller's code: whatever happens, it exits
 // here without running the parent's destructors or handlers.
-[[noreturn]] void childRead(int fd, std::string_view bytes, const PdfLimits& limits) {
+[[noreturn]] void childRead(int fd, std::string_view bytes, const PdfLimits& limits, int reader,
+                            int readers) {
   try {
     limitChild(limits);
-    readInChild(fd, bytes);
+    readInChild(fd, bytes, reader, readers);
   } catch (...) {
     _exit(2);
   }
   _exit(0);
 }
 
-// The child's whole reply, or a failure when it does not end in time.
-Result<std::string> collectReply(int fd, pid_t child, const PdfLimits& limits) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
-  std::string reply;
-  char buffer[65536];
-  std::string failure;
-  while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      failure = std::string(kPdfUnreadableMessage) + ": the reader took too long";
-      break;
-    }
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(n));
-    if (reply.size() > kMaxReplyBytes) {
-      failure = std::string(kTooLargeMessage) + ": the text of the PDF";
-      break;
-    }
-  }
-  if (!failure.empty()) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!failure.empty()) {
-    return failure.starts_with(kTooLargeMessage) ? Status::invalidArgument(failure)
-                                                 : Status::corruption(failure);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
-  }
-  return reply;
-}
+// ---- The parent: frames checked as they arrive.
 
-class ReplyReader {
+class FrameReader {
  public:
-  explicit ReplyReader(std::string_view data) : data_(data) {}
+  explicit FrameReader(std::string_view data) : data_(data) {}
+  bool u32(std::uint32_t& value) { return raw(&value, sizeof value); }
   bool number(double& value) {
-    if (data_.size() < sizeof value) return false;
-    std::memcpy(&value, data_.data(), sizeof value);
-    data_.remove_prefix(sizeof value);
+    if (!raw(&value, sizeof value)) return false;
+    // A number that is not finite would break the ordering of words into lines.
+    if (!std::isfinite(value)) value = 0;
     return true;
   }
-  bool count(std::size_t& value, std::size_t max) {
-    double d = 0;
-    if (!number(d) || !(d >= 0) || d > static_cast<double>(max)) return false;
-    value = static_cast<std::size_t>(d);
-    return true;
-  }
+  bool byte(unsigned char& value) { return raw(&value, 1); }
   bool text(std::string& value) {
-    std::size_t n = 0;
-    if (!count(n, data_.size())) return false;
-    value = std::string(data_.substr(0, n));
+    std::uint32_t n = 0;
+    if (!u32(n) || n > data_.size()) return false;
+    value = sanitizeUtf8(data_.substr(0, n));
     data_.remove_prefix(n);
     return true;
   }
+  bool atEnd() const { return data_.empty(); }
 
  private:
+  bool raw(void* out, std::size_t n) {
+    if (data_.size() < n) return false;
+    std::memcpy(out, data_.data(), n);
+    data_.remove_prefix(n);
+    return true;
+  }
   std::string_view data_;
 };
 
-bool parsePage(ReplyReader& in, std::vector<PdfItem>& items) {
-  std::size_t count = 0;
-  if (!in.count(count, kMaxReplyBytes)) return false;
-  for (std::size_t i = 0; i < count; ++i) {
+bool parseWords(FrameReader& in, std::vector<PdfItem>& items) {
+  std::uint32_t count = 0;
+  if (!in.u32(count)) return false;
+  items.reserve(std::min<std::uint32_t>(count, 1u << 16));
+  for (std::uint32_t i = 0; i < count; ++i) {
     PdfItem item;
-    double flags = 0;
+    unsigned char flags = 0;
     if (!in.text(item.str) || !in.number(item.x) || !in.number(item.y) || !in.number(item.width) ||
-        !in.number(item.size) || !in.number(flags)) {
+        !in.number(item.size) || !in.byte(flags)) {
       return false;
     }
-    // A number that is not finite would break the ordering of words into lines.
-    for (double* number : {&item.x, &item.y, &item.width, &item.size}) {
-      if (!std::isfinite(*number)) *number = 0;
-    }
-    item.str = sanitizeUtf8(item.str);
-    item.bold = static_cast<int>(flags) & 1;
-    item.italic = static_cast<int>(flags) & 2;
+    item.bold = flags & 1;
+    item.italic = flags & 2;
     items.push_back(std::move(item));
   }
-  return true;
+  return in.atEnd();
 }
 
-Result<PdfText> parseReply(std::string_view reply) {
-  Status unreadable = Status::corruption(std::string(kPdfUnreadableMessage));
-  if (reply.empty())
-    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
-  if (reply[0] == kLocked) return Status::invalidArgument(std::string(kPdfLockedMessage));
-  if (reply[0] != kOk) return unreadable;
-  ReplyReader in(reply.substr(1));
-  PdfText text;
-  std::size_t pages = 0;
-  if (!in.text(text.title) || !in.count(pages, kMaxReplyBytes)) return unreadable;
-  text.title = sanitizeUtf8(text.title);
-  for (std::size_t p = 0; p < pages; ++p) {
-    text.pages.emplace_back();
-    if (!parsePage(in, text.pages.back())) return unreadable;
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string pending;  // bytes of a frame not yet whole
+  bool headSeen = false;
+};
+
+// Collects the frames of every child and hands each page on once.
+class Collector {
+ public:
+  Collector(std::size_t maxPages, const PdfPageSink& sink) : maxPages_(maxPages), sink_(sink) {}
+
+  // Takes the bytes read from `child`; a failure ends the whole read.
+  Status take(Child& child, std::string_view bytes) {
+    total_ += bytes.size();
+    if (total_ > kMaxReplyBytes)
+      return Status::invalidArgument(std::string(kTooLargeMessage) + ": the text of the PDF");
+    child.pending.append(bytes);
+    std::size_t used = 0;
+    while (child.pending.size() - used >= sizeof(std::uint32_t)) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, child.pending.data() + used, sizeof length);
+      if (child.pending.size() - used - sizeof length < length) break;
+      std::string_view frame(child.pending.data() + used + sizeof length, length);
+      used += sizeof length + length;
+      if (Status s = frameOf(child, frame); !s.isOk()) return s;
+    }
+    child.pending.erase(0, used);
+    return Status::ok();
   }
-  return text;
+
+  // After every child has ended: every page was seen, or the read failed.
+  Result<PdfDocumentInfo> finish(const std::vector<Child>& children) const {
+    for (const Child& child : children) {
+      if (!child.headSeen || !child.pending.empty()) return stopped();
+    }
+    if (seen_.size() != info_.pages || std::count(seen_.begin(), seen_.end(), false) > 0)
+      return unreadable();
+    return info_;
+  }
+
+ private:
+  static Status unreadable() { return Status::corruption(std::string(kPdfUnreadableMessage)); }
+  static Status stopped() {
+    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
+  }
+
+  Status frameOf(Child& child, std::string_view frame) {
+    if (frame.empty()) return unreadable();
+    FrameReader in(frame.substr(1));
+    switch (frame[0]) {
+      case kLocked:
+        return Status::invalidArgument(std::string(kPdfLockedMessage));
+      case kHead:
+        return headOf(child, in);
+      case kPage:
+        return child.headSeen ? pageOf(in) : unreadable();
+      default:
+        return unreadable();
+    }
+  }
+
+  Status headOf(Child& child, FrameReader& in) {
+    std::uint32_t pages = 0;
+    std::string title;
+    if (child.headSeen || !in.u32(pages) || !in.text(title) || !in.atEnd() || pages > maxPages_)
+      return unreadable();
+    if (!title.empty()) info_.title = std::move(title);
+    if (anyHead_ && pages != info_.pages) return unreadable();
+    anyHead_ = child.headSeen = true;
+    info_.pages = pages;
+    seen_.resize(pages, false);
+    return Status::ok();
+  }
+
+  Status pageOf(FrameReader& in) {
+    std::uint32_t index = 0;
+    std::vector<PdfItem> items;
+    if (!in.u32(index) || index >= seen_.size() || seen_[index] || !parseWords(in, items))
+      return unreadable();
+    seen_[index] = true;
+    sink_(index, std::move(items));
+    return Status::ok();
+  }
+
+  std::size_t maxPages_;
+  const PdfPageSink& sink_;
+  PdfDocumentInfo info_;
+  bool anyHead_ = false;
+  std::vector<bool> seen_;
+  std::size_t total_ = 0;
+};
+
+// Reads every child's pipe until all have ended, the time is up or the
+// collector refuses what came.
+Status collectAll(std::vector<Child>& children, Collector& collector, const PdfLimits& limits) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
+  std::vector<char> buffer(1u << 16);
+  std::size_t open = children.size();
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0)
+      return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader took too long");
+    std::vector<pollfd> polled;
+    for (const Child& child : children) polled.push_back({child.fd, POLLIN, 0});
+    int ready = ::poll(polled.data(), polled.size(), static_cast<int>(left));
+    if (ready <= 0) continue;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (polled[i].fd < 0 || !(polled[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::read(children[i].fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(children[i].fd);
+        children[i].fd = -1;  // poll skips a negative descriptor
+        --open;
+        continue;
+      }
+      Status taken =
+          collector.take(children[i], std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      if (!taken.isOk()) return taken;
+    }
+  }
+  return Status::ok();
+}
+
+// How many children share a document: one per usable processor for a long
+// one, at most four.
+int readersFor(std::size_t bytes, const PdfLimits& limits) {
+  if (limits.readers > 0) return std::min(limits.readers, kMaxReaders);
+  cpu_set_t set;
+  int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  int wanted = static_cast<int>(bytes / kBytesPerReader) + 1;
+  return std::clamp(std::min(processors, wanted), 1, kMaxReaders);
+}
+
+void startChildren(std::vector<Child>& children, std::string_view bytes, const PdfLimits& limits,
+                   int readers) {
+  for (int r = 0; r < readers; ++r) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_t pid = ::fork();
+    if (pid < 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return;
+    }
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (const Child& earlier : children) ::close(earlier.fd);
+      childRead(fds[1], bytes, limits, r, readers);
+    }
+    ::close(fds[1]);
+    children.push_back({pid, fds[0], {}, false});
+  }
+}
+
+// Ends every child (killed first when the read failed) and tells how they ended.
+bool reapAll(std::vector<Child>& children, bool kill) {
+  bool clean = true;
+  for (Child& child : children) {
+    if (kill) ::kill(child.pid, SIGKILL);
+    if (child.fd >= 0) ::close(child.fd);
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    clean = clean && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return clean;
 }
 
 }  // namespace
 
-Result<PdfText> extractPdfText(std::string_view bytes, const PdfLimits& limits) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Status::ioError("could not start the PDF reader");
-  pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+Result<PdfDocumentInfo> readPdfPages(std::string_view bytes, const PdfLimits& limits,
+                                     const PdfPageSink& sink) {
+  int readers = readersFor(bytes.size(), limits);
+  std::vector<Child> children;
+  startChildren(children, bytes, limits, readers);
+  if (static_cast<int>(children.size()) != readers) {
+    reapAll(children, true);
     return Status::ioError("could not start the PDF reader");
   }
-  if (child == 0) {
-    ::close(fds[0]);
-    childRead(fds[1], bytes, limits);
-  }
-  ::close(fds[1]);
-  Result<std::string> reply = collectReply(fds[0], child, limits);
-  ::close(fds[0]);
-  if (!reply.isOk()) return reply.status();
-  return parseReply(*reply);
+  // A page needs at least one byte of the file: a larger count is a lie.
+  Collector collector(bytes.size(), sink);
+  Status collected = collectAll(children, collector, limits);
+  bool clean = reapAll(children, !collected.isOk());
+  if (!collected.isOk()) return collected;
+  if (!clean)
+    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
+  return collector.finish(children);
+}
+
+Result<PdfText> extractPdfText(std::string_view bytes, const PdfLimits& limits) {
+  PdfText text;
+  Result<PdfDocumentInfo> info =
+      readPdfPages(bytes, limits, [&](std::size_t page, std::vector<PdfItem> items) {
+        if (text.pages.size() <= page) text.pages.resize(page + 1);
+        text.pages[page] = std::move(items);
+      });
+  if (!info.isOk()) return info.status();
+  text.pages.resize(info->pages);
+  text.title = std::move(info->title);
+  return text;
 }
 
 }  // namespace velisk::import

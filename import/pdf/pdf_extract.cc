@@ -20,6 +20,7 @@
 #include <Stream.h>
 #include <TextOutputDev.h>
 #include <UTF.h>
+#include <XRef.h>
 #include <goo/GooString.h>
 #include <goo/gmem.h>
 
@@ -91,6 +92,17 @@ std::string titleOf(PDFDoc& doc) {
   return out;
 }
 
+// Colour matters to no text, but a document's output intent has poppler build
+// a colour transform for every page it shows, which on some files is nearly
+// all of the work: the intent is dropped from the catalogue before reading.
+void dropOutputIntents(PDFDoc& doc) {
+  XRef* xref = doc.getXRef();
+  Object catalog = xref->getCatalog();
+  if (!catalog.isDict() || catalog.dictLookupNF("OutputIntents").isNull()) return;
+  catalog.dictRemove("OutputIntents");
+  xref->setModifiedObject(&catalog, {xref->getRootNum(), xref->getRootGen()});
+}
+
 void putWord(std::string& out, const TextWord& word, double height) {
   std::string text;
   for (int i = 0; i < word.getLength(); ++i) appendUtf8(text, *word.getChar(i));
@@ -140,6 +152,7 @@ void readInChild(int fd, std::string_view bytes, int reader, int readers) {
     sendFrame(fd, frame);
     return;
   }
+  dropOutputIntents(doc);
   int pages = std::max(0, doc.getNumPages());
   std::string head = newFrame(kHead);
   putU32(head, static_cast<std::uint32_t>(pages));

@@ -25,6 +25,7 @@
 #include <goo/gmem.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -169,10 +170,17 @@ long currentAddressSpace() {
   return pages * sysconf(_SC_PAGESIZE);
 }
 
-void limitChild(const PdfLimits& limits) {
+// The children share the memory allowed: each may add its part of it, and no
+// less than 128 MiB (or the whole when that is smaller), to what it starts with.
+long memoryOfEach(const PdfLimits& limits, int readers) {
+  long floor = std::min(limits.memoryBytes, 128L << 20);
+  return std::max(limits.memoryBytes / std::max(1, readers), floor);
+}
+
+void limitChild(const PdfLimits& limits, int readers) {
   rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds + 1)};
   setrlimit(RLIMIT_CPU, &cpu);
-  rlim_t memory = static_cast<rlim_t>(currentAddressSpace() + limits.memoryBytes);
+  rlim_t memory = static_cast<rlim_t>(currentAddressSpace() + memoryOfEach(limits, readers));
   rlimit as{memory, memory};
   setrlimit(RLIMIT_AS, &as);
   rlimit core{0, 0};
@@ -191,7 +199,7 @@ void limitChild(const PdfLimits& limits) {
 [[noreturn]] void childRead(int fd, std::string_view bytes, const PdfLimits& limits, int reader,
                             int readers) {
   try {
-    limitChild(limits);
+    limitChild(limits, readers);
     readInChild(fd, bytes, reader, readers);
   } catch (...) {
     _exit(2);

@@ -15,19 +15,29 @@
 namespace velisk::import {
 namespace {
 
-// The code point at byte `i` of `s` (U+FFFD for a broken sequence), `i`
-// moved past it.
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
+char32_t decodeAt(std::string_view s, std::size_t& i) {
   std::int32_t at = static_cast<std::int32_t>(i), n = static_cast<std::int32_t>(s.size());
   UChar32 cp;
   U8_NEXT(s.data(), at, n, cp);
   i = static_cast<std::size_t>(at);
   return static_cast<char32_t>(cp < 0 ? 0xFFFD : cp);
+}
+
+// The code point at byte `i` of `s` (U+FFFD for a broken sequence), `i`
+// moved past it; ASCII, nearly all of a book, without a call.
+inline char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  return decodeAt(s, i);
+}
+
+bool isAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
 // The code point that ends at byte `end` of `s`, `end` moved before it.
@@ -118,6 +128,7 @@ std::size_t withoutTrailingSpace(std::string_view s) {
 
 // Every broken sequence becomes U+FFFD, as the code points are read.
 std::string cleaned(std::string_view s) {
+  if (isAscii(s)) return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) appendCodePoint(out, nextCodePoint(s, i));
@@ -132,6 +143,11 @@ std::string trimmed(std::string_view s) {
 
 std::string lowered(std::string_view s) {
   std::string out;
+  if (isAscii(s)) {
+    out.assign(s);
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return out;
+  }
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) appendCodePoint(out, lowerOf(nextCodePoint(s, i)));
   return out;
@@ -141,16 +157,34 @@ std::string lowered(std::string_view s) {
 std::string collapsed(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  bool gap = false;
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t c = nextCodePoint(s, i);
-    if (isSpace(c)) {
-      gap = true;
-      continue;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t word = i;  // the next run of text, copied whole when it is sound
+    bool sound = true;
+    while (i < s.size()) {
+      std::size_t at = i;
+      char32_t c = nextCodePoint(s, i);
+      if (isSpace(c)) {
+        i = at;
+        break;
+      }
+      sound = sound && c != 0xFFFD;
     }
-    if (gap && !out.empty()) out += ' ';
-    gap = false;
-    appendCodePoint(out, c);
+    if (i > word) {
+      if (!out.empty()) out += ' ';
+      if (sound) {
+        out.append(s.substr(word, i - word));
+      } else {
+        out += cleaned(s.substr(word, i - word));
+      }
+    }
+    while (i < s.size()) {
+      std::size_t at = i;
+      if (!isSpace(nextCodePoint(s, i))) {
+        i = at;
+        break;
+      }
+    }
   }
   return out;
 }

@@ -177,11 +177,14 @@ TEST(PdfReader, StopsAReadThatRunsOutOfTime) {
 TEST(PdfReader, StopsAReadThatRunsOutOfMemory) {
   PdfPage crowded;
   for (int l = 0; l < 20000; ++l) crowded.push_back({72, 700, 12, "many words on one line again"});
-  PdfLimits small;
-  small.memoryBytes = 4 << 20;
-  Result<PdfRead> read = readPdf(makePdf({crowded}), "Front matter", small);
-  ASSERT_FALSE(read.isOk());
-  EXPECT_TRUE(read.status().message().starts_with(kPdfUnreadableMessage));
+  for (int readers : {1, 3}) {
+    PdfLimits small;
+    small.memoryBytes = 4 << 20;
+    small.readers = readers;
+    Result<PdfRead> read = readPdf(makePdf({crowded, crowded, crowded}), "Front matter", small);
+    ASSERT_FALSE(read.isOk()) << readers << " readers";
+    EXPECT_TRUE(read.status().message().starts_with(kPdfUnreadableMessage));
+  }
 }
 
 TEST(PdfFixtures, PrideAndPrejudiceHasItsChaptersAndWords) {

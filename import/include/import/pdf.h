@@ -52,7 +52,7 @@ struct PdfText {
 };
 
 struct PdfLimits {
-  long memoryBytes = 512L << 20;  // address space added to each child's own
+  long memoryBytes = 512L << 20;  // address space the children may add, shared among them
   int cpuSeconds = 5;             // for each child
   int wallMilliseconds = 5000;    // for the whole read
   int readers = 0;                // child processes; 0: one per usable processor for a long file

@@ -27,23 +27,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "import/pdf.h"
 #include "import/safe_input.h"
+#include "pdf_reply.h"
 
 namespace velisk::import {
 namespace {
 
-constexpr std::size_t kMaxReplyBytes = 256u << 20;
 constexpr std::size_t kBytesPerReader = 128u << 10;  // below this, one child reads it all
 constexpr int kMaxReaders = 4;
-
-// Every frame of a reply is a 4-byte length, then one of these kinds.
-enum Frame : char { kHead = 'T', kPage = 'P', kUnopenable = 'U', kLocked = 'L' };
 
 // ---- The child: poppler's words, written frame by frame.
 
@@ -75,7 +71,7 @@ void sendFrame(int fd, std::string& frame) {
   if (!writeAll(fd, frame)) _exit(1);
 }
 
-std::string newFrame(Frame kind) {
+std::string newFrame(PdfFrame kind) {
   std::string frame(sizeof(std::uint32_t), '\0');
   frame += static_cast<char>(kind);
   return frame;
@@ -122,7 +118,7 @@ void putWord(std::string& out, const TextWord& word, double height) {
 // The page's words in reading order: the text device sees only text, never
 // rasterises a glyph or loads a font file; poppler runs no document scripts.
 void sendPage(int fd, PDFDoc& doc, TextOutputDev& device, int index) {
-  std::string frame = newFrame(kPage);
+  std::string frame = newFrame(kPdfFramePage);
   putU32(frame, static_cast<std::uint32_t>(index));
   Page* page = doc.getPage(index + 1);
   if (!page) {
@@ -149,13 +145,14 @@ void readInChild(int fd, std::string_view bytes, int reader, int readers) {
       new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull));
   PDFDoc doc(stream);
   if (!doc.isOk()) {
-    std::string frame = newFrame(doc.getErrorCode() == errEncrypted ? kLocked : kUnopenable);
+    std::string frame =
+        newFrame(doc.getErrorCode() == errEncrypted ? kPdfFrameLocked : kPdfFrameUnopenable);
     sendFrame(fd, frame);
     return;
   }
   dropOutputIntents(doc);
   int pages = std::max(0, doc.getNumPages());
-  std::string head = newFrame(kHead);
+  std::string head = newFrame(kPdfFrameHead);
   putU32(head, static_cast<std::uint32_t>(pages));
   putText(head, reader == 0 ? titleOf(doc) : std::string());
   sendFrame(fd, head);
@@ -207,152 +204,17 @@ void limitChild(const PdfLimits& limits, int readers) {
   _exit(0);
 }
 
-// ---- The parent: frames checked as they arrive.
-
-class FrameReader {
- public:
-  explicit FrameReader(std::string_view data) : data_(data) {}
-  bool u32(std::uint32_t& value) { return raw(&value, sizeof value); }
-  bool number(double& value) {
-    if (!raw(&value, sizeof value)) return false;
-    // A number that is not finite would break the ordering of words into lines.
-    if (!std::isfinite(value)) value = 0;
-    return true;
-  }
-  bool byte(unsigned char& value) { return raw(&value, 1); }
-  bool text(std::string& value) {
-    std::uint32_t n = 0;
-    if (!u32(n) || n > data_.size()) return false;
-    value = sanitizeUtf8(data_.substr(0, n));
-    data_.remove_prefix(n);
-    return true;
-  }
-  bool atEnd() const { return data_.empty(); }
-
- private:
-  bool raw(void* out, std::size_t n) {
-    if (data_.size() < n) return false;
-    std::memcpy(out, data_.data(), n);
-    data_.remove_prefix(n);
-    return true;
-  }
-  std::string_view data_;
-};
-
-bool parseWords(FrameReader& in, std::vector<PdfItem>& items) {
-  std::uint32_t count = 0;
-  if (!in.u32(count)) return false;
-  items.reserve(std::min<std::uint32_t>(count, 1u << 16));
-  for (std::uint32_t i = 0; i < count; ++i) {
-    PdfItem item;
-    unsigned char flags = 0;
-    if (!in.text(item.str) || !in.number(item.x) || !in.number(item.y) || !in.number(item.width) ||
-        !in.number(item.size) || !in.byte(flags)) {
-      return false;
-    }
-    item.bold = flags & 1;
-    item.italic = flags & 2;
-    items.push_back(std::move(item));
-  }
-  return in.atEnd();
-}
+// ---- The parent: the children's pipes read as the frames come.
 
 struct Child {
   pid_t pid = -1;
   int fd = -1;
-  std::string pending;  // bytes of a frame not yet whole
-  bool headSeen = false;
-};
-
-// Collects the frames of every child and hands each page on once.
-class Collector {
- public:
-  Collector(std::size_t maxPages, const PdfPageSink& sink) : maxPages_(maxPages), sink_(sink) {}
-
-  // Takes the bytes read from `child`; a failure ends the whole read.
-  Status take(Child& child, std::string_view bytes) {
-    total_ += bytes.size();
-    if (total_ > kMaxReplyBytes)
-      return Status::invalidArgument(std::string(kTooLargeMessage) + ": the text of the PDF");
-    child.pending.append(bytes);
-    std::size_t used = 0;
-    while (child.pending.size() - used >= sizeof(std::uint32_t)) {
-      std::uint32_t length = 0;
-      std::memcpy(&length, child.pending.data() + used, sizeof length);
-      if (child.pending.size() - used - sizeof length < length) break;
-      std::string_view frame(child.pending.data() + used + sizeof length, length);
-      used += sizeof length + length;
-      if (Status s = frameOf(child, frame); !s.isOk()) return s;
-    }
-    child.pending.erase(0, used);
-    return Status::ok();
-  }
-
-  // After every child has ended: every page was seen, or the read failed.
-  Result<PdfDocumentInfo> finish(const std::vector<Child>& children) const {
-    for (const Child& child : children) {
-      if (!child.headSeen || !child.pending.empty()) return stopped();
-    }
-    if (seen_.size() != info_.pages || std::count(seen_.begin(), seen_.end(), false) > 0)
-      return unreadable();
-    return info_;
-  }
-
- private:
-  static Status unreadable() { return Status::corruption(std::string(kPdfUnreadableMessage)); }
-  static Status stopped() {
-    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
-  }
-
-  Status frameOf(Child& child, std::string_view frame) {
-    if (frame.empty()) return unreadable();
-    FrameReader in(frame.substr(1));
-    switch (frame[0]) {
-      case kLocked:
-        return Status::invalidArgument(std::string(kPdfLockedMessage));
-      case kHead:
-        return headOf(child, in);
-      case kPage:
-        return child.headSeen ? pageOf(in) : unreadable();
-      default:
-        return unreadable();
-    }
-  }
-
-  Status headOf(Child& child, FrameReader& in) {
-    std::uint32_t pages = 0;
-    std::string title;
-    if (child.headSeen || !in.u32(pages) || !in.text(title) || !in.atEnd() || pages > maxPages_)
-      return unreadable();
-    if (!title.empty()) info_.title = std::move(title);
-    if (anyHead_ && pages != info_.pages) return unreadable();
-    anyHead_ = child.headSeen = true;
-    info_.pages = pages;
-    seen_.resize(pages, false);
-    return Status::ok();
-  }
-
-  Status pageOf(FrameReader& in) {
-    std::uint32_t index = 0;
-    std::vector<PdfItem> items;
-    if (!in.u32(index) || index >= seen_.size() || seen_[index] || !parseWords(in, items))
-      return unreadable();
-    seen_[index] = true;
-    sink_(index, std::move(items));
-    return Status::ok();
-  }
-
-  std::size_t maxPages_;
-  const PdfPageSink& sink_;
-  PdfDocumentInfo info_;
-  bool anyHead_ = false;
-  std::vector<bool> seen_;
-  std::size_t total_ = 0;
 };
 
 // Reads every child's pipe until all have ended, the time is up or the
 // collector refuses what came.
-Status collectAll(std::vector<Child>& children, Collector& collector, const PdfLimits& limits) {
+Status collectAll(std::vector<Child>& children, PdfReplyCollector& collector,
+                  const PdfLimits& limits) {
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
   std::vector<char> buffer(1u << 16);
@@ -378,7 +240,7 @@ Status collectAll(std::vector<Child>& children, Collector& collector, const PdfL
         continue;
       }
       Status taken =
-          collector.take(children[i], std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+          collector.take(i, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
       if (!taken.isOk()) return taken;
     }
   }
@@ -412,7 +274,7 @@ void startChildren(std::vector<Child>& children, std::string_view bytes, const P
       childRead(fds[1], bytes, limits, r, readers);
     }
     ::close(fds[1]);
-    children.push_back({pid, fds[0], {}, false});
+    children.push_back({pid, fds[0]});
   }
 }
 
@@ -442,13 +304,13 @@ Result<PdfDocumentInfo> readPdfPages(std::string_view bytes, const PdfLimits& li
     return Status::ioError("could not start the PDF reader");
   }
   // A page needs at least one byte of the file: a larger count is a lie.
-  Collector collector(bytes.size(), sink);
+  PdfReplyCollector collector(children.size(), bytes.size(), sink);
   Status collected = collectAll(children, collector, limits);
   bool clean = reapAll(children, !collected.isOk());
   if (!collected.isOk()) return collected;
   if (!clean)
     return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
-  return collector.finish(children);
+  return collector.finish();
 }
 
 Result<PdfText> extractPdfText(std::string_view bytes, const PdfLimits& limits) {

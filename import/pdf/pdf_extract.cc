@@ -64,7 +64,8 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-// Sends `payload` with its length in front; a closed pipe ends the child.
+// Sends a frame made by newFrame, its length filled in; a closed pipe ends
+// the child.
 void sendFrame(int fd, std::string& frame) {
   std::uint32_t length = static_cast<std::uint32_t>(frame.size() - sizeof(std::uint32_t));
   std::memcpy(frame.data(), &length, sizeof length);
@@ -115,8 +116,8 @@ void putWord(std::string& out, const TextWord& word, double height) {
   out += static_cast<char>((bold ? 1 : 0) + (italic ? 2 : 0));
 }
 
-// The page's words in reading order: the text device sees only text, never
-// rasterises a glyph or loads a font file; poppler runs no document scripts.
+// The page's words in reading order: the text device sees only text, draws
+// nothing and never looks for a system font; poppler runs no document script.
 void sendPage(int fd, PDFDoc& doc, TextOutputDev& device, int index) {
   std::string frame = newFrame(kPdfFramePage);
   putU32(frame, static_cast<std::uint32_t>(index));

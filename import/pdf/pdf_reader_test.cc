@@ -92,6 +92,17 @@ TEST(PdfReader, TakesTheTitleOfTheDocumentInformation) {
   }
 }
 
+TEST(PdfReader, ReadsTheSameWordsPastAnOutputIntent) {
+  // The intent is dropped before reading (colour means nothing to text).
+  std::string plain = makePdf(novelPages()), intent = plain;
+  intent.replace(intent.find("/Type /Catalog") + 14, 0,
+                 " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 3 0 R "
+                 ">>]");
+  Result<PdfRead> a = readPdf(plain, "Front matter"), b = readPdf(intent, "Front matter");
+  ASSERT_TRUE(a.isOk() && b.isOk());
+  EXPECT_EQ(a->md, b->md);
+}
+
 TEST(PdfReader, FallsBackToChapterLinesAndDropsRunningHeads) {
   ReadContext context;
   context.frontMatterTitle = "Vorspann";

@@ -141,15 +141,20 @@ std::string trimmed(std::string_view s) {
   return cleaned(rest.substr(0, withoutTrailingSpace(rest)));
 }
 
-std::string lowered(std::string_view s) {
-  std::string out;
+// `s` lower-cased into `out` (its old text replaced).
+void lowerInto(std::string& out, std::string_view s) {
+  out.clear();
   if (isAscii(s)) {
     out.assign(s);
     for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return out;
+    return;
   }
-  out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) appendCodePoint(out, lowerOf(nextCodePoint(s, i)));
+}
+
+std::string lowered(std::string_view s) {
+  std::string out;
+  lowerInto(out, s);
   return out;
 }
 
@@ -410,7 +415,10 @@ class BookWords {
         ++i;  // the end of the text ends the last word
       }
       if (letter && !inWord) start = at;
-      if (!letter && inWord) words_.insert(lowered(text.substr(start, at - start)));
+      if (!letter && inWord) {
+        lowerInto(key_, text.substr(start, at - start));
+        if (!words_.count(key_)) words_.insert(key_);  // most words are met before
+      }
       inWord = letter;
     }
   }
@@ -418,6 +426,7 @@ class BookWords {
   const std::vector<std::vector<PdfLine>>& pages_;
   bool gathered_ = false;
   std::unordered_set<std::string> words_;
+  std::string key_;
 };
 
 bool endsSentence(std::string_view text) {

@@ -285,6 +285,7 @@ bool reapAll(std::vector<Child>& children, bool kill) {
   for (Child& child : children) {
     if (kill) ::kill(child.pid, SIGKILL);
     if (child.fd >= 0) ::close(child.fd);
+    child.fd = -1;
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -304,10 +305,19 @@ Result<PdfDocumentInfo> readPdfPages(std::string_view bytes, const PdfLimits& li
     reapAll(children, true);
     return Status::ioError("could not start the PDF reader");
   }
+  // The children end even when the sink throws (memory running out).
+  struct Reaper {
+    std::vector<Child>& children;
+    bool done = false;
+    ~Reaper() {
+      if (!done) reapAll(children, true);
+    }
+  } reaper{children};
   // A page needs at least one byte of the file: a larger count is a lie.
   PdfReplyCollector collector(children.size(), bytes.size(), sink);
   Status collected = collectAll(children, collector, limits);
   bool clean = reapAll(children, !collected.isOk());
+  reaper.done = true;
   if (!collected.isOk()) return collected;
   if (!clean)
     return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");

@@ -17,7 +17,7 @@ packages=(
   woff2
   libxml2-dev
   libreoffice-writer-nogui python3-docx libxml2-utils epubcheck
-  libpoppler-cpp-dev poppler-utils  # the PDF reader; pdftotext for its benchmark
+  libpoppler-private-dev poppler-utils  # the PDF reader (poppler's text device); pdftotext for its benchmark
   pandoc time  # pandoc and GNU time for the DOCX reader's fixture tests and benchmark
   # The print PDF: Pango and Cairo, libhyphen with its patterns, poppler's tools for its tests.
   libpango1.0-dev libcairo2-dev libfontconfig-dev libhyphen-dev

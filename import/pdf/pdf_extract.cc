@@ -1,36 +1,56 @@
-// The text items of a PDF, read by poppler in a child process: the parser
-// meets hostile files, so a crash, a loop or a runaway allocation ends the
+// The text items of a PDF, read by poppler in child processes: the parser
+// meets hostile files, so a crash, a loop or a runaway allocation ends a
 // child (memory, processor and wall-time limits), never the application.
+// A long document is shared among a few children (page i goes to child
+// i mod n), and each page is handed on as soon as its record arrives, so the
+// caller rebuilds lines while the children still read.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+#include <Error.h>
+#include <ErrorCodes.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <UTF.h>
+#include <XRef.h>
+#include <goo/GooString.h>
+#include <goo/gmem.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "import/pdf.h"
 #include "import/safe_input.h"
+#include "pdf_reply.h"
 
 namespace velisk::import {
 namespace {
 
-constexpr std::size_t kMaxReplyBytes = 256u << 20;
-enum Reply : char { kOk = 'T', kUnopenable = 'U', kLocked = 'L' };
+constexpr std::size_t kBytesPerReader = 128u << 10;  // below this, one child reads it all
+constexpr int kMaxReaders = 4;
 
+// ---- The child: poppler's words, written frame by frame.
+
+void putU32(std::string& out, std::uint32_t value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
 void putNumber(std::string& out, double value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 void putText(std::string& out, std::string_view text) {
-  putNumber(out, static_cast<double>(text.size()));
+  putU32(out, static_cast<std::uint32_t>(text.size()));
   out.append(text);
 }
 
@@ -44,28 +64,101 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string utf8Of(const poppler::ustring& text) {
-  poppler::byte_array bytes = text.to_utf8();
-  return std::string(bytes.begin(), bytes.end());
+// Sends a frame made by newFrame, its length filled in; a closed pipe ends
+// the child.
+void sendFrame(int fd, std::string& frame) {
+  std::uint32_t length = static_cast<std::uint32_t>(frame.size() - sizeof(std::uint32_t));
+  std::memcpy(frame.data(), &length, sizeof length);
+  if (!writeAll(fd, frame)) _exit(1);
 }
 
-std::string pageRecord(const poppler::page& page) {
+std::string newFrame(PdfFrame kind) {
+  std::string frame(sizeof(std::uint32_t), '\0');
+  frame += static_cast<char>(kind);
+  return frame;
+}
+
+// The document information's Title as UTF-8 (PDFDocEncoding or UTF-16).
+std::string titleOf(PDFDoc& doc) {
+  std::unique_ptr<GooString> title = doc.getDocInfoTitle();
+  if (!title) return {};
+  Unicode* chars = nullptr;
+  int length = TextStringToUCS4(title->toStr(), &chars);
   std::string out;
-  double height = page.page_rect(poppler::media_box).height();
-  std::vector<poppler::text_box> boxes = page.text_list(poppler::page::text_list_include_font);
-  putNumber(out, static_cast<double>(boxes.size()));
-  for (const poppler::text_box& box : boxes) {
-    poppler::rectf r = box.bbox();
-    bool bold = false, italic = false;
-    styleFromFontName(box.get_font_name(), bold, italic);
-    putText(out, utf8Of(box.text()));
-    putNumber(out, r.x());
-    putNumber(out, height - r.bottom());  // boxes are measured from the top
-    putNumber(out, r.width());
-    putNumber(out, box.get_font_size());
-    putNumber(out, (bold ? 1 : 0) + (italic ? 2 : 0));
-  }
+  for (int i = 0; i < length; ++i) appendUtf8(out, chars[i]);
+  gfree(chars);
   return out;
+}
+
+// Colour matters to no text, but a document's output intent has poppler build
+// a colour transform for every page it shows, which on some files is nearly
+// all of the work: the intent is dropped from the catalogue before reading.
+void dropOutputIntents(PDFDoc& doc) {
+  XRef* xref = doc.getXRef();
+  Object catalog = xref->getCatalog();
+  if (!catalog.isDict() || catalog.dictLookupNF("OutputIntents").isNull()) return;
+  catalog.dictRemove("OutputIntents");
+  xref->setModifiedObject(&catalog, {xref->getRootNum(), xref->getRootGen()});
+}
+
+void putWord(std::string& out, const TextWord& word, double height) {
+  std::string text;
+  for (int i = 0; i < word.getLength(); ++i) appendUtf8(text, *word.getChar(i));
+  double xMin, yMin, xMax, yMax;
+  word.getBBox(&xMin, &yMin, &xMax, &yMax);
+  bool bold = false, italic = false;
+  if (const GooString* font = word.getFontName(0)) styleFromFontName(font->toStr(), bold, italic);
+  putText(out, text);
+  putNumber(out, xMin);
+  putNumber(out, height - yMax);  // boxes are measured from the top
+  putNumber(out, xMax - xMin);
+  putNumber(out, word.getFontSize());
+  out += static_cast<char>((bold ? 1 : 0) + (italic ? 2 : 0));
+}
+
+// The page's words in reading order: the text device sees only text, draws
+// nothing and never looks for a system font; poppler runs no document script.
+void sendPage(int fd, PDFDoc& doc, TextOutputDev& device, int index) {
+  std::string frame = newFrame(kPdfFramePage);
+  putU32(frame, static_cast<std::uint32_t>(index));
+  Page* page = doc.getPage(index + 1);
+  if (!page) {
+    putU32(frame, 0);
+    sendFrame(fd, frame);
+    return;
+  }
+  bool turned = page->getRotate() % 180 != 0;
+  double height = turned ? page->getCropWidth() : page->getCropHeight();
+  doc.displayPage(&device, index + 1, 72, 72, 0, false, false, false);
+  std::unique_ptr<TextWordList> words = device.makeWordList();
+  int count = words ? words->getLength() : 0;
+  putU32(frame, static_cast<std::uint32_t>(count));
+  for (int i = 0; i < count; ++i) putWord(frame, *words->get(i), height);
+  sendFrame(fd, frame);
+}
+
+void readInChild(int fd, std::string_view bytes, int reader, int readers) {
+  globalParams = std::make_unique<GlobalParams>();
+  globalParams->setErrQuiet(true);
+  setErrorCallback([](ErrorCategory, Goffset, const char*) {});
+  // The stream reads the bytes in place; the document owns the stream.
+  auto* stream =
+      new MemStream(bytes.data(), 0, static_cast<Goffset>(bytes.size()), Object(objNull));
+  PDFDoc doc(stream);
+  if (!doc.isOk()) {
+    std::string frame =
+        newFrame(doc.getErrorCode() == errEncrypted ? kPdfFrameLocked : kPdfFrameUnopenable);
+    sendFrame(fd, frame);
+    return;
+  }
+  dropOutputIntents(doc);
+  int pages = std::max(0, doc.getNumPages());
+  std::string head = newFrame(kPdfFrameHead);
+  putU32(head, static_cast<std::uint32_t>(pages));
+  putText(head, reader == 0 ? titleOf(doc) : std::string());
+  sendFrame(fd, head);
+  TextOutputDev device(nullptr, nullptr, false, 0, false, false);
+  for (int i = reader; i < pages; i += readers) sendPage(fd, doc, device, i);
 }
 
 long currentAddressSpace() {
@@ -75,10 +168,17 @@ long currentAddressSpace() {
   return pages * sysconf(_SC_PAGESIZE);
 }
 
-void limitChild(const PdfLimits& limits) {
+// The children share the memory allowed: each may add its part of it, and no
+// less than 128 MiB (or the whole when that is smaller), to what it starts with.
+long memoryOfEach(const PdfLimits& limits, int readers) {
+  long floor = std::min(limits.memoryBytes, 128L << 20);
+  return std::max(limits.memoryBytes / std::max(1, readers), floor);
+}
+
+void limitChild(const PdfLimits& limits, int readers) {
   rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds + 1)};
   setrlimit(RLIMIT_CPU, &cpu);
-  rlim_t memory = static_cast<rlim_t>(currentAddressSpace() + limits.memoryBytes);
+  rlim_t memory = static_cast<rlim_t>(currentAddressSpace() + memoryOfEach(limits, readers));
   rlimit as{memory, memory};
   setrlimit(RLIMIT_AS, &as);
   rlimit core{0, 0};
@@ -92,169 +192,149 @@ void limitChild(const PdfLimits& limits) {
   }
 }
 
-void readInChild(int fd, std::string_view bytes) {
-  poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-  std::unique_ptr<poppler::document> doc(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-  if (!doc || doc->is_locked()) {
-    char reply = doc ? kLocked : kUnopenable;
-    writeAll(fd, std::string_view(&reply, 1));
-    return;
-  }
-  std::string head(1, kOk);
-  putText(head, utf8Of(doc->get_title()));
-  int count = doc->pages();
-  putNumber(head, count);
-  if (!writeAll(fd, head)) _exit(1);
-  for (int i = 0; i < count; ++i) {
-    std::unique_ptr<poppler::page> page(doc->create_page(i));
-    std::string record = page ? pageRecord(*page) : std::string();
-    if (!page) putNumber(record, 0);
-    if (!writeAll(fd, record)) _exit(1);
-  }
-}
-
 // The child never returns into the caller's code: whatever happens, it exits
 // here without running the parent's destructors or handlers.
-[[noreturn]] void childRead(int fd, std::string_view bytes, const PdfLimits& limits) {
+[[noreturn]] void childRead(int fd, std::string_view bytes, const PdfLimits& limits, int reader,
+                            int readers) {
   try {
-    limitChild(limits);
-    readInChild(fd, bytes);
+    limitChild(limits, readers);
+    readInChild(fd, bytes, reader, readers);
   } catch (...) {
     _exit(2);
   }
   _exit(0);
 }
 
-// The child's whole reply, or a failure when it does not end in time.
-Result<std::string> collectReply(int fd, pid_t child, const PdfLimits& limits) {
+// ---- The parent: the children's pipes read as the frames come.
+
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+// Reads every child's pipe until all have ended, the time is up or the
+// collector refuses what came.
+Status collectAll(std::vector<Child>& children, PdfReplyCollector& collector,
+                  const PdfLimits& limits) {
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
-  std::string reply;
-  char buffer[65536];
-  std::string failure;
-  while (true) {
+  std::vector<char> buffer(1u << 16);
+  std::size_t open = children.size();
+  while (open > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
-    if (left <= 0) {
-      failure = std::string(kPdfUnreadableMessage) + ": the reader took too long";
-      break;
-    }
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
+    if (left <= 0)
+      return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader took too long");
+    std::vector<pollfd> polled;
+    for (const Child& child : children) polled.push_back({child.fd, POLLIN, 0});
+    int ready = ::poll(polled.data(), polled.size(), static_cast<int>(left));
     if (ready <= 0) continue;
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(n));
-    if (reply.size() > kMaxReplyBytes) {
-      failure = std::string(kTooLargeMessage) + ": the text of the PDF";
-      break;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (polled[i].fd < 0 || !(polled[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::read(children[i].fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(children[i].fd);
+        children[i].fd = -1;  // poll skips a negative descriptor
+        --open;
+        continue;
+      }
+      Status taken =
+          collector.take(i, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      if (!taken.isOk()) return taken;
     }
   }
-  if (!failure.empty()) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!failure.empty()) {
-    return failure.starts_with(kTooLargeMessage) ? Status::invalidArgument(failure)
-                                                 : Status::corruption(failure);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
-  }
-  return reply;
+  return Status::ok();
 }
 
-class ReplyReader {
- public:
-  explicit ReplyReader(std::string_view data) : data_(data) {}
-  bool number(double& value) {
-    if (data_.size() < sizeof value) return false;
-    std::memcpy(&value, data_.data(), sizeof value);
-    data_.remove_prefix(sizeof value);
-    return true;
-  }
-  bool count(std::size_t& value, std::size_t max) {
-    double d = 0;
-    if (!number(d) || !(d >= 0) || d > static_cast<double>(max)) return false;
-    value = static_cast<std::size_t>(d);
-    return true;
-  }
-  bool text(std::string& value) {
-    std::size_t n = 0;
-    if (!count(n, data_.size())) return false;
-    value = std::string(data_.substr(0, n));
-    data_.remove_prefix(n);
-    return true;
-  }
-
- private:
-  std::string_view data_;
-};
-
-bool parsePage(ReplyReader& in, std::vector<PdfItem>& items) {
-  std::size_t count = 0;
-  if (!in.count(count, kMaxReplyBytes)) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    PdfItem item;
-    double flags = 0;
-    if (!in.text(item.str) || !in.number(item.x) || !in.number(item.y) || !in.number(item.width) ||
-        !in.number(item.size) || !in.number(flags)) {
-      return false;
-    }
-    // A number that is not finite would break the ordering of words into lines.
-    for (double* number : {&item.x, &item.y, &item.width, &item.size}) {
-      if (!std::isfinite(*number)) *number = 0;
-    }
-    item.str = sanitizeUtf8(item.str);
-    item.bold = static_cast<int>(flags) & 1;
-    item.italic = static_cast<int>(flags) & 2;
-    items.push_back(std::move(item));
-  }
-  return true;
+// How many children share a document: one per usable processor for a long
+// one, at most four.
+int readersFor(std::size_t bytes, const PdfLimits& limits) {
+  if (limits.readers > 0) return std::min(limits.readers, kMaxReaders);
+  cpu_set_t set;
+  int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  int wanted = static_cast<int>(bytes / kBytesPerReader) + 1;
+  return std::clamp(std::min(processors, wanted), 1, kMaxReaders);
 }
 
-Result<PdfText> parseReply(std::string_view reply) {
-  Status unreadable = Status::corruption(std::string(kPdfUnreadableMessage));
-  if (reply.empty())
-    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
-  if (reply[0] == kLocked) return Status::invalidArgument(std::string(kPdfLockedMessage));
-  if (reply[0] != kOk) return unreadable;
-  ReplyReader in(reply.substr(1));
-  PdfText text;
-  std::size_t pages = 0;
-  if (!in.text(text.title) || !in.count(pages, kMaxReplyBytes)) return unreadable;
-  text.title = sanitizeUtf8(text.title);
-  for (std::size_t p = 0; p < pages; ++p) {
-    text.pages.emplace_back();
-    if (!parsePage(in, text.pages.back())) return unreadable;
+void startChildren(std::vector<Child>& children, std::string_view bytes, const PdfLimits& limits,
+                   int readers) {
+  for (int r = 0; r < readers; ++r) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_t pid = ::fork();
+    if (pid < 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return;
+    }
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (const Child& earlier : children) ::close(earlier.fd);
+      childRead(fds[1], bytes, limits, r, readers);
+    }
+    ::close(fds[1]);
+    children.push_back({pid, fds[0]});
   }
-  return text;
+}
+
+// Ends every child (killed first when the read failed) and tells how they ended.
+bool reapAll(std::vector<Child>& children, bool kill) {
+  bool clean = true;
+  for (Child& child : children) {
+    if (kill) ::kill(child.pid, SIGKILL);
+    if (child.fd >= 0) ::close(child.fd);
+    child.fd = -1;
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    clean = clean && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return clean;
 }
 
 }  // namespace
 
-Result<PdfText> extractPdfText(std::string_view bytes, const PdfLimits& limits) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Status::ioError("could not start the PDF reader");
-  pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+Result<PdfDocumentInfo> readPdfPages(std::string_view bytes, const PdfLimits& limits,
+                                     const PdfPageSink& sink) {
+  int readers = readersFor(bytes.size(), limits);
+  std::vector<Child> children;
+  startChildren(children, bytes, limits, readers);
+  if (static_cast<int>(children.size()) != readers) {
+    reapAll(children, true);
     return Status::ioError("could not start the PDF reader");
   }
-  if (child == 0) {
-    ::close(fds[0]);
-    childRead(fds[1], bytes, limits);
-  }
-  ::close(fds[1]);
-  Result<std::string> reply = collectReply(fds[0], child, limits);
-  ::close(fds[0]);
-  if (!reply.isOk()) return reply.status();
-  return parseReply(*reply);
+  // The children end even when the sink throws (memory running out).
+  struct Reaper {
+    std::vector<Child>& children;
+    bool done = false;
+    ~Reaper() {
+      if (!done) reapAll(children, true);
+    }
+  } reaper{children};
+  // A page needs at least one byte of the file: a larger count is a lie.
+  PdfReplyCollector collector(children.size(), bytes.size(), sink);
+  Status collected = collectAll(children, collector, limits);
+  bool clean = reapAll(children, !collected.isOk());
+  reaper.done = true;
+  if (!collected.isOk()) return collected;
+  if (!clean)
+    return Status::corruption(std::string(kPdfUnreadableMessage) + ": the reader stopped");
+  return collector.finish();
+}
+
+Result<PdfText> extractPdfText(std::string_view bytes, const PdfLimits& limits) {
+  PdfText text;
+  Result<PdfDocumentInfo> info =
+      readPdfPages(bytes, limits, [&](std::size_t page, std::vector<PdfItem> items) {
+        if (text.pages.size() <= page) text.pages.resize(page + 1);
+        text.pages[page] = std::move(items);
+      });
+  if (!info.isOk()) return info.status();
+  text.pages.resize(info->pages);
+  text.title = std::move(info->title);
+  return text;
 }
 
 }  // namespace velisk::import

@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <unordered_set>
 
 #include "import/pdf.h"
 #include "model/markup.h"
@@ -14,144 +15,260 @@
 namespace velisk::import {
 namespace {
 
-std::u32string codePoints(std::string_view s) {
-  std::u32string out;
-  std::int32_t i = 0, n = static_cast<std::int32_t>(s.size());
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(s.data(), i, n, c);
-    out += static_cast<char32_t>(c < 0 ? 0xFFFD : c);
-  }
-  return out;
+char32_t decodeAt(std::string_view s, std::size_t& i) {
+  std::int32_t at = static_cast<std::int32_t>(i), n = static_cast<std::int32_t>(s.size());
+  UChar32 cp;
+  U8_NEXT(s.data(), at, n, cp);
+  i = static_cast<std::size_t>(at);
+  return static_cast<char32_t>(cp < 0 ? 0xFFFD : cp);
 }
 
-std::string utf8(std::u32string_view s) {
-  std::string out;
-  for (char32_t c : s) {
-    char buf[4];
-    std::int32_t len = 0;
-    UBool error = false;
-    U8_APPEND(buf, len, 4, static_cast<UChar32>(c), error);
-    if (!error) out.append(buf, static_cast<std::size_t>(len));
+// The code point at byte `i` of `s` (U+FFFD for a broken sequence), `i`
+// moved past it; ASCII, nearly all of a book, without a call.
+inline char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
   }
-  return out;
+  return decodeAt(s, i);
 }
 
-bool isSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
-bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
-bool isLower(char32_t c) { return u_islower(static_cast<UChar32>(c)); }
+bool isAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
 
-std::size_t nonBlankCount(std::string_view s) {
+// The code point that ends at byte `end` of `s`, `end` moved before it.
+char32_t previousCodePoint(std::string_view s, std::size_t& end) {
+  auto c = static_cast<unsigned char>(s[end - 1]);
+  if (c < 0x80) {
+    --end;
+    return c;
+  }
+  std::int32_t at = static_cast<std::int32_t>(end);
+  UChar32 cp;
+  U8_PREV(s.data(), 0, at, cp);
+  end = static_cast<std::size_t>(at);
+  return static_cast<char32_t>(cp < 0 ? 0xFFFD : cp);
+}
+
+void appendCodePoint(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  char buf[4];
+  std::int32_t len = 0;
+  UBool error = false;
+  U8_APPEND(buf, len, 4, static_cast<UChar32>(c), error);
+  if (!error) out.append(buf, static_cast<std::size_t>(len));
+}
+
+bool isSpace(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+bool isLetter(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return u_isalpha(static_cast<UChar32>(c));
+}
+bool isLower(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return u_islower(static_cast<UChar32>(c));
+}
+char32_t lowerOf(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+std::size_t codePointCount(std::string_view s) {
   std::size_t n = 0;
-  for (char32_t c : codePoints(s)) n += isSpace(c) ? 0 : 1;
+  for (std::size_t i = 0; i < s.size(); ++n) nextCodePoint(s, i);
   return n;
 }
 
-bool blank(std::string_view s) { return nonBlankCount(s) == 0; }
+bool blank(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (!isSpace(nextCodePoint(s, i))) return false;
+  }
+  return true;
+}
 
 bool endsInSpace(std::string_view s) {
-  if (s.empty()) return false;
-  std::int32_t i = static_cast<std::int32_t>(s.size());
-  UChar32 c;
-  U8_PREV(s.data(), 0, i, c);
-  return c >= 0 && isSpace(static_cast<char32_t>(c));
+  std::size_t end = s.size();
+  return end > 0 && isSpace(previousCodePoint(s, end));
 }
 
 bool beginsWithSpace(std::string_view s) {
-  if (s.empty()) return false;
-  std::int32_t i = 0;
-  UChar32 c;
-  U8_NEXT(s.data(), i, static_cast<std::int32_t>(s.size()), c);
-  return c >= 0 && isSpace(static_cast<char32_t>(c));
+  std::size_t i = 0;
+  return !s.empty() && isSpace(nextCodePoint(s, i));
+}
+
+// Bytes of `s` without its leading white space.
+std::size_t leadingSpaceBytes(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t at = i;
+    if (!isSpace(nextCodePoint(s, i))) return at;
+  }
+  return i;
+}
+
+// Length of `s` without its trailing white space.
+std::size_t withoutTrailingSpace(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0) {
+    std::size_t at = end;
+    if (!isSpace(previousCodePoint(s, end))) return at;
+  }
+  return 0;
+}
+
+// Every broken sequence becomes U+FFFD, as the code points are read.
+std::string cleaned(std::string_view s) {
+  if (isAscii(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) appendCodePoint(out, nextCodePoint(s, i));
+  return out;
 }
 
 std::string trimmed(std::string_view s) {
-  std::u32string cp = codePoints(s);
-  std::size_t b = 0, e = cp.size();
-  while (b < e && isSpace(cp[b])) ++b;
-  while (e > b && isSpace(cp[e - 1])) --e;
-  return utf8(std::u32string_view(cp).substr(b, e - b));
+  std::size_t b = leadingSpaceBytes(s);
+  std::string_view rest = s.substr(b);
+  return cleaned(rest.substr(0, withoutTrailingSpace(rest)));
+}
+
+// `s` lower-cased into `out` (its old text replaced).
+void lowerInto(std::string& out, std::string_view s) {
+  out.clear();
+  if (isAscii(s)) {
+    out.assign(s);
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return;
+  }
+  for (std::size_t i = 0; i < s.size();) appendCodePoint(out, lowerOf(nextCodePoint(s, i)));
 }
 
 std::string lowered(std::string_view s) {
-  std::u32string cp = codePoints(s);
-  for (char32_t& c : cp) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-  return utf8(cp);
+  std::string out;
+  lowerInto(out, s);
+  return out;
 }
 
 // A single blank for every run of white space, trimmed.
 std::string collapsed(std::string_view s) {
-  std::u32string out;
-  bool gap = false;
-  for (char32_t c : codePoints(s)) {
-    if (isSpace(c)) {
-      gap = true;
-      continue;
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t word = i;  // the next run of text, copied whole when it is sound
+    bool sound = true;
+    while (i < s.size()) {
+      std::size_t at = i;
+      char32_t c = nextCodePoint(s, i);
+      if (isSpace(c)) {
+        i = at;
+        break;
+      }
+      sound = sound && c != 0xFFFD;
     }
-    if (gap && !out.empty()) out += U' ';
-    gap = false;
-    out += c;
+    if (i > word) {
+      if (!out.empty()) out += ' ';
+      if (sound) {
+        out.append(s.substr(word, i - word));
+      } else {
+        out += cleaned(s.substr(word, i - word));
+      }
+    }
+    while (i < s.size()) {
+      std::size_t at = i;
+      if (!isSpace(nextCodePoint(s, i))) {
+        i = at;
+        break;
+      }
+    }
   }
-  return utf8(out);
+  return out;
 }
 
 double roundedHalf(double size) { return std::round(size * 2) / 2; }
 
-// The key with the largest total weight, the first one met on a tie.
+// The key with the largest total weight, the first one met on a tie. A line
+// has a few keys, found by a scan; past 16 a map finds them.
 template <typename Key>
 Key dominant(const std::vector<std::pair<Key, double>>& weighed, Key fallback) {
-  std::map<Key, double> totals;
-  std::vector<Key> order;
+  constexpr std::size_t kScanned = 16;
+  std::vector<std::pair<Key, double>> totals;  // in the order first met
+  std::map<Key, std::size_t> where;
   for (const auto& [key, weight] : weighed) {
-    if (!totals.count(key)) order.push_back(key);
-    totals[key] += weight;
+    std::size_t at = totals.size();
+    if (totals.size() < kScanned) {
+      for (std::size_t i = 0; i < totals.size(); ++i) {
+        if (totals[i].first == key) at = i;
+      }
+    } else if (auto found = where.find(key); found != where.end()) {
+      at = found->second;
+    }
+    if (at == totals.size()) {
+      totals.push_back({key, 0});
+      if (totals.size() == kScanned) {
+        for (std::size_t i = 0; i < totals.size(); ++i) where[totals[i].first] = i;
+      } else if (totals.size() > kScanned) {
+        where[key] = at;
+      }
+    }
+    totals[at].second += weight;
   }
   Key best = fallback;
   double bestWeight = -1;
-  for (const Key& key : order) {
-    if (totals[key] > bestWeight) {
+  for (const auto& [key, total] : totals) {
+    if (total > bestWeight) {
       best = key;
-      bestWeight = totals[key];
+      bestWeight = total;
     }
   }
   return best;
 }
 
-void appendRun(std::vector<PdfRun>& runs, std::string text, bool italic, bool bold) {
+void appendRun(std::vector<PdfRun>& runs, std::string_view text, bool italic, bool bold) {
   if (!runs.empty() && runs.back().italic == italic && runs.back().bold == bold) {
     runs.back().text += text;
   } else {
-    runs.push_back({std::move(text), italic, bold});
+    runs.push_back({std::string(text), italic, bold});
   }
 }
 
-PdfLine lineOf(std::vector<PdfItem> items) {
+// One line from its items (pointers, so that sorting moves no text).
+PdfLine lineOf(std::vector<const PdfItem*> items) {
   std::stable_sort(items.begin(), items.end(),
-                   [](const PdfItem& a, const PdfItem& b) { return a.x < b.x; });
+                   [](const PdfItem* a, const PdfItem* b) { return a->x < b->x; });
   PdfLine line;
-  if (items.size() > 1 && items.back().str == "-") {
+  if (items.size() > 1 && items.back()->str == "-") {
     items.pop_back();
     line.hyphenated = true;
   }
-  line.y = items.front().y;
-  line.x0 = items.front().x;
+  line.y = items.front()->y;
+  line.x0 = items.front()->x;
   bool x0Set = false, anyBold = false, allBold = true;
   std::string text;
   double right = -1e300;
   std::vector<std::pair<double, double>> sizes;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    PdfItem& item = items[i];
+    const PdfItem& item = *items[i];
     bool itemBlank = blank(item.str);
     if (!itemBlank) {
       if (!x0Set) line.x0 = item.x;
       x0Set = true;
       anyBold = anyBold || item.bold;
       allBold = allBold && item.bold;
-      sizes.push_back({roundedHalf(item.size), static_cast<double>(codePoints(item.str).size())});
+      sizes.push_back({roundedHalf(item.size), static_cast<double>(codePointCount(item.str))});
     }
-    std::string str = item.str;
+    std::string_view str = item.str;
     if (str.ends_with("\xC2\xAD")) {
-      str.resize(str.size() - 2);
+      str.remove_suffix(2);
       if (i + 1 == items.size()) line.hyphenated = true;
     }
     if (!text.empty() && item.x > right + 0.2 * item.size && !endsInSpace(text) &&
@@ -165,7 +282,7 @@ PdfLine lineOf(std::vector<PdfItem> items) {
   }
   line.x1 = right;
   line.bold = anyBold && allBold;
-  line.size = dominant<double>(sizes, roundedHalf(items.front().size));
+  line.size = dominant<double>(sizes, roundedHalf(items.front()->size));
   line.text = trimmed(text);
   return line;
 }
@@ -261,20 +378,56 @@ Layout layoutOf(const std::vector<std::vector<PdfLine>>& pages,
   return layout;
 }
 
-// Runs of letters, with hyphens between letters kept, lower-cased.
-void addWords(std::string_view text, std::set<std::u32string>& words) {
-  std::u32string cp = codePoints(lowered(text)), word;
-  for (std::size_t i = 0; i <= cp.size(); ++i) {
-    char32_t c = i < cp.size() ? cp[i] : U' ';
-    bool inner = c == U'-' && !word.empty() && i + 1 < cp.size() && isLetter(cp[i + 1]);
-    if (isLetter(c) || inner) {
-      word += c;
-    } else if (!word.empty()) {
-      words.insert(word);
-      word.clear();
+// Every run of letters in the book's lines, with hyphens between letters
+// kept, lower-cased: what a line-end hyphen is weighed against. Gathered on
+// the first hyphen that needs it, as most books have none.
+class BookWords {
+ public:
+  explicit BookWords(const std::vector<std::vector<PdfLine>>& pages) : pages_(pages) {}
+
+  bool contains(const std::string& word) {
+    if (!gathered_) gather();
+    return words_.count(word) > 0;
+  }
+
+ private:
+  void gather() {
+    gathered_ = true;
+    for (const auto& page : pages_) {
+      for (const PdfLine& line : page) add(line.text);
     }
   }
-}
+
+  void add(std::string_view text) {
+    std::size_t start = 0;  // where the current word began
+    bool inWord = false;
+    for (std::size_t i = 0; i <= text.size();) {
+      std::size_t at = i;
+      bool letter = false;
+      if (i < text.size()) {
+        char32_t c = nextCodePoint(text, i);
+        letter = isLetter(c);
+        if (!letter && c == U'-' && inWord && i < text.size()) {
+          std::size_t peek = i;
+          letter = isLetter(nextCodePoint(text, peek));
+        }
+      } else {
+        ++i;  // the end of the text ends the last word
+      }
+      if (letter && !inWord) start = at;
+      if (!letter && inWord) {
+        lowerInto(key_, text.substr(start, at - start));
+        if (!words_.count(key_)) words_.insert(key_);  // most words are met before
+      }
+      inWord = letter;
+    }
+  }
+
+  const std::vector<std::vector<PdfLine>>& pages_;
+  bool gathered_ = false;
+  std::unordered_set<std::string> words_;
+  std::string key_;
+};
 
 bool endsSentence(std::string_view text) {
   for (std::string_view end : {".", "!", "?", "\xE2\x80\xA6", ":", ";", "\xE2\x80\x9D", "\"",
@@ -292,62 +445,66 @@ struct Block {
   std::vector<PdfRun> runs;
 };
 
-std::u32string lower32(std::u32string s) {
-  for (char32_t& c : s) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-  return s;
-}
-
-// The joint between a paragraph's text and the next line's text.
-std::string joint(std::u32string& before, const std::u32string& after, bool hyphenated,
-                  const std::set<std::u32string>& words) {
-  bool endsLetter = !before.empty() && isLetter(before.back());
-  bool startsLower = !after.empty() && isLower(after.front());
+// The joint between a paragraph's text and the next line's text; `before`
+// loses a line-end hyphen when the joined word is the one the book uses.
+std::string joint(std::string& before, std::string_view after, bool hyphenated, BookWords& words) {
+  std::size_t end = before.size(), first = 0;
+  char32_t last = end > 0 ? previousCodePoint(before, end) : 0;
+  char32_t initial = after.empty() ? 0 : nextCodePoint(after, first);
+  bool endsLetter = !before.empty() && isLetter(last);
+  bool startsLower = !after.empty() && isLower(initial);
   if (hyphenated && endsLetter && startsLower) return "";
   if (before.empty()) return " ";
-  char32_t last = before.back();
   if (last != U'-' && last != U'\u2013' && last != U'\u2014') return " ";
   if (last == U'-' && startsLower) {
-    std::size_t b = before.size() - 1;
-    while (b > 0 && isLetter(before[b - 1])) --b;
+    std::size_t b = end;  // the letters before the hyphen begin at b
+    while (b > 0) {
+      std::size_t at = b;
+      if (!isLetter(previousCodePoint(before, at))) break;
+      b = at;
+    }
     std::size_t e = 0;
-    while (e < after.size() && isLetter(after[e]) && isLower(after[e])) ++e;
-    std::u32string head = before.substr(b, before.size() - 1 - b), tail = after.substr(0, e);
-    if (!head.empty() && words.count(lower32(head + tail)) &&
-        !words.count(lower32(head + U"-" + tail))) {
-      before.pop_back();
+    while (e < after.size()) {
+      std::size_t at = e;
+      char32_t c = nextCodePoint(after, at);
+      if (!isLetter(c) || !isLower(c)) break;
+      e = at;
+    }
+    std::string_view head = std::string_view(before).substr(b, end - b), tail = after.substr(0, e);
+    if (!head.empty()) {
+      std::string joined = lowered(std::string(head) + std::string(tail));
+      std::string hyphened = lowered(std::string(head) + "-" + std::string(tail));
+      if (words.contains(joined) && !words.contains(hyphened)) before.pop_back();
     }
   }
   return "";
 }
 
-void continueParagraph(Block& block, const PdfLine& line, bool hyphenated,
-                       const std::set<std::u32string>& words) {
-  std::vector<PdfRun> runs = line.runs;
+void continueParagraph(Block& block, const PdfLine& line, bool hyphenated, BookWords& words) {
   while (!block.runs.empty()) {
-    std::string t = block.runs.back().text;
-    std::u32string cp = codePoints(t);
-    while (!cp.empty() && isSpace(cp.back())) cp.pop_back();
-    block.runs.back().text = utf8(cp);
-    if (!cp.empty()) break;
+    std::string& text = block.runs.back().text;
+    text.resize(withoutTrailingSpace(text));
+    if (!text.empty()) break;
     block.runs.pop_back();
   }
-  while (!runs.empty()) {
-    std::u32string cp = codePoints(runs.front().text);
-    std::size_t b = 0;
-    while (b < cp.size() && isSpace(cp[b])) ++b;
-    runs.front().text = utf8(std::u32string_view(cp).substr(b));
-    if (!runs.front().text.empty()) break;
-    runs.erase(runs.begin());
+  std::size_t from = 0;  // the line's first run with text
+  std::string firstText;
+  for (; from < line.runs.size(); ++from) {
+    std::string_view text = line.runs[from].text;
+    firstText = std::string(text.substr(leadingSpaceBytes(text)));
+    if (!firstText.empty()) break;
   }
-  if (runs.empty()) return;
+  if (from == line.runs.size()) return;
   if (block.runs.empty()) {
-    block.runs = std::move(runs);
-    return;
+    block.runs.push_back({firstText, line.runs[from].italic, line.runs[from].bold});
+  } else {
+    block.runs.back().text += joint(block.runs.back().text, firstText, hyphenated, words);
+    appendRun(block.runs, firstText, line.runs[from].italic, line.runs[from].bold);
   }
-  std::u32string before = codePoints(block.runs.back().text);
-  std::string glue = joint(before, codePoints(runs.front().text), hyphenated, words);
-  block.runs.back().text = utf8(before) + glue;
-  for (PdfRun& run : runs) appendRun(block.runs, std::move(run.text), run.italic, run.bold);
+  for (std::size_t r = from + 1; r < line.runs.size(); ++r) {
+    const PdfRun& run = line.runs[r];
+    appendRun(block.runs, run.text, run.italic, run.bold);
+  }
 }
 
 std::string blockMarkdown(const Block& block) {
@@ -372,18 +529,22 @@ void styleFromFontName(std::string_view fontName, bool& bold, bool& italic) {
 }
 
 std::vector<PdfLine> pageLines(std::vector<PdfItem> items) {
-  std::erase_if(items, [](const PdfItem& item) { return item.str.empty(); });
-  std::stable_sort(items.begin(), items.end(), [](const PdfItem& a, const PdfItem& b) {
-    return a.y != b.y ? a.y > b.y : a.x < b.x;
+  std::vector<const PdfItem*> order;
+  order.reserve(items.size());
+  for (const PdfItem& item : items) {
+    if (!item.str.empty()) order.push_back(&item);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const PdfItem* a, const PdfItem* b) {
+    return a->y != b->y ? a->y > b->y : a->x < b->x;
   });
   std::vector<PdfLine> lines;
-  std::vector<PdfItem> current;
-  for (PdfItem& item : items) {
-    if (!current.empty() && current.front().y - item.y > std::max(1.0, 0.35 * item.size)) {
+  std::vector<const PdfItem*> current;
+  for (const PdfItem* item : order) {
+    if (!current.empty() && current.front()->y - item->y > std::max(1.0, 0.35 * item->size)) {
       lines.push_back(lineOf(std::move(current)));
       current.clear();
     }
-    current.push_back(std::move(item));
+    current.push_back(item);
   }
   if (!current.empty()) lines.push_back(lineOf(std::move(current)));
   return lines;
@@ -391,13 +552,12 @@ std::vector<PdfLine> pageLines(std::vector<PdfItem> items) {
 
 PdfMarkdown pdfLinesToMarkdown(const std::vector<std::vector<PdfLine>>& pages) {
   std::vector<std::pair<double, double>> sizes;
-  std::set<std::u32string> words;
   for (const auto& page : pages) {
     for (const PdfLine& line : page) {
-      sizes.push_back({line.size, static_cast<double>(codePoints(line.text).size())});
-      addWords(line.text, words);
+      sizes.push_back({line.size, static_cast<double>(codePointCount(line.text))});
     }
   }
+  BookWords words(pages);
   double body = dominant<double>(sizes, 0);
   std::vector<std::vector<bool>> dropped = droppedLines(pages, body);
   Layout layout = layoutOf(pages, dropped, body);
@@ -410,7 +570,7 @@ PdfMarkdown pdfLinesToMarkdown(const std::vector<std::vector<PdfLine>>& pages) {
       if (dropped[p][i] || line.text.empty()) continue;
       double gap = previous && previousPage == p ? previous->y - line.y : 0;
       bool centred = line.x0 > layout.left + 2 * body && line.x1 < layout.right - 2 * body;
-      bool heading = line.size >= 1.2 * body || (line.bold && codePoints(line.text).size() <= 60 &&
+      bool heading = line.size >= 1.2 * body || (line.bold && codePointCount(line.text) <= 60 &&
                                                  (centred || gap > 1.5 * layout.gap));
       Block* last = blocks.empty() ? nullptr : &blocks.back();
       if (heading) {

@@ -1,7 +1,5 @@
 // The PDF reader: the text items of the pages, their lines, the Markdown
 // rebuilt from them, and the plain-text chapter lines when no heading is found.
-#include <regex>
-
 #include "import/markdown.h"
 #include "import/pdf.h"
 #include "import/pipeline.h"
@@ -23,8 +21,26 @@ std::size_t nonBlankBytes(std::string_view text) {
 
 // A line "\*\*\*text\*\*\*" (an ornament or a bold-italic line) loses its escapes.
 std::string unescapedStars(std::string md) {
-  static const std::regex stars(R"(^\\\*\\\*\\\*(.*)\\\*\\\*\\\*$)", std::regex::multiline);
-  return std::regex_replace(md, stars, "***$1***");
+  constexpr std::string_view kStars = R"(\*\*\*)";
+  std::string out;
+  out.reserve(md.size());
+  std::size_t start = 0;
+  while (start < md.size()) {
+    std::size_t end = md.find('\n', start);
+    if (end == std::string::npos) end = md.size();
+    std::string_view line = std::string_view(md).substr(start, end - start);
+    if (line.size() >= 2 * kStars.size() && line.starts_with(kStars) && line.ends_with(kStars)) {
+      line = line.substr(kStars.size(), line.size() - 2 * kStars.size());
+      out += "***";
+      out += line;
+      out += "***";
+    } else {
+      out += line;
+    }
+    if (end < md.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
 }
 
 ImportSource unsupportedPdf(std::string_view title) {
@@ -55,24 +71,33 @@ ReadResult readPdfFile(const FileInput& input) {
 
 }  // namespace
 
-PdfRead pdfTextToMarkdown(const PdfText& text, std::string_view frontMatterTitle) {
-  PdfRead out;
-  out.pages = static_cast<int>(text.pages.size());
+namespace {
+
+// The pages' lines as they come, with the count of their non-blank characters.
+struct PdfPagesRead {
+  std::vector<std::vector<PdfLine>> lines;
   std::size_t characters = 0;
-  std::vector<std::vector<PdfLine>> pages;
-  for (const std::vector<PdfItem>& items : text.pages) {
+
+  void add(std::size_t page, std::vector<PdfItem> items) {
     for (const PdfItem& item : items) characters += nonBlankBytes(item.str);
-    pages.push_back(pageLines(items));
+    if (lines.size() <= page) lines.resize(page + 1);
+    lines[page] = pageLines(std::move(items));
   }
-  if (characters < kMinCharactersPerPage * text.pages.size() || text.pages.empty()) {
+};
+
+PdfRead markdownOfPages(const PdfPagesRead& read, std::size_t pageCount, std::string_view title,
+                        std::string_view frontMatterTitle) {
+  PdfRead out;
+  out.pages = static_cast<int>(pageCount);
+  if (read.characters < kMinCharactersPerPage * pageCount || pageCount == 0) {
     out.noText = true;
     return out;
   }
-  PdfMarkdown md = pdfLinesToMarkdown(pages);
+  PdfMarkdown md = pdfLinesToMarkdown(read.lines);
   PlainMarkdown plain = plainTextToMarkdown(unescapedStars(md.md), frontMatterTitle);
   out.md = std::move(plain.md);
   out.headings = md.headings + plain.headings;
-  std::string_view info = trimView(text.title);
+  std::string_view info = trimView(title);
   if (plain.title) {
     out.title = plain.title;
   } else if (!info.empty() && !info.starts_with("about:")) {
@@ -81,11 +106,23 @@ PdfRead pdfTextToMarkdown(const PdfText& text, std::string_view frontMatterTitle
   return out;
 }
 
+}  // namespace
+
+PdfRead pdfTextToMarkdown(const PdfText& text, std::string_view frontMatterTitle) {
+  PdfPagesRead read;
+  for (std::size_t p = 0; p < text.pages.size(); ++p) read.add(p, text.pages[p]);
+  return markdownOfPages(read, text.pages.size(), text.title, frontMatterTitle);
+}
+
 Result<PdfRead> readPdf(std::string_view bytes, std::string_view frontMatterTitle,
                         const PdfLimits& limits) {
-  Result<PdfText> text = extractPdfText(bytes, limits);
-  if (!text.isOk()) return text.status();
-  return pdfTextToMarkdown(*text, frontMatterTitle);
+  PdfPagesRead read;
+  Result<PdfDocumentInfo> info = readPdfPages(
+      bytes, limits,
+      [&](std::size_t page, std::vector<PdfItem> items) { read.add(page, std::move(items)); });
+  if (!info.isOk()) return info.status();
+  read.lines.resize(info->pages);
+  return markdownOfPages(read, info->pages, info->title, frontMatterTitle);
 }
 
 void registerPdfReader(ReaderRegistry& registry) { registry.addExtension("pdf", readPdfFile); }

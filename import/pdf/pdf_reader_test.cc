@@ -2,6 +2,9 @@
 // failures, and the shared fixtures against pdftotext's word counts.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "../html/fixture_words.h"
 #include "import/pdf.h"
 #include "import/pipeline.h"
@@ -42,6 +45,62 @@ TEST(PdfReader, ReadsTheWordsOfEveryPageInAChildProcess) {
   EXPECT_NEAR(first.x, 250, 0.5);
   EXPECT_GT(first.y, 755);  // measured from the bottom, as the page draws it
   EXPECT_LT(first.y, 765);
+}
+
+TEST(PdfReader, SharesAFileAmongChildrenWithTheSameWords) {
+  std::vector<PdfPage> pages = novelPages();
+  for (int p = 0; p < 4; ++p) pages.push_back(novelPages()[static_cast<std::size_t>(p % 3)]);
+  std::string pdf = makePdf(pages);
+  PdfLimits alone, shared;
+  alone.readers = 1;
+  shared.readers = 3;
+  Result<PdfText> one = extractPdfText(pdf, alone), three = extractPdfText(pdf, shared);
+  ASSERT_TRUE(one.isOk() && three.isOk());
+  ASSERT_EQ(one->pages.size(), 7u);
+  ASSERT_EQ(three->pages.size(), 7u);
+  for (std::size_t p = 0; p < 7; ++p) {
+    ASSERT_EQ(one->pages[p].size(), three->pages[p].size()) << "page " << p;
+    for (std::size_t i = 0; i < one->pages[p].size(); ++i) {
+      const PdfItem &a = one->pages[p][i], &b = three->pages[p][i];
+      EXPECT_EQ(a.str, b.str);
+      EXPECT_EQ(std::make_tuple(a.x, a.y, a.width, a.size, a.bold, a.italic),
+                std::make_tuple(b.x, b.y, b.width, b.size, b.bold, b.italic));
+    }
+  }
+  Result<PdfRead> streamed = readPdf(pdf, "Front matter", shared);
+  ASSERT_TRUE(streamed.isOk());
+  EXPECT_EQ(streamed->md, pdfTextToMarkdown(*one, "Front matter").md);
+}
+
+TEST(PdfReader, TakesTheTitleOfTheDocumentInformation) {
+  struct Case {
+    std::string info;  // the trailer's Info dictionary
+    std::optional<std::string> title;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"<< /Title (A Quiet Novel) >>", "A Quiet Novel"},
+           {"<< /Title (\311mile) >>", "\xC3\x89mile"},                  // PDFDocEncoding
+           {"<< /Title <FEFF00C9006D0069006C0065> >>", "\xC3\x89mile"},  // UTF-16
+           {"<< /Title (about:blank) >>", std::nullopt},
+           {"<< /Title (   ) >>", std::nullopt},
+       }) {
+    std::string pdf = makePdf(novelPages());
+    pdf.insert(pdf.find("/Root 1 0 R") + 11, " /Info " + c.info);
+    Result<PdfRead> read = readPdf(pdf, "Front matter");
+    ASSERT_TRUE(read.isOk()) << c.info;
+    EXPECT_EQ(read->title, c.title) << c.info;
+  }
+}
+
+TEST(PdfReader, ReadsTheSameWordsPastAnOutputIntent) {
+  // The intent is dropped before reading (colour means nothing to text).
+  std::string plain = makePdf(novelPages()), intent = plain;
+  intent.replace(intent.find("/Type /Catalog") + 14, 0,
+                 " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 3 0 R "
+                 ">>]");
+  Result<PdfRead> a = readPdf(plain, "Front matter"), b = readPdf(intent, "Front matter");
+  ASSERT_TRUE(a.isOk() && b.isOk());
+  EXPECT_EQ(a->md, b->md);
 }
 
 TEST(PdfReader, FallsBackToChapterLinesAndDropsRunningHeads) {
@@ -129,11 +188,14 @@ TEST(PdfReader, StopsAReadThatRunsOutOfTime) {
 TEST(PdfReader, StopsAReadThatRunsOutOfMemory) {
   PdfPage crowded;
   for (int l = 0; l < 20000; ++l) crowded.push_back({72, 700, 12, "many words on one line again"});
-  PdfLimits small;
-  small.memoryBytes = 4 << 20;
-  Result<PdfRead> read = readPdf(makePdf({crowded}), "Front matter", small);
-  ASSERT_FALSE(read.isOk());
-  EXPECT_TRUE(read.status().message().starts_with(kPdfUnreadableMessage));
+  for (int readers : {1, 3}) {
+    PdfLimits small;
+    small.memoryBytes = 4 << 20;
+    small.readers = readers;
+    Result<PdfRead> read = readPdf(makePdf({crowded, crowded, crowded}), "Front matter", small);
+    ASSERT_FALSE(read.isOk()) << readers << " readers";
+    EXPECT_TRUE(read.status().message().starts_with(kPdfUnreadableMessage));
+  }
 }
 
 TEST(PdfFixtures, PrideAndPrejudiceHasItsChaptersAndWords) {

@@ -4,6 +4,7 @@
 // decided from the body text's size, margins and gaps.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,16 +52,31 @@ struct PdfText {
 };
 
 struct PdfLimits {
-  long memoryBytes = 512L << 20;  // address space added to the child's own
-  int cpuSeconds = 5;
-  int wallMilliseconds = 5000;
+  long memoryBytes = 512L << 20;  // address space the children may add, shared among them
+  int cpuSeconds = 5;             // for each child
+  int wallMilliseconds = 5000;    // for the whole read
+  int readers = 0;                // child processes; 0: one per usable processor for a long file
 };
 
 // Messages of the failures (the start of the Status message).
 inline constexpr std::string_view kPdfLockedMessage = "PDF is locked with a password";
 inline constexpr std::string_view kPdfUnreadableMessage = "PDF could not be read";
 
-// Reads the text items of every page in a child process under `limits`.
+struct PdfDocumentInfo {
+  std::size_t pages = 0;
+  std::string title;  // the document information's Title, UTF-8
+};
+
+// Called once for every page, as soon as its items have come, in no fixed
+// order of pages (`page` counts from 0 and is below the document's count).
+using PdfPageSink = std::function<void(std::size_t page, std::vector<PdfItem> items)>;
+
+// Reads the text items of every page in child processes under `limits`,
+// handing each page to `sink` while the others are still being read.
+Result<PdfDocumentInfo> readPdfPages(std::string_view bytes, const PdfLimits& limits,
+                                     const PdfPageSink& sink);
+
+// The same, every page collected.
 Result<PdfText> extractPdfText(std::string_view bytes, const PdfLimits& limits = {});
 
 struct PdfRead {
@@ -72,6 +88,8 @@ struct PdfRead {
 };
 // Lines, Markdown and the plain-text chapter fallback from the items.
 PdfRead pdfTextToMarkdown(const PdfText& text, std::string_view frontMatterTitle);
+// Reads the pages (readPdfPages), their lines rebuilt as each page comes,
+// then the Markdown.
 Result<PdfRead> readPdf(std::string_view bytes, std::string_view frontMatterTitle,
                         const PdfLimits& limits = {});
 

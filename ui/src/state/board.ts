@@ -122,7 +122,9 @@ export class BoardState {
     this.remember(null);
     this.flush(card.id);
     this.host.select(card.id);
+    // Focusing the button already selected the card: ask again for the new board.
     if (card.kind === "doc") this.host.setView("write");
+    else void this.refresh();
   }
 
   // Back to the folder holding the board folder.
@@ -131,6 +133,7 @@ export class BoardState {
     if (!parent) return;
     this.remember(null);
     this.host.select(parent);
+    void this.refresh();
   }
 
   // Move onto: into a folder at its end, else just before the target.

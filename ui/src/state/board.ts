@@ -90,6 +90,9 @@ export class BoardState {
     return () => {
       stop();
       this.flushAll();
+      // The next showing waits for its own answer rather than flash this one.
+      this.asked += 1;
+      this.board.value = null;
     };
   }
 

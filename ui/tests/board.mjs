@@ -112,7 +112,7 @@ const cases = {
     const handle = (id) => `.board-card[data-id="${id}"] .card-title`;
     await page.dragAndDrop(handle(scenes[2]), `.board-card[data-id="${scenes[0]}"]`);
     await waitFor("the drop", async () => sameList(await cardIds(page), [scenes[2], scenes[0], scenes[1], folder]));
-    await page.dragAndDrop(handle(scenes[1]), `.board-card[data-id="${folder}"]`);
+    await page.dragAndDrop(`.board-card[data-id="${scenes[1]}"] .card-words`, `.board-card[data-id="${folder}"]`); // by its body
     await waitFor("into the folder", async () => sameList(await cardIds(page), [scenes[2], scenes[0], folder]));
     expect((await nodeOf(page, scenes[1])).parent === folder, "the scene went into the folder");
     expect((await nodeOf(page, scenes[1])).content === kTexts[1], "with every word");
@@ -179,7 +179,7 @@ const cases = {
     await page.waitForSelector(".board.read-only");
     if (process.env.VELISK_ARTIFACTS) await page.screenshot({ path: join(process.env.VELISK_ARTIFACTS, "board-read-only.png") });
     expect(await page.$eval(`${card} .card-synopsis`, (box) => box.readOnly), "the synopsis is read-only");
-    expect((await page.getAttribute(`${card} .card-title`, "draggable")) === "false", "cards cannot be dragged");
+    expect((await page.getAttribute(card, "draggable")) === "false", "cards cannot be dragged");
   },
 };
 

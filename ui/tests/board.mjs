@@ -135,14 +135,17 @@ const cases = {
       expect((await nodeOf(page, id)).content === text, "every word of the moved scenes");
     }
 
-    // The folder's open button enters it; the way up comes back.
+    // The folder's open button, or Enter on its card, enters it; the way up comes back.
     expect((await page.getAttribute(handle(folder), "title")) === en.tt_enter_folder, "the folder's open button");
-    await page.click(handle(folder));
     const inside = (await nodeOf(page, folder)).children; // its own first scene, then the one dropped
     expect(inside.length === 2 && inside[1] === scenes[1], "the folder's scenes");
-    await waitFor("inside the folder", async () => sameList(await cardIds(page), inside));
-    await page.click(".board-up");
-    await waitFor("back up", async () => sameList(await cardIds(page), [folder, scenes[2], scenes[0]]));
+    const top = [folder, scenes[2], scenes[0]];
+    for (const enter of [() => page.click(handle(folder)), () => page.focus(`.board-card[data-id="${folder}"]`).then(() => page.keyboard.press("Enter"))]) {
+      await enter();
+      await waitFor("inside the folder", async () => sameList(await cardIds(page), inside));
+      await page.click(".board-up");
+      await waitFor("back up", async () => sameList(await cardIds(page), top));
+    }
   },
 
   // A synopsis typed on a card is saved; once the scene's text changes the

@@ -79,6 +79,13 @@ class CardView {
     this.element = h("li", { class: "board-card", tabindex: "0", "data-id": card.id, "data-kind": card.kind },
       h("div", { class: "card-head" }, this.dot, this.title), this.status, ...body, this.words);
     this.element.addEventListener("focusin", () => shell.board.choose(this.card.id));
+    // Enter on the card itself does what its open button does.
+    this.element.addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && event.target === this.element && !event.isComposing) {
+        event.preventDefault();
+        shell.board.open(this.card);
+      }
+    });
     drag.source(this.element, card.id);
     drag.target(this.element, card.id);
   }

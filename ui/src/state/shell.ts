@@ -33,6 +33,7 @@ import { BookSettings } from "./book_settings";
 import { InspectorState } from "./inspector";
 import { PanesState } from "./panes";
 import { ReadingState } from "./reading";
+import { BoardState } from "./board";
 import { signal, type Signal } from "./signal";
 import { ExportState } from "./export_panel";
 import { ExportWriters } from "./export_writers";
@@ -118,6 +119,8 @@ export class Shell {
   readonly versions: VersionsState;
   // The reading view's summary and dismissals.
   readonly reading: ReadingState;
+  // The board's cards and commands.
+  readonly board: BoardState;
   // The inspector's subject, offers, frozen states and edits.
   readonly inspector: InspectorState;
   // The book's display settings and mode, and the writing font.
@@ -196,6 +199,7 @@ export class Shell {
     this.history = signal(selected ? visit(emptyHistory, selected) : emptyHistory);
     this.versions = new VersionsState(core, this);
     this.reading = new ReadingState(core, this);
+    this.board = new BoardState(core, this, prefs.readBoardLast(stored[prefs.kPrefKeys.boardLast]));
     this.inspector = new InspectorState(core, this);
     this.bookSettings = new BookSettings(core, this, stored);
     this.arrival = new ArrivalState(core, this, page.search);
@@ -493,7 +497,9 @@ export class Shell {
         return true;
       case "moveUp":
       case "moveDown":
-        if (selected) void this.runCommand(command === "moveUp" ? "cmd.moveUp" : "cmd.moveDown", { id: selected });
+        // On the board only a card moves, never the board folder itself.
+        if (this.view.peek() === "board") this.board.moveBy(command === "moveUp" ? -1 : 1);
+        else if (selected) void this.runCommand(command === "moveUp" ? "cmd.moveUp" : "cmd.moveDown", { id: selected });
         return true;
       case "openPane":
         this.panes.open(this.page.width?.() ?? Infinity);

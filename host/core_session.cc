@@ -14,6 +14,7 @@
 #include "host/fs_methods.h"
 #include "host/import_methods.h"
 #include "host/meta_methods.h"
+#include "host/outline_methods.h"
 #include "host/passage_methods.h"
 #include "host/project_files.h"
 #include "host/reading_methods.h"
@@ -115,6 +116,7 @@ void CoreSession::openDefaultBox() {
   s->publisher_->addListener([s] { s->binder_->publish(); });
   addBinderMethods(s->dispatcher_, s->binder_.get());
   addReadingMethods(s->dispatcher_, s->box_.get());
+  addOutlineMethods(s->dispatcher_, s->box_.get());
   addShellMethods(s->dispatcher_, s->box_.get(), s->storage_.get(),
                   [] { return store::TimerQueue::systemNowMs(); });
   addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());

@@ -12,7 +12,7 @@ namespace {
 
 // Two chapters: the first holds three scenes (a synopsis, a text opening on
 // a heading line, nothing), the second one scene and a sub-chapter with one.
-class Outline : public ::testing::Test {
+class OutlineRules : public ::testing::Test {
  protected:
   void SetUp() override {
     auto counter = std::make_shared<std::uint64_t>(0x77);
@@ -45,7 +45,7 @@ class Outline : public ::testing::Test {
   std::string chapter1_, written_, heading_, empty_, chapter2_, later_, part_, deep_;
 };
 
-TEST_F(Outline, EntriesCarryDepthFirstSentenceAndState) {
+TEST_F(OutlineRules, EntriesCarryDepthFirstSentenceAndState) {
   ASSERT_TRUE(model_->setContent(later_, u"The mill stands.").isOk());
   const Sequence s = sequence(*project(), std::nullopt, false);
   ASSERT_EQ(ids(s), (std::vector<std::string>{chapter1_, written_, heading_, empty_, chapter2_,
@@ -77,7 +77,7 @@ TEST_F(Outline, EntriesCarryDepthFirstSentenceAndState) {
   EXPECT_EQ(changedScenes(*project()), std::vector<std::string>{later_});
 }
 
-TEST_F(Outline, ChangedSinceFollowsTheTextAndItsConfirmation) {
+TEST_F(OutlineRules, ChangedSinceFollowsTheTextAndItsConfirmation) {
   ASSERT_TRUE(model_->setContent(written_, u"Anna leaves the harbour.").isOk());
   EXPECT_EQ(changedScenes(*project()), std::vector<std::string>{written_});
   ASSERT_TRUE(model_->undo());  // the same text again: no longer changed
@@ -90,7 +90,7 @@ TEST_F(Outline, ChangedSinceFollowsTheTextAndItsConfirmation) {
   EXPECT_EQ(project()->node(written_)->meta->synopsis, "Anna waits.");
 }
 
-TEST_F(Outline, OnlyWhatChangedIsFurtherRestrictedByTheFilter) {
+TEST_F(OutlineRules, OnlyWhatChangedIsFurtherRestrictedByTheFilter) {
   ASSERT_TRUE(model::setSynopsis(*model_, deep_, "A letter.").isOk());
   ASSERT_TRUE(model_->setContent(later_, u"The mill stands.").isOk());
   ASSERT_TRUE(model_->setContent(deep_, u"No letter.").isOk());
@@ -119,7 +119,7 @@ TEST_F(Outline, OnlyWhatChangedIsFurtherRestrictedByTheFilter) {
   }
 }
 
-TEST_F(Outline, ColumnRowsKeepTheFilteredScenesAndTheirFolders) {
+TEST_F(OutlineRules, ColumnRowsKeepTheFilteredScenesAndTheirFolders) {
   model::MetaPatch patch;
   patch.status = std::optional<std::string>("draft");
   patch.includeInCompile = std::optional<bool>(false);
@@ -148,7 +148,7 @@ TEST_F(Outline, ColumnRowsKeepTheFilteredScenesAndTheirFolders) {
 
 // Move onto and Move by as the outline asks them: every word of the moved
 // scene kept, one undo step, the tree's refusals changing nothing.
-TEST_F(Outline, MovesKeepTheTextAndRefuseWhatTheTreeRefuses) {
+TEST_F(OutlineRules, MovesKeepTheTextAndRefuseWhatTheTreeRefuses) {
   const std::u16string text = model_->text(written_);
   ASSERT_TRUE(model::dropOnto(*model_, written_, chapter2_)->changed);  // a chapter: its end
   EXPECT_EQ(children(chapter2_).back(), written_);

@@ -18,6 +18,7 @@ export const kPrefKeys = {
   welcomed: "tavlo.welcomed",
   caret: "tavlo.caret",
   scopeHint: "tavlo.scopehint",
+  outline: "tavlo.outline",
   writingFont: "zv:velisk:writing-font",
   // The writer's answer to "what are you writing?" (the book's mode wins).
   category: "zv:velisk:category",
@@ -44,6 +45,10 @@ export const writeAutocorrect = (on: boolean): string => (on ? "1" : "0");
 
 export const readInspector = (v: string | null): boolean => v === "1";
 export const writeInspector = (open: boolean): string | null => (open ? "1" : null);
+
+// The outline's mode: "columns" when stored so, else in sequence (key removed).
+export const readOutlineMode = (v: string | null): "columns" | "sequence" => (v === "columns" ? "columns" : "sequence");
+export const writeOutlineMode = (mode: "columns" | "sequence"): string | null => (mode === "columns" ? "columns" : null);
 
 export const readWelcomed = (v: string | null): boolean => v === "1";
 // The hint on opening more than one scene was shown once.

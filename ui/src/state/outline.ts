@@ -79,6 +79,12 @@ export class OutlineState {
       stopProject();
       stopChoices();
       this.cancel();
+      // Shown again later, the outline waits for fresh entries rather than
+      // showing an order that may be gone.
+      ++this.asked;
+      this.rows.value = null;
+      this.sequence.value = null;
+      this.editing.value = null;
     };
   }
 

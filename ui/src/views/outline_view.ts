@@ -138,9 +138,8 @@ export function outlineView(shell: Shell): { element: HTMLElement; stop: () => v
   return {
     element: article,
     stop: () => {
-      stopFollowing();
       stopDrawing();
-      state.editing.value = null;
+      stopFollowing();
     },
   };
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "host/board_methods.h"
 #include "host/command_methods.h"
 #include "host/core_methods.h"
 #include "host/dialogs.h"
@@ -30,9 +31,9 @@ namespace {
 
 // The families of methods that need the open box.
 constexpr const char* kBoxMethodPrefixes[] = {
-    "project.",  "text.",      "topic.",   "save.",   "cmd.",    "edit.",
-    "versions.", "snapshots.", "reading.", "recurs.", "shell.",  "binder.",
-    "node.",     "export.",    "backups.", "review.", "import.", "search."};
+    "project.",   "text.",    "topic.",  "save.",   "cmd.",    "edit.", "versions.",
+    "snapshots.", "reading.", "recurs.", "shell.",  "binder.", "node.", "export.",
+    "backups.",   "review.",  "import.", "search.", "board."};
 
 // Why the box did not open, as the page tells the writer: "newer" (a newer
 // format), "permission", "quota" or "io" (a read failed), "other".
@@ -117,6 +118,7 @@ void CoreSession::openDefaultBox() {
   addBinderMethods(s->dispatcher_, s->binder_.get());
   addReadingMethods(s->dispatcher_, s->box_.get());
   addOutlineMethods(s->dispatcher_, s->box_.get());
+  addBoardMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
   addShellMethods(s->dispatcher_, s->box_.get(), s->storage_.get(),
                   [] { return store::TimerQueue::systemNowMs(); });
   addCommandMethods(s->dispatcher_, s->box_.get(), s->storage_.get());

@@ -1,4 +1,4 @@
-// node.setMeta and node.setGoal: the params read into one metadata patch,
+// node.setMeta, node.confirmSynopsis and node.setGoal: the params read into one metadata patch,
 // checked whole before anything is written, then one commit.
 #include "host/meta_methods.h"
 
@@ -137,8 +137,7 @@ Status checkFieldNames(const Json& meta) {
 }
 
 // The whole patch `meta` asks for on node `id`.
-Result<MetaPatch> readPatch(const model::ProjectModel& model, const std::string& id,
-                            const Json& meta) {
+Result<MetaPatch> readPatch(model::ProjectModel& model, const std::string& id, const Json& meta) {
   VELISK_RETURN_IF_ERROR(checkFieldNames(meta));
   MetaPatch patch;
   for (const TextFieldRule& rule : kTextFields) {
@@ -174,6 +173,17 @@ Result<Json> setMeta(OpenBox* open, const Json& params) {
   return Json::object();
 }
 
+// "still true": the scene's synopsis sealed with its current text.
+Result<Json> confirmSynopsis(OpenBox* open, const Json& params) {
+  store::ActiveBox& box = open->box();
+  VELISK_RETURN_IF_ERROR(requireWritable(box));
+  auto id = stringParam(params, "id");
+  if (!id) return id.status();
+  VELISK_RETURN_IF_ERROR(model::confirmSynopsis(box.lp(), *id));
+  box.bump();
+  return Json::object();
+}
+
 // A goal is a positive number of words; null deletes it.
 Result<std::optional<double>> goalParam(const Json& params) {
   auto it = params.find("goal");
@@ -201,6 +211,8 @@ Result<Json> setGoal(OpenBox* open, const Json& params) {
 
 void addMetaMethods(Dispatcher& dispatcher, OpenBox* box) {
   dispatcher.add("node.setMeta", [box](const Json& params) { return setMeta(box, params); });
+  dispatcher.add("node.confirmSynopsis",
+                 [box](const Json& params) { return confirmSynopsis(box, params); });
   dispatcher.add("node.setGoal", [box](const Json& params) { return setGoal(box, params); });
 }
 

@@ -103,6 +103,34 @@ TEST_F(MetaMethodsTest, ASynopsisIsSealedAndClearingItTakesItsSealAndMark) {
   }
 }
 
+TEST_F(MetaMethodsTest, StillTrueSealsTheSynopsisWithTheNewTextInOneUndoableStep) {
+  auto confirm = [&](const std::string& id) { return call("node.confirmSynopsis", {{"id", id}}); };
+  // Without a synopsis, nothing is written: the step undone is the text's.
+  ASSERT_EQ(call("project.setContent", {{"id", scene_}, {"content", "Rain."}}), Json::object());
+  EXPECT_EQ(confirm(scene_), Json::object());
+  EXPECT_EQ(meta(scene_), Json::object());
+
+  EXPECT_EQ(setMeta(scene_, {{"synopsis", "She waits."}}), Json::object());
+  ASSERT_EQ(call("project.setContent", {{"id", scene_}, {"content", "Sun."}}), Json::object());
+  EXPECT_EQ(confirm(scene_), Json::object());
+  EXPECT_EQ(meta(scene_),
+            (Json{{"synopsis", "She waits."}, {"synopsisSeal", model::synopsisSeal(u"Sun.")}}));
+  EXPECT_EQ(call("edit.undo")["done"], true);
+  EXPECT_EQ(meta(scene_)["synopsisSeal"], model::synopsisSeal(u"Rain."));
+  EXPECT_EQ(project()["nodes"][scene_]["content"], "Sun.");
+
+  EXPECT_EQ(confirm("99@99")["error"]["text"], "unknown node: 99@99");
+  std::string version = call("versions.mark", {{"label", "before"}})["id"];
+  ASSERT_EQ(call("versions.view", {{"id", version}}), (Json{{"viewing", version}}));
+  EXPECT_EQ(confirm(scene_)["error"]["code"], "Busy");
+}
+
+TEST_F(MetaMethodsTest, AFolderSynopsisHasNoSeal) {
+  std::string chapter = project()["nodes"][scene_]["parent"];
+  EXPECT_EQ(setMeta(chapter, {{"synopsis", "Part one."}}), Json::object());
+  EXPECT_EQ(meta(chapter), (Json{{"synopsis", "Part one."}}));
+}
+
 TEST_F(MetaMethodsTest, GoalsAreSetAndDeleted) {
   EXPECT_EQ(call("node.setGoal", {{"id", root_}, {"goal", 50000}}), Json::object());
   EXPECT_EQ(project()["nodes"][root_]["goal"], 50000);

@@ -45,19 +45,55 @@ std::string synopsisState(const NodeMeta* meta, std::u16string_view sceneText) {
   return "change";
 }
 
-void patchSynopsis(MetaPatch& patch, const ProjectModel& model, const std::string& id,
+std::string synopsisState(const Node& node) {
+  return synopsisState(node.meta ? &*node.meta : nullptr, node.content);
+}
+
+std::vector<std::string> changedScenes(const Project& project) {
+  std::vector<std::string> changed;
+  std::vector<std::string> pending{project.rootId};
+  while (!pending.empty()) {
+    const Node* node = project.node(pending.back());
+    pending.pop_back();
+    if (!node) continue;
+    if (node->isDoc() && synopsisState(*node) == "change") changed.push_back(node->id);
+    pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
+  }
+  return changed;
+}
+
+void patchSynopsis(MetaPatch& patch, ProjectModel& model, const std::string& id,
                    const std::string& synopsis) {
   if (isBlank(synopsis)) {
-    patch.synopsis = patch.synopsisSeal = patch.synopsisIA = std::optional<std::string>();
-  } else {
-    patch.synopsis = std::optional<std::string>(synopsis);
-    patch.synopsisSeal = std::optional<std::string>(synopsisSeal(model.text(id)));
+    const Patch<std::string> removed{std::optional<std::string>()};
+    patch.synopsis = removed;
+    patch.synopsisSeal = removed;
+    patch.synopsisIA = removed;
+    return;
   }
+  patch.synopsis = std::optional<std::string>(synopsis);
+  ProjectPtr project = model.toProject();
+  const Node* node = project->node(id);
+  std::optional<std::string> seal;
+  if (!node || !node->isFolder()) seal = synopsisSeal(model.text(id));
+  patch.synopsisSeal = seal;
 }
 
 Status setSynopsis(ProjectModel& model, const std::string& id, const std::string& synopsis) {
   MetaPatch patch;
   patchSynopsis(patch, model, id, synopsis);
+  return model.setMeta(id, patch);
+}
+
+Status confirmSynopsis(ProjectModel& model, const std::string& id) {
+  ProjectPtr project = model.toProject();
+  const Node* node = project->node(id);
+  if (!node) return Status::notFound("unknown node: " + id);
+  if (!node->isDoc() || synopsisState(*node) != "change") {
+    return Status::ok();
+  }
+  MetaPatch patch;
+  patch.synopsisSeal = std::optional<std::string>(synopsisSeal(node->content));
   return model.setMeta(id, patch);
 }
 

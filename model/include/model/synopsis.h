@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 #include "model/project.h"
@@ -21,14 +22,26 @@ std::string synopsisSeal(std::u16string_view sceneText);
 // "aucun" (blank), "a_jour" (no seal or the seal matches) or "change".
 std::string synopsisState(const NodeMeta* meta, std::u16string_view sceneText);
 
-// Writes into `patch` the synopsis with the seal of the scene's current text,
-// or, for a blank text, the deletion of the synopsis, its seal and its
-// provenance mark together.
-void patchSynopsis(MetaPatch& patch, const ProjectModel& model, const std::string& id,
+// The synopsis state of a node: a folder's is "aucun" or "a_jour" (no seal).
+std::string synopsisState(const Node& node);
+
+// The scenes of the Manuscript whose synopsis is in state "change", depth
+// first in tree order.
+std::vector<std::string> changedScenes(const Project& project);
+
+// Writes into `patch` the synopsis with the seal of the scene's current text
+// (a folder's synopsis carries no seal), or, for a blank text, the deletion of
+// the synopsis, its seal and its provenance mark together.
+void patchSynopsis(MetaPatch& patch, ProjectModel& model, const std::string& id,
                    const std::string& synopsis);
 
 // Stores the synopsis with the seal of the scene's current text; a blank text
 // deletes the synopsis, its seal and its provenance mark together. One commit.
 Status setSynopsis(ProjectModel& model, const std::string& id, const std::string& synopsis);
+
+// "still true": seals the scene's synopsis with its current text, one commit.
+// Nothing happens (no commit) for a folder, a scene without a synopsis, or a
+// seal that already matches. NotFound for an unknown node.
+Status confirmSynopsis(ProjectModel& model, const std::string& id);
 
 }  // namespace velisk::model

@@ -49,7 +49,7 @@ SceneStates sceneStates(const model::Project& project,
   for (const exporter::OutlineEntry& entry : entries) {
     const model::Node* node = entry.chapter ? nullptr : project.node(entry.id);
     if (!node) continue;
-    std::string state = model::synopsisState(metaOf(*node), node->content);
+    std::string state = model::synopsisState(*node);
     if (state == "change") out.changed.push_back(entry.id);
     out.byId.emplace(entry.id, std::move(state));
   }
@@ -76,10 +76,6 @@ std::vector<ColumnRow> columnRows(const model::Project& project, const store::De
   }
   addFolderWords(rows, all, figures);
   return rows;
-}
-
-std::vector<std::string> changedScenes(const model::Project& project) {
-  return sceneStates(project, exporter::outlineEntries(project)).changed;
 }
 
 Sequence sequence(const model::Project& project, const SceneFilter& filter, bool onlyChanged) {

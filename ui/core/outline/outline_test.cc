@@ -74,20 +74,25 @@ TEST_F(OutlineRules, EntriesCarryDepthFirstSentenceAndState) {
   EXPECT_EQ(s.entries[2].displayTitle, "The storm");  // untitled: its first line
   EXPECT_EQ(s.entries[0].state, "");
   EXPECT_EQ(s.changed, 1u);
-  EXPECT_EQ(changedScenes(*project()), std::vector<std::string>{later_});
+  EXPECT_EQ(model::changedScenes(*project()), std::vector<std::string>{later_});
 }
 
 TEST_F(OutlineRules, ChangedSinceFollowsTheTextAndItsConfirmation) {
+  auto stateOf = [&](const std::string& id) {
+    for (const SequenceEntry& e : sequence(*project(), std::nullopt, false).entries)
+      if (e.entry.id == id) return e.state;
+    return std::string("missing");
+  };
   ASSERT_TRUE(model_->setContent(written_, u"Anna leaves the harbour.").isOk());
-  EXPECT_EQ(changedScenes(*project()), std::vector<std::string>{written_});
+  EXPECT_EQ(stateOf(written_), "change");
   ASSERT_TRUE(model_->undo());  // the same text again: no longer changed
-  EXPECT_TRUE(changedScenes(*project()).empty());
+  EXPECT_EQ(stateOf(written_), "a_jour");
   ASSERT_TRUE(model_->setContent(written_, u"Anna leaves the harbour.").isOk());
-  model::MetaPatch confirm;  // "still true": the seal of the new text only
-  confirm.synopsisSeal = std::optional<std::string>(model::synopsisSeal(model_->text(written_)));
-  ASSERT_TRUE(model_->setMeta(written_, confirm).isOk());
-  EXPECT_TRUE(changedScenes(*project()).empty());
+  ASSERT_TRUE(model::confirmSynopsis(*model_, written_).isOk());  // "still true"
+  EXPECT_EQ(stateOf(written_), "a_jour");
   EXPECT_EQ(project()->node(written_)->meta->synopsis, "Anna waits.");
+  ASSERT_TRUE(model::setSynopsis(*model_, written_, " ").isOk());  // emptied: no state left
+  EXPECT_EQ(stateOf(written_), "aucun");
 }
 
 TEST_F(OutlineRules, OnlyWhatChangedIsFurtherRestrictedByTheFilter) {

@@ -48,9 +48,6 @@ struct Sequence {
   std::size_t changed = 0;  // the changed scenes of the whole Manuscript
 };
 
-// The Manuscript's scenes whose synopsis is in state "change", in order.
-std::vector<std::string> changedScenes(const model::Project& project);
-
 // The entries of the sequence mode: all of them, or with `onlyChanged` those
 // of the changed scenes, each restricted by the filter (a chapter is kept
 // when a kept scene lies under it).

@@ -1,0 +1,102 @@
+// The command-line outline, over the same rules as the window's.
+#include "host/outline_command.h"
+
+#include <optional>
+
+#include "model/markup.h"
+#include "outline/outline.h"
+#include "store/box_store.h"
+#include "store/data_folder.h"
+#include "store/derived_view.h"
+#include "store/file_system.h"
+
+namespace velisk::host {
+namespace {
+
+struct Options {
+  std::optional<std::string> dataFolder;
+  bool columns = false;
+  bool changed = false;
+};
+
+Result<Options> readOptions(const std::vector<std::string>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == store::kDataFolderOption && i + 1 < args.size() && !args[i + 1].empty()) {
+      options.dataFolder = args[++i];
+    } else if (args[i] == "--columns") {
+      options.columns = true;
+    } else if (args[i] == "--changed") {
+      options.changed = true;
+    } else {
+      return Status::invalidArgument("unexpected argument: " + args[i]);
+    }
+  }
+  if (options.columns && options.changed)
+    return Status::invalidArgument("--changed lists the sequence only");
+  return options;
+}
+
+std::string titleOr(const std::string& title) { return title.empty() ? "(untitled)" : title; }
+
+std::size_t printColumns(const model::ProjectPtr& project, std::ostream& out) {
+  store::DerivedViewBuilder builder;
+  const std::vector<outline::ColumnRow> rows =
+      outline::columnRows(*project, *builder.update(project), std::nullopt);
+  for (const outline::ColumnRow& row : rows) {
+    out << row.depth << "\t" << (row.folder ? "folder" : "scene") << "\t" << titleOr(row.title)
+        << "\t" << row.status << "\t"
+        << (row.folder     ? ""
+            : row.included ? "include"
+                           : "left out")
+        << "\t" << row.words << "\n";
+  }
+  return rows.size();
+}
+
+std::size_t printSequence(const model::Project& project, bool changed, std::ostream& out) {
+  const outline::Sequence sequence = outline::sequence(project, std::nullopt, changed);
+  for (const outline::SequenceEntry& e : sequence.entries) {
+    if (e.entry.chapter) {
+      out << std::string(static_cast<std::size_t>(e.entry.depth) + 1, '#') << " "
+          << titleOr(e.displayTitle) << "\n";
+      continue;
+    }
+    out << "- " << titleOr(e.displayTitle);
+    const std::string text = model::utf16ToUtf8(e.entry.summary.text);
+    if (e.entry.summary.source == model::SummarySource::kSynopsis) out << ": " << text;
+    if (e.entry.summary.source == model::SummarySource::kFirstSentence)
+      out << ": (first sentence) " << text;
+    if (e.state == "change") out << " [changed since]";
+    out << "\n";
+  }
+  return sequence.entries.size();
+}
+
+}  // namespace
+
+int runOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  auto options = readOptions(args);
+  if (!options.isOk()) {
+    err << "velisk outline: " << options.status().message() << "\n";
+    return 2;
+  }
+  Result<std::string> data =
+      store::resolveDataFolder(options->dataFolder, store::processEnvironment());
+  if (!data.isOk()) {
+    err << "velisk outline: no data folder: " << data.status().message() << "\n";
+    return 1;
+  }
+  auto fs = store::newPosixFileSystem();
+  auto box = store::inspectBox(*fs, store::defaultBoxPath(*data), model::ModelEnv::system());
+  if (!box.isOk()) {
+    err << "velisk outline: cannot open the box: " << box.status().message() << "\n";
+    return 1;
+  }
+  model::ProjectPtr project = box->model->toProject();
+  const std::size_t listed = options->columns ? printColumns(project, out)
+                                              : printSequence(*project, options->changed, out);
+  return listed == 0 ? 1 : 0;
+}
+
+}  // namespace velisk::host

@@ -114,7 +114,13 @@ function redraw(article: HTMLElement, children: Node[]): void {
   const key = focused?.dataset.focus;
   article.replaceChildren(...children);
   const again = key ? article.querySelector<HTMLElement>(`[data-focus="${CSS.escape(key)}"]`) : null;
-  if (again) again.focus();
+  if (!again) return;
+  again.focus();
+  // A status being typed is not stored yet: it stays as typed.
+  if (focused instanceof HTMLInputElement && again instanceof HTMLInputElement && focused.type === "text") {
+    again.value = focused.value;
+    again.setSelectionRange(focused.selectionStart, focused.selectionEnd);
+  }
 }
 
 // The view and the stop to call when it leaves the page.

@@ -162,7 +162,8 @@ const cases = {
   // Dragging a scene onto a chapter heading puts it at the end of that
   // chapter, onto a scene just before it (across chapters); ⇧⌘↑ on the first
   // scene of a chapter does nothing, on another moves it and keeps the focus;
-  // the text goes with it; the order survives a reload.
+  // the text goes with it; a move is one undo step; the order survives a
+  // reload.
   async DragAndMoveScenes(page, address) {
     const { one, harbour, storm, two, mill } = await seedBook(page, address);
     await openOutline(page);
@@ -171,12 +172,17 @@ const cases = {
     await page.dragAndDrop(`.seq-scene[data-id="${harbour}"]`, `.seq-chapter[data-id="${two}"]`);
     await until(page, (id) => document.querySelector(".outline-sequence > :last-child")?.dataset.id === id, harbour, "the drop at the chapter's end");
     expect(same((await box(page)).nodes[two].children, [mill, harbour]), "at the end of chapter Two");
+    // One undo step takes the move back, and redo makes it again.
+    const mod = process.platform === "darwin" ? "Meta" : "Control";
+    await page.keyboard.press(`${mod}+z`);
+    await boxUntil(page, (p) => same(p.nodes[one].children, [harbour, storm]), "the move undone");
+    await page.keyboard.press(`${mod}+Shift+z`);
+    await boxUntil(page, (p) => same(p.nodes[two].children, [mill, harbour]), "the move made again");
     await page.dragAndDrop(`.seq-scene[data-id="${mill}"] .seq-title`, `.seq-scene[data-id="${storm}"]`);
     await until(page, (id) => document.querySelectorAll(".outline-sequence > *")[1]?.dataset.id === id, mill, "the drop before Storm");
     expect(same((await box(page)).nodes[one].children, [mill, storm]), "just before Storm, across chapters");
     expect((await box(page)).nodes[mill].content === "The mill burns down. #sea", "the text went with it");
 
-    const mod = process.platform === "darwin" ? "Meta" : "Control";
     await page.focus(`.seq-scene[data-id="${mill}"] .seq-title`);
     await page.keyboard.press(`${mod}+Shift+ArrowUp`);
     expect(same((await box(page)).nodes[one].children, [mill, storm]), "the first scene of a chapter stays");

@@ -86,7 +86,7 @@ function columnRow(shell: Shell, row: OutlineRow, readOnly: boolean): HTMLElemen
     cell,
     status,
     include,
-    h("span", { class: "outline-words" }, shell.t("card_words", { n: row.words })));
+    h("span", { class: "outline-words" }, shell.t(row.words === 1 ? "synopsis_words_one" : "card_words", { n: row.words })));
 }
 
 function body(shell: Shell, mode: OutlineMode, readOnly: boolean): HTMLElement | null {

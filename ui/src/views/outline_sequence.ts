@@ -105,13 +105,9 @@ function editBox(shell: Shell, entry: SceneEntry, done: () => void): HTMLElement
     }
   });
   box.addEventListener("blur", end);
-  const holder = h("div", { class: "seq-editing" }, box, count);
-  requestAnimationFrame(() => {
-    grow();
-    box.focus();
-    box.setSelectionRange(box.value.length, box.value.length);
-  });
-  return holder;
+  // Once in the page: the focus, the caret at the end, the height and count.
+  box.addEventListener("focus", grow, { once: true });
+  return h("div", { class: "seq-editing" }, box, count);
 }
 
 function changedMark(shell: Shell, entry: SceneEntry, readOnly: boolean): HTMLElement {
@@ -167,6 +163,14 @@ function sceneEntry(shell: Shell, entry: SceneEntry, readOnly: boolean, editing:
   item.addEventListener("dragend", () => item.classList.remove("dragging"));
   dropTarget(shell, item, entry.id);
   return item;
+}
+
+// Gives an edit box just drawn the focus, with the caret at its end.
+export function focusEditBox(root: HTMLElement): void {
+  const box = root.querySelector<HTMLTextAreaElement>(".seq-edit");
+  if (!box || document.activeElement === box) return;
+  box.focus();
+  box.setSelectionRange(box.value.length, box.value.length);
 }
 
 // The entries as elements; `editing` is the scene whose box is open.

@@ -8,7 +8,7 @@ import { emptyKey, offersOnlyChanged, type OutlineMode, type OutlineRow } from "
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
-import { sequenceEntries } from "./outline_sequence";
+import { focusEditBox, sequenceEntries } from "./outline_sequence";
 
 function modeSwitch(shell: Shell, mode: OutlineMode): HTMLElement {
   const button = (value: OutlineMode, key: string) =>
@@ -41,7 +41,6 @@ function bar(shell: Shell, mode: OutlineMode, changed: number): HTMLElement {
   return h("div", { class: "outline-bar" },
     modeSwitch(shell, mode),
     chip,
-    h("span", { class: "outline-bar-gap" }),
     h("span", { class: "outline-exports" },
       mode === "sequence" ? action("export-synopses", "btn_synopsis_export", () => void state.exportSynopses()) : null,
       action("export-docx", "btn_plan_export_docx", () => void state.exportOutline("docx")),
@@ -139,6 +138,7 @@ export function outlineView(shell: Shell): { element: HTMLElement; stop: () => v
     if (editing && readOnly) state.editing.value = null;
     if (shown) article.removeAttribute("aria-busy");
     redraw(article, shown ? [head, shown] : [head]);
+    if (editing && !readOnly) focusEditBox(article);
   });
   const stopFollowing = state.follow();
   return {

@@ -28,10 +28,12 @@ std::int64_t sceneWords(const store::DerivedView& figures, const std::string& id
 // depth (the entries are depth first, so these are its subtree's).
 void addFolderWords(std::vector<ColumnRow>& rows, const std::vector<exporter::OutlineEntry>& all,
                     const store::DerivedView& figures) {
+  std::map<std::string, std::size_t> at;
+  for (std::size_t i = 0; i < all.size(); ++i) at.emplace(all[i].id, i);
   for (ColumnRow& row : rows) {
-    if (!row.folder) continue;
-    std::size_t i = 0;
-    while (i < all.size() && all[i].id != row.id) ++i;
+    auto found = at.find(row.id);
+    if (!row.folder || found == at.end()) continue;
+    const std::size_t i = found->second;
     for (std::size_t j = i + 1; j < all.size() && all[j].depth > all[i].depth; ++j)
       if (!all[j].chapter) row.words += sceneWords(figures, all[j].id);
   }
@@ -69,7 +71,7 @@ std::vector<ColumnRow> columnRows(const model::Project& project, const store::De
     ColumnRow row{entry.id, entry.chapter, title.title, title.untitled, entry.depth, "", true, 0};
     if (const model::NodeMeta* meta = metaOf(*node)) {
       row.status = meta->status.value_or("");
-      row.included = !entry.chapter && meta->includeInCompile == false ? false : true;
+      row.included = entry.chapter || meta->includeInCompile != false;
     }
     if (!entry.chapter) row.words = sceneWords(figures, entry.id);
     rows.push_back(std::move(row));

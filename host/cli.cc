@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/backup_command.h"
+#include "host/board_command.h"
 #include "host/compile_command.h"
 #include "host/desktop_window.h"
 #include "host/export_command.h"
@@ -29,6 +30,9 @@ constexpr std::string_view kUsage =
     "\n"
     "commands:\n"
     "  --version      print the version and exit\n"
+    "  board          list the cards of a folder [FOLDER-ID] [--data-dir DIR], or change\n"
+    "                 one: --still-true ID, --synopsis ID TEXT, --drop ID TARGET, --up ID,\n"
+    "                 --down ID\n"
     "  backup         write today's backup of the box [--data-dir DIR] [--force] [--list]\n"
     "  check          read the box (or FILE) and print its figures, writing\n"
     "                 nothing [--data-dir DIR] [FILE]\n"
@@ -163,6 +167,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                      store::processEnvironment());
   if (args[0] == "import") return runImport({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "outline") return runOutline({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "board") return runBoard({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "search") return runSearch({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "replace") return runReplace({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "serve") return runServe({args.begin() + 1, args.end()}, out, err);

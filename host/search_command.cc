@@ -2,7 +2,8 @@
 // window.
 #include "host/search_command.h"
 
-#include <chrono>
+#include "command_box.h"
+
 #include <optional>
 
 #include "i18n/catalogue.h"
@@ -41,33 +42,6 @@ Result<Options> readOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-// The data folder's default box, opened as the application opens it.
-struct OpenedBox {
-  std::unique_ptr<store::FileSystem> fs;
-  store::TimerQueue timers;
-  store::SaveStatusBoard status;
-  std::unique_ptr<store::FileLocalStorage> storage;
-  std::unique_ptr<store::DesktopBoxStore> boxes;
-  std::unique_ptr<store::ActiveBox> box;
-};
-
-Status openBox(const std::optional<std::string>& dataFolder, OpenedBox& opened) {
-  Result<std::string> data = store::resolveDataFolder(dataFolder, store::processEnvironment());
-  if (!data.isOk()) return Status::notFound("no data folder: " + data.status().message());
-  opened.fs = store::newPosixFileSystem();
-  opened.storage = store::FileLocalStorage::open(opened.fs.get(), store::localStoragePath(*data),
-                                                 std::chrono::system_clock::now());
-  opened.boxes = std::make_unique<store::DesktopBoxStore>(
-      opened.fs.get(), store::defaultBoxPath(*data), &opened.timers, &opened.status);
-  store::ActiveBoxEnv env;
-  env.store = opened.boxes.get();
-  env.storage = opened.storage.get();
-  auto box = store::ActiveBox::start(std::move(env));
-  if (!box.isOk()) return Status::ioError("cannot open the box: " + box.status().message());
-  opened.box = std::move(*box);
-  return Status::ok();
-}
-
 std::string oneLine(std::u16string_view text) {
   std::u16string line(text);
   for (char16_t& c : line) {
@@ -99,8 +73,8 @@ int runSearch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << (options.isOk() ? std::string("needs one query") : options.status().message()) << "\n";
     return 2;
   }
-  OpenedBox opened;
-  if (Status status = openBox(options->dataFolder, opened); !status.isOk()) {
+  CommandBox opened;
+  if (Status status = openCommandBox(options->dataFolder, opened); !status.isOk()) {
     err << "velisk search: " << status.message() << "\n";
     return 2;
   }
@@ -125,8 +99,8 @@ int runReplace(const std::vector<std::string>& args, std::ostream& out, std::ost
         << "\n";
     return 2;
   }
-  OpenedBox opened;
-  if (Status status = openBox(options->dataFolder, opened); !status.isOk()) {
+  CommandBox opened;
+  if (Status status = openCommandBox(options->dataFolder, opened); !status.isOk()) {
     err << "velisk replace: " << status.message() << "\n";
     return 2;
   }

@@ -7,6 +7,7 @@ import type { NodeId } from "./ids";
 import type { ProjectPatch, Revisions, TextEvent } from "./logic/patch";
 import type { Splice } from "./text/splices";
 import type { SceneOffers, SceneSnapshot } from "./state/inspector";
+import type { BoardAnswer, CardField, LastCard } from "./state/board";
 import type {
   BinderFilter,
   BinderLists,
@@ -145,6 +146,8 @@ export type CoreCalls = Pick<
   | "freezeScene"
   | "restoreSnapshot"
   | "readingSummary"
+  | "boardCards"
+  | "boardToggleField"
   | "passageNames"
   | "dismissRecurrence"
   | "restoreRecurrence"
@@ -320,6 +323,16 @@ export class Core {
 
   readingSummary(): Promise<ReadingSummary> {
     return this.client.request<ReadingSummary>("reading.summary");
+  }
+
+  // The cards of the board folder (board.cards).
+  boardCards(params: { selected: NodeId | null; last: LastCard | null }): Promise<BoardAnswer> {
+    return this.client.request<BoardAnswer>("board.cards", { ...params });
+  }
+
+  async boardToggleField(field: CardField): Promise<CardField[]> {
+    const { fields } = await this.client.request<{ fields: CardField[] }>("board.toggleField", { field });
+    return fields;
   }
 
   // Hides a name from what recurs, in the box (the text is not touched).

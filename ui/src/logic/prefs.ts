@@ -19,6 +19,8 @@ export const kPrefKeys = {
   caret: "tavlo.caret",
   scopeHint: "tavlo.scopehint",
   outline: "tavlo.outline",
+  // The card chosen last on the board and its board folder: {card, folder}.
+  boardLast: "tavlo.board.last",
   writingFont: "zv:velisk:writing-font",
   // The writer's answer to "what are you writing?" (the book's mode wins).
   category: "zv:velisk:category",
@@ -87,3 +89,19 @@ export function readMulti(v: string | null): MultiSelection | null {
 }
 export const writeMulti = (multi: MultiSelection | null): string | null =>
   multi ? JSON.stringify({ primary: multi.primary, ids: multi.ids }) : null;
+
+// The board's last card chosen: a JSON object with string `card` and
+// `folder`; anything else reads as none. None removes the key.
+export function readBoardLast(v: string | null): { card: NodeId; folder: NodeId } | null {
+  if (v === null) return null;
+  try {
+    const parsed: unknown = JSON.parse(v);
+    if (typeof parsed !== "object" || parsed === null) return null;
+    const { card, folder } = parsed as { card?: unknown; folder?: unknown };
+    return typeof card === "string" && typeof folder === "string" ? { card: nodeId(card), folder: nodeId(folder) } : null;
+  } catch {
+    return null;
+  }
+}
+export const writeBoardLast = (last: { card: NodeId; folder: NodeId } | null): string | null =>
+  last ? JSON.stringify({ card: last.card, folder: last.folder }) : null;

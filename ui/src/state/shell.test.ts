@@ -78,6 +78,8 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     readingSummary: async () => ({ length: { words: 0, minutes: 0, singleBlock: false }, contents: [], recurs: [], dismissed: [] }),
     dismissRecurrence: async () => {},
     restoreRecurrence: async () => {},
+    boardCards: async () => ({ folder: { id: nodeId("root"), title: "", parent: null }, fields: ["title"], cards: [] }),
+    boardToggleField: async () => ["title"],
   };
   return { core, kv, writes, toggled, setSave: (s: SaveStatus) => (save = s) };
 }

@@ -34,6 +34,7 @@ import { InspectorState } from "./inspector";
 import { PanesState } from "./panes";
 import { ReadingState } from "./reading";
 import { OutlineState } from "./outline";
+import { BoardState } from "./board";
 import { signal, type Signal } from "./signal";
 import { ExportState } from "./export_panel";
 import { ExportWriters } from "./export_writers";
@@ -121,6 +122,8 @@ export class Shell {
   readonly reading: ReadingState;
   // The outline's mode, rows and entries, and its commands.
   readonly outline: OutlineState;
+  // The board's cards and commands.
+  readonly board: BoardState;
   // The inspector's subject, offers, frozen states and edits.
   readonly inspector: InspectorState;
   // The book's display settings and mode, and the writing font.
@@ -199,6 +202,7 @@ export class Shell {
     this.history = signal(selected ? visit(emptyHistory, selected) : emptyHistory);
     this.versions = new VersionsState(core, this);
     this.reading = new ReadingState(core, this);
+    this.board = new BoardState(core, this, prefs.readBoardLast(stored[prefs.kPrefKeys.boardLast]));
     this.inspector = new InspectorState(core, this);
     this.bookSettings = new BookSettings(core, this, stored);
     this.arrival = new ArrivalState(core, this, page.search);
@@ -497,7 +501,9 @@ export class Shell {
         return true;
       case "moveUp":
       case "moveDown":
-        if (selected) void this.runCommand(command === "moveUp" ? "cmd.moveUp" : "cmd.moveDown", { id: selected });
+        // On the board only a card moves, never the board folder itself.
+        if (this.view.peek() === "board") this.board.moveBy(command === "moveUp" ? -1 : 1);
+        else if (selected) void this.runCommand(command === "moveUp" ? "cmd.moveUp" : "cmd.moveDown", { id: selected });
         return true;
       case "openPane":
         this.panes.open(this.page.width?.() ?? Infinity);

@@ -6,6 +6,7 @@ import type { Shell } from "../state/shell";
 import { h } from "./dom";
 import { readingView } from "./reading_view";
 import { outlineView } from "./outline_view";
+import { boardView } from "./board_view";
 import { versionsView } from "./versions_view";
 import { exportView } from "./export_view";
 import { WriteView } from "../editor/write_view";
@@ -46,6 +47,12 @@ export function mainView(shell: Shell): HTMLElement {
       const exporting = exportView(shell);
       leave = exporting.stop;
       section.replaceChildren(exporting.element);
+      return;
+    }
+    if (view === "board") {
+      const board = boardView(shell);
+      leave = board.stop;
+      section.replaceChildren(board.element);
       return;
     }
     if (view === "reading") {

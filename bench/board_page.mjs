@@ -1,0 +1,201 @@
+#!/usr/bin/env node
+// What the board costs in the page for a folder of 300 scenes and no chapter
+// (each with a synopsis and a few words), in Debian's chromium on `velisk serve`:
+// - rendering: from choosing the board (the "shape" verb, from the write view)
+//   to its 300 cards drawn and the next frame painted (the cards held from the
+//   last answer are drawn at once, and the fresh answer redraws what changed);
+//   the core's board.cards answer alone, and the page opened on the board,
+//   are timed beside it;
+// - dragging: a card dragged over the others, one dragover a frame as the
+//   browser sends them: the page's work per frame (the handler, then style and
+//   layout forced at once), and the interval between frames meanwhile.
+// Not a test: prints figures.
+// usage: node bench/board_page.mjs BUILD_DIR [--runs N]
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+
+const args = process.argv.slice(2);
+const build = resolve(args[0] ?? "build");
+const runsAt = args.indexOf("--runs");
+const runs = runsAt >= 0 ? Number(args[runsAt + 1]) : 10;
+const kScenes = 300;
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+const figures = (samples) => {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return `median ${percentile(sorted, 50).toFixed(2)} ms, p95 ${percentile(sorted, 95).toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms`;
+};
+
+// Runs requests one after the other on a connection of the page's origin;
+// resolves with their results.
+function requests(page, list) {
+  return page.evaluate(
+    (list) =>
+      new Promise((resolve, reject) => {
+        const socket = new WebSocket(`ws://${location.host}/ws`);
+        const results = [];
+        const next = () => {
+          if (results.length === list.length) {
+            socket.close();
+            resolve(results);
+            return;
+          }
+          socket.send(JSON.stringify({ id: results.length + 1, m: list[results.length].m, p: list[results.length].p ?? {} }));
+        };
+        socket.onerror = () => reject(new Error("no socket"));
+        socket.onopen = next;
+        socket.onmessage = (e) => {
+          const answer = JSON.parse(e.data);
+          if (answer.id !== results.length + 1) return;
+          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
+          results.push(answer.r);
+          next();
+        };
+      }),
+    list,
+  );
+}
+
+// The seeded chapter filled to 300 scenes; resolves with its id and the first scene's.
+async function makeFolder(page) {
+  const [full] = await requests(page, [{ m: "project.full" }]);
+  const chapter = full.project.nodes[full.project.rootId].children[0];
+  const added = await requests(page, Array.from({ length: kScenes - 1 }, () => ({ m: "cmd.sceneAtEnd", p: { folder: chapter } })));
+  const scenes = [full.project.nodes[chapter].children[0], ...added.map((a) => a.select)];
+  await requests(page, scenes.flatMap((id, i) => [
+    { m: "project.setContent", p: { id, content: `Scene ${i} begins with rain on the pier, and ends at the ferry.` } },
+    { m: "node.setMeta", p: { id, meta: { synopsis: `She waits for the ferry, time ${i}.`, status: "draft" } } },
+  ]));
+  return { chapter, first: scenes[0] };
+}
+
+// From the "shape" verb to the cards drawn and the next frame painted.
+function renderOnce(page) {
+  return page.evaluate(
+    (count) =>
+      new Promise((resolve) => {
+        const started = performance.now();
+        const done = () => {
+          if (document.querySelectorAll(".board:not([aria-busy]) .cards > .board-card").length !== count) return false;
+          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - started), 0));
+          return true;
+        };
+        const observer = new MutationObserver(() => {
+          if (done()) observer.disconnect();
+        });
+        observer.observe(document.body, { childList: true, subtree: true, attributes: true });
+        document.querySelector('[data-verb="shape"]').click();
+      }),
+    kScenes,
+  );
+}
+
+// Drags the first card over every other, one dragover a frame.
+function dragOver(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const cards = [...document.querySelectorAll(".cards > .board-card")];
+        const data = new DataTransfer();
+        data.setData("text/plain", cards[0].dataset.id);
+        const work = [];
+        const frames = [];
+        let last = 0;
+        let i = 1;
+        const step = (now) => {
+          if (last) frames.push(now - last);
+          last = now;
+          if (i >= cards.length) {
+            resolve({ work, frames });
+            return;
+          }
+          const started = performance.now();
+          cards[i].dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: data }));
+          void document.body.offsetHeight; // style and layout now, inside the timing
+          work.push(performance.now() - started);
+          i += 1;
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }),
+  );
+}
+
+async function main() {
+  const browserPath = findChromium();
+  if (!browserPath) throw new Error("chromium is not installed (or set VELISK_CHROMIUM)");
+  const dataDir = mkdtempSync(join(tmpdir(), "velisk-board-bench-"));
+  const { server, address } = await serve(join(build, "host", "velisk"), dataDir);
+  const browser = await launch(browserPath);
+  try {
+    const page = await browser.newPage();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(address);
+    await page.waitForSelector('#status[data-state="ready"]');
+    const { first } = await makeFolder(page);
+    await requests(page, [
+      { m: "kv.set", p: { key: "tavlo.welcomed", value: "1" } },
+      { m: "kv.set", p: { key: "tavlo.view", value: "write" } },
+      { m: "kv.set", p: { key: "tavlo.sel", value: first } },
+    ]);
+    await page.reload();
+    await page.waitForSelector('#status[data-state="ready"]');
+    const render = [];
+    for (let run = 0; run <= runs; run++) {
+      await page.click('[data-verb="write"]');
+      await page.waitForSelector('.view[data-view="write"]');
+      const ms = await renderOnce(page);
+      if (run > 0) render.push(ms); // the first warms up
+    }
+    const answer = await page.evaluate(
+      ({ first, runs }) =>
+        new Promise((resolve) => {
+          const socket = new WebSocket(`ws://${location.host}/ws`);
+          const samples = [];
+          let started = 0;
+          const send = () => {
+            started = performance.now();
+            socket.send(JSON.stringify({ id: samples.length + 1, m: "board.cards", p: { selected: first } }));
+          };
+          socket.onopen = send;
+          socket.onmessage = () => {
+            samples.push(performance.now() - started);
+            if (samples.length < runs) send();
+            else {
+              socket.close();
+              resolve(samples);
+            }
+          };
+        }),
+      { first, runs },
+    );
+    // Opening the page on the board: from the navigation's start to the cards painted.
+    await requests(page, [{ m: "kv.set", p: { key: "tavlo.view", value: "board" } }]);
+    const opening = [];
+    for (let run = 0; run < 3; run++) {
+      await page.reload();
+      await page.waitForSelector(".board:not([aria-busy]) .cards > .board-card >> nth=299");
+      opening.push(await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())))));
+    }
+    const { work, frames } = await dragOver(page);
+    console.log(`board of ${kScenes} scenes in one folder, no chapter`);
+    console.log(`render, from the verb to the cards painted: ${figures(render)} (${runs} runs)`);
+    console.log(`board.cards round trip (an open connection): ${figures(answer)}`);
+    console.log(`the page opened on the board, navigation to the cards painted: ${figures(opening)} (3 loads)`);
+    console.log(`drag, page work per frame (dragover, style, layout): ${figures(work)} (${work.length} frames)`);
+    console.log(`drag, interval between frames: ${figures(frames)}`);
+  } finally {
+    await browser.close();
+    await stop(server);
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error.message);
+  process.exit(1);
+});

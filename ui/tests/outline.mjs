@@ -203,7 +203,7 @@ const cases = {
   // nothing else happens); Enter stores it; a past version shown makes
   // everything read-only.
   async EditInPlace(page, address) {
-    const { storm } = await seedBook(page, address);
+    const { storm, mill } = await seedBook(page, address);
     await openOutline(page);
     const scene = `.seq-scene[data-id="${storm}"]`;
     await page.click(`${scene} .seq-text`);
@@ -218,8 +218,11 @@ const cases = {
     await page.keyboard.press("Enter");
     await page.waitForSelector(`${scene} .seq-synopsis`);
     await boxUntil(page, (p) => p.nodes[storm].meta?.synopsis !== undefined, "the synopsis stored");
-    const stored = (await box(page)).nodes[storm];
+    const after = await box(page);
+    const stored = after.nodes[storm];
     expect(stored.content === "# The storm\nThe boats stay in. Nobody sails.", `the scene's text untouched: ${stored.content}`);
+    // The application's undo would have taken back the last edit, Mill's text.
+    expect(after.nodes[mill].content === "The mill burns down. #sea", `⌘Z stayed in the box: ${after.nodes[mill].content}`);
     const synopsis = stored.meta?.synopsis ?? "";
     expect(synopsis.endsWith("stay in port."), `the synopsis stored: ${synopsis}`);
     await page.click(`${scene} .seq-text`);

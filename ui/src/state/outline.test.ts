@@ -61,11 +61,13 @@ function setUp(readOnly = false) {
   return { state, asked, delivered, stored, commands, host, filtered };
 }
 
-test("the outline asks with the binder's filter and only what changed, and keeps its mode", async () => {
+test("the columns and what changed follow the binder's filter; the mode is kept", async () => {
   const { state, asked, stored, filtered } = setUp();
   assert.equal(state.mode.peek(), "sequence");
   const stop = state.follow();
   filtered.value = { filter: { kind: "tag", tag: "sea" }, rows: [{ id: nodeId("a"), title: "A" }] };
+  await state.refresh();
+  assert.deepEqual(asked.at(-1), ["outline.entries", { filter: null, onlyChanged: false }], "the whole book in sequence");
   state.toggleOnlyChanged();
   await state.refresh();
   assert.deepEqual(asked.at(-1), ["outline.entries", { filter: ["a"], onlyChanged: true }]);

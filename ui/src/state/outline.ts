@@ -97,9 +97,11 @@ export class OutlineState {
         const { rows } = await this.core.outlineCall<{ rows: OutlineRow[] }>("outline.rows", { filter });
         if (ask === this.asked) this.rows.value = rows;
       } else {
+        // In sequence the filter narrows only what changed; all entries are the whole book.
+        const onlyChanged = this.onlyChanged.peek();
         const sequence = await this.core.outlineCall<OutlineSequence>("outline.entries", {
-          filter,
-          onlyChanged: this.onlyChanged.peek(),
+          filter: onlyChanged ? filter : null,
+          onlyChanged,
         });
         if (ask === this.asked) this.sequence.value = sequence;
       }
@@ -156,7 +158,7 @@ export class OutlineState {
   // The synopsis list of what is shown, as Markdown.
   exportSynopses(): Promise<void> {
     const shown = this.sequence.peek()?.entries ?? [];
-    const restricted = this.onlyChanged.peek() || this.filter() !== null;
+    const restricted = this.onlyChanged.peek();
     const selection = shownScenes(shown, restricted);
     if (selection && selection.length === 0) {
       this.host.message.value = { key: "export_issue_empty_export" };

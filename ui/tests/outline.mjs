@@ -4,7 +4,7 @@
 // when chromium is not installed. With VELISK_ARTIFACTS set, the cases save
 // the outline in both modes, light and dark, and at a narrow width.
 // usage: node outline.mjs VELISK_EXECUTABLE CASE
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { call, en, expect, fill, ready, runCase } from "./page_helpers.mjs";
@@ -115,6 +115,10 @@ const cases = {
     // The whole outline, less the scene left out of the export.
     expect(written.includes("# Two") && written.includes("Anna waits for the boat.") && !written.includes("Mill"),
       `the outline's file: ${written}`);
+    await page.click('.outline [data-action="export-docx"]');
+    await page.waitForSelector('.status-line:has-text("— plan.docx")');
+    const docx = readFileSync(join(downloads, "untitled — plan.docx"));
+    expect(docx.subarray(0, 2).toString() === "PK", "the outline as a Word document");
 
     await reload(page);
     expect((await page.getAttribute('.outline [data-mode="columns"]', "aria-pressed")) === "true", "columns mode remembered");

@@ -151,6 +151,12 @@ const cases = {
     await until(page, (n) => document.querySelectorAll(".outline-sequence > *").length === n, 2, "only the changed scene");
     expect(same(await shownIds(page, ".outline-sequence > *"), [one, harbour]), "the changed scene and its chapter");
     await screenshots(page, "outline-changed");
+    // "export as text" takes what is shown: the changed scene alone.
+    await page.click('.outline [data-action="export-synopses"]');
+    await page.waitForSelector('.status-line:has-text("— synopsis.md")');
+    const list = readFileSync(join(downloads, "untitled — synopsis.md"), "utf8");
+    expect(list.includes("## Harbour") && list.includes("Anna waits for the boat.") && !list.includes("Storm"),
+      `the synopsis list: ${list}`);
     await page.click(`.seq-scene[data-id="${harbour}"] .seq-still-true`);
     await page.waitForSelector(`.empty-state:has-text("${en.synopsis_none_changed}")`);
     expect((await page.getAttribute(".outline-only-changed", "aria-pressed")) === "true", "still on, with nothing changed");

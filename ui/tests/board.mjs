@@ -108,6 +108,7 @@ const cases = {
     await call(page, "cmd.dropOnto", { id: folder, target: chapter }); // a folder inside the chapter
     await openBoard(page, scenes[0]);
     expect(sameList(await cardIds(page), [...scenes, folder]), "the scenes, then the folder");
+    if (process.env.VELISK_ARTIFACTS) await page.screenshot({ path: join(process.env.VELISK_ARTIFACTS, "board-folder.png") });
     const handle = (id) => `.board-card[data-id="${id}"] .card-title`;
     await page.dragAndDrop(handle(scenes[2]), `.board-card[data-id="${scenes[0]}"]`);
     await waitFor("the drop", async () => sameList(await cardIds(page), [scenes[2], scenes[0], scenes[1], folder]));
@@ -152,6 +153,7 @@ const cases = {
     await page.reload();
     await ready(page);
     await page.waitForSelector(`${card} .card-changed:not([hidden])`);
+    if (process.env.VELISK_ARTIFACTS) await page.screenshot({ path: join(process.env.VELISK_ARTIFACTS, "board-changed.png") });
     await page.click(`${card} .card-still-true`);
     await page.waitForSelector(`${card} .card-changed[hidden]`, { state: "attached" });
     await page.reload();
@@ -166,6 +168,7 @@ const cases = {
     await page.reload();
     await ready(page);
     await page.waitForSelector(".board.read-only");
+    if (process.env.VELISK_ARTIFACTS) await page.screenshot({ path: join(process.env.VELISK_ARTIFACTS, "board-read-only.png") });
     expect(await page.$eval(`${card} .card-synopsis`, (box) => box.readOnly), "the synopsis is read-only");
     expect((await page.getAttribute(`${card} .card-title`, "draggable")) === "false", "cards cannot be dragged");
   },

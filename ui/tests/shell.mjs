@@ -21,7 +21,9 @@ const cases = {
     expect(JSON.stringify(verbs) === JSON.stringify([en.btn_write, en.btn_shape, en.btn_read]), `verbs: ${verbs}`);
     await page.click('[data-verb="shape"]');
     await page.waitForSelector('.view[data-view="board"]');
-    expect((await page.textContent(".view")) === en.empty_board, "the board's empty state");
+    await page.waitForSelector(".board:not([aria-busy]) .board-card");
+    const cards = await page.locator(".board-card .card-title").allTextContents();
+    expect(JSON.stringify(cards) === JSON.stringify(["Scene 1"]), `the board's cards: ${cards}`);
     await page.click('[data-verb="read"]');
     await page.waitForSelector('.lenses:not([hidden]) [data-lens="reading"][aria-pressed="true"]');
     await page.keyboard.press("Control+1");

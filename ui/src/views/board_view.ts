@@ -86,11 +86,13 @@ class CardView {
     this.status.hidden = !shown("status") || card.status === "";
     this.status.textContent = card.status;
     this.words.hidden = !shown("words");
-    this.words.textContent = this.shell.t("card_words", { n: card.words });
+    this.words.textContent = this.shell.t("card_words", { n: card.words.toLocaleString(this.shell.language) });
     this.element.querySelector<HTMLElement>(".card-folder")?.toggleAttribute("hidden", !shown("synopsis"));
     if (this.synopsis) {
       this.synopsis.hidden = !shown("synopsis");
       this.synopsis.readOnly = readOnly;
+      // A frozen box asks no question.
+      this.synopsis.placeholder = readOnly ? "" : this.shell.t("synopsis_placeholder");
       // The writer's own words win over an answer while the box is in use.
       if (document.activeElement !== this.synopsis && this.synopsis.value !== card.synopsis) {
         this.synopsis.value = card.synopsis;

@@ -137,7 +137,15 @@ export class OutlineState {
     return this.change("cmd.dropOnto", { id, target });
   }
 
+  // Shown at once as the scene's synopsis (the core's entries follow).
   setSynopsis(id: NodeId, synopsis: string): Promise<void> {
+    if (this.host.readOnly.peek()) return Promise.resolve();
+    const shown = this.sequence.peek();
+    if (shown && synopsis !== "") {
+      const entries = shown.entries.map((e) =>
+        e.kind === "scene" && e.id === id ? { ...e, text: synopsis, source: "synopsis" as const, state: "a_jour" as const } : e);
+      this.sequence.value = { ...shown, entries };
+    }
     return this.change("node.setMeta", { id, meta: { synopsis } });
   }
 

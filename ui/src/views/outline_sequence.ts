@@ -75,6 +75,8 @@ function editBox(shell: Shell, entry: SceneEntry, done: () => void): HTMLElement
   const box = h("textarea", {
     class: "seq-edit",
     rows: "1",
+    // Ended with the keyboard, the focus goes back to the scene's text.
+    "data-focus": `text:${entry.id}`,
     "aria-label": shell.t("fld_synopsis"),
     placeholder: shell.t("synopsis_placeholder"),
   });

@@ -226,7 +226,7 @@ const cases = {
     await page.keyboard.type(" stay in port.");
     expect(await page.isVisible(`${scene} .seq-edit`), "⌘Z left the box open");
     await page.keyboard.press("Enter");
-    await page.waitForSelector(`${scene} .seq-synopsis`);
+    await page.waitForSelector(`${scene} .seq-synopsis:focus`);
     await boxUntil(page, (p) => p.nodes[storm].meta?.synopsis !== undefined, "the synopsis stored");
     const after = await box(page);
     const stored = after.nodes[storm];

@@ -129,6 +129,12 @@ const cases = {
     expect(meta.status === "draft" && meta.includeInCompile === false, `the scene's fields: ${JSON.stringify(meta)}`);
     await page.check(`${row} .outline-include`);
     await boxUntil(page, (p) => p.nodes[mill].meta?.includeInCompile === undefined, "ticking removes the field");
+    // A past version shown: the fields are read-only.
+    const { id } = await call(page, "versions.mark", { label: "before" });
+    await call(page, "versions.view", { id });
+    await until(page, (s) => document.querySelector(s)?.disabled === true, `${row} .outline-include`, "the switch disabled");
+    expect(await page.getAttribute(`${row} .outline-status`, "readonly") !== null, "the status read-only");
+    await call(page, "versions.present");
   },
 
   // Sequence: the synopsis, the first sentence after a heading line, the

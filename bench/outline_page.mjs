@@ -5,6 +5,7 @@
 // - from the click on the lens "outline" to the frame that shows every entry
 //   (the request to the core, its answer, the redraw);
 // - from the click on "only what changed" to the frame that shows its entries;
+// - from the click on "columns" to the frame that shows every row;
 // - the core's `outline.entries` alone, asked on a connection of its own.
 // Not a test: prints figures.
 // usage: node bench/outline_page.mjs BUILD_DIR [--runs N]
@@ -45,15 +46,15 @@ async function writeSynopses(page, project) {
 }
 
 // Clicks `button` and resolves with the time (ms) to the frame after the
-// outline holds `count` entries (any count when null).
-function timeClick(page, button, count) {
+// outline's `list` holds `count` entries (any count when null).
+function timeClick(page, button, count, list = ".outline-sequence") {
   return page.evaluate(
-    ({ button, count }) =>
+    ({ button, count, list }) =>
       new Promise((resolve) => {
         const start = performance.now();
         const check = () => {
-          const list = document.querySelector(".outline-sequence");
-          const n = list ? list.children.length : -1;
+          const shown = document.querySelector(list);
+          const n = shown ? shown.children.length : -1;
           if (n > 0 && (count === null || n === count)) {
             requestAnimationFrame(() => resolve(performance.now() - start));
             return true;
@@ -66,7 +67,7 @@ function timeClick(page, button, count) {
         observer.observe(document.querySelector(".view"), { childList: true, subtree: true });
         document.querySelector(button).click();
       }),
-    { button, count },
+    { button, count, list },
   );
 }
 
@@ -144,6 +145,15 @@ async function main() {
       await page.waitForTimeout(200);
     }
     summary("only what changed: the click to the frame showing its entries", changed);
+
+    const columns = [];
+    for (let i = 0; i < runs; ++i) {
+      columns.push(await timeClick(page, '.outline [data-mode="columns"]', entries, ".outline-rows"));
+      await page.click('.outline [data-mode="sequence"]');
+      await page.waitForSelector(".outline-sequence");
+      await page.waitForTimeout(100);
+    }
+    summary("columns: the click to the frame showing every row", columns);
 
     summary("outline.entries: request to answer on an open connection", await timeEntries(page, runs));
 

@@ -112,6 +112,9 @@ export class OutlineState {
 
   setMode(mode: OutlineMode): void {
     if (mode === this.mode.peek()) return;
+    // The other mode's last answer may be stale: it waits for a fresh one.
+    if (mode === "columns") this.rows.value = null;
+    else this.sequence.value = null;
     this.mode.value = mode;
     void this.core.kvSet(prefs.kPrefKeys.outline, prefs.writeOutlineMode(mode));
   }

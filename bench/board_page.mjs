@@ -2,8 +2,8 @@
 // What the board costs in the page for a folder of 300 scenes and no chapter
 // (each with a synopsis and a few words), in Debian's chromium on `velisk serve`:
 // - rendering: from choosing the board (the "shape" verb, from the write view)
-//   to its 300 cards drawn and the next frame painted (the cards held from the
-//   last answer are drawn at once, and the fresh answer redraws what changed);
+//   to its 300 cards drawn and the next frame painted (the core's answer to
+//   board.cards included);
 //   the core's board.cards answer alone, and the page opened on the board,
 //   are timed beside it;
 // - dragging: a card dragged over the others, one dragover a frame as the

@@ -112,7 +112,7 @@ const cases = {
     const handle = (id) => `.board-card[data-id="${id}"] .card-title`;
     await page.dragAndDrop(handle(scenes[2]), `.board-card[data-id="${scenes[0]}"]`);
     await waitFor("the drop", async () => sameList(await cardIds(page), [scenes[2], scenes[0], scenes[1], folder]));
-    await page.dragAndDrop(handle(scenes[1]), `.board-card[data-id="${folder}"]`);
+    await page.dragAndDrop(`.board-card[data-id="${scenes[1]}"] .card-words`, `.board-card[data-id="${folder}"]`); // by its body
     await waitFor("into the folder", async () => sameList(await cardIds(page), [scenes[2], scenes[0], folder]));
     expect((await nodeOf(page, scenes[1])).parent === folder, "the scene went into the folder");
     expect((await nodeOf(page, scenes[1])).content === kTexts[1], "with every word");
@@ -133,6 +133,18 @@ const cases = {
     expect(sameList(await cardIds(page), [folder, scenes[2], scenes[0]]), "the order after a reload");
     for (const [id, text] of [[scenes[0], kTexts[0]], [scenes[2], kTexts[2]]]) {
       expect((await nodeOf(page, id)).content === text, "every word of the moved scenes");
+    }
+
+    // The folder's open button, or Enter on its card, enters it; the way up comes back.
+    expect((await page.getAttribute(handle(folder), "title")) === en.tt_enter_folder, "the folder's open button");
+    const inside = (await nodeOf(page, folder)).children; // its own first scene, then the one dropped
+    expect(inside.length === 2 && inside[1] === scenes[1], "the folder's scenes");
+    const top = [folder, scenes[2], scenes[0]];
+    for (const enter of [() => page.click(handle(folder)), () => page.focus(`.board-card[data-id="${folder}"]`).then(() => page.keyboard.press("Enter"))]) {
+      await enter();
+      await waitFor("inside the folder", async () => sameList(await cardIds(page), inside));
+      await page.click(".board-up");
+      await waitFor("back up", async () => sameList(await cardIds(page), top));
     }
   },
 
@@ -170,7 +182,7 @@ const cases = {
     await page.waitForSelector(".board.read-only");
     if (process.env.VELISK_ARTIFACTS) await page.screenshot({ path: join(process.env.VELISK_ARTIFACTS, "board-read-only.png") });
     expect(await page.$eval(`${card} .card-synopsis`, (box) => box.readOnly), "the synopsis is read-only");
-    expect((await page.getAttribute(`${card} .card-title`, "draggable")) === "false", "cards cannot be dragged");
+    expect((await page.getAttribute(card, "draggable")) === "false", "cards cannot be dragged");
   },
 };
 

@@ -79,6 +79,13 @@ test("a card chosen is selected and recorded with its board folder, and kept for
   state.open({ id: nodeId("s1"), kind: "doc" });
   assert.deepEqual(did.slice(1), [["select", "s1"], ["view", "write"]]);
   assert.deepEqual(stored.at(-1), ["tavlo.board.last", null]);
+
+  // A folder's card focused, then opened: the board asks for that folder.
+  state.choose(nodeId("f1"));
+  state.open({ id: nodeId("f1"), kind: "folder" });
+  await settle();
+  assert.deepEqual(asked.at(-1), { selected: "f1", last: null });
+  assert.equal(did.at(-1)?.[0], "select", "a folder does not open the write view");
   stop();
 });
 

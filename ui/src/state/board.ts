@@ -90,6 +90,9 @@ export class BoardState {
     return () => {
       stop();
       this.flushAll();
+      // The next showing waits for its own answer rather than flash this one.
+      this.asked += 1;
+      this.board.value = null;
     };
   }
 
@@ -122,7 +125,9 @@ export class BoardState {
     this.remember(null);
     this.flush(card.id);
     this.host.select(card.id);
+    // Focusing the button already selected the card: ask again for the new board.
     if (card.kind === "doc") this.host.setView("write");
+    else void this.refresh();
   }
 
   // Back to the folder holding the board folder.
@@ -131,6 +136,7 @@ export class BoardState {
     if (!parent) return;
     this.remember(null);
     this.host.select(parent);
+    void this.refresh();
   }
 
   // Move onto: into a folder at its end, else just before the target.

@@ -28,6 +28,8 @@ class CardView {
   private readonly stillTrue: HTMLButtonElement | null = null;
   private readonly words = h("span", { class: "card-words" });
   private card: BoardCard;
+  private readOnly = false;
+  private pressed = false;
 
   constructor(
     private readonly shell: Shell,
@@ -42,7 +44,6 @@ class CardView {
       title: shell.t(folder ? "tt_enter_folder" : "tt_open_scene_drag"),
       onclick: () => shell.board.open(this.card),
     });
-    drag.source(this.title, card.id);
     const body: Node[] = [];
     if (folder) {
       body.push(h("span", { class: "card-folder" }, shell.t("lbl_folder")));
@@ -57,7 +58,13 @@ class CardView {
         fitBox(box);
         shell.board.editSynopsis(this.card.id, box.value);
       });
-      box.addEventListener("blur", () => shell.board.flush(this.card.id));
+      box.addEventListener("blur", () => {
+        shell.board.flush(this.card.id);
+        this.press(false);
+      });
+      // Pressing in the box selects its words rather than dragging the card.
+      box.addEventListener("pointerdown", () => this.press(true));
+      box.addEventListener("pointerup", () => this.press(false));
       this.synopsis = box;
       this.stillTrue = h("button", {
         type: "button",
@@ -72,6 +79,14 @@ class CardView {
     this.element = h("li", { class: "board-card", tabindex: "0", "data-id": card.id, "data-kind": card.kind },
       h("div", { class: "card-head" }, this.dot, this.title), this.status, ...body, this.words);
     this.element.addEventListener("focusin", () => shell.board.choose(this.card.id));
+    // Enter on the card itself does what its open button does.
+    this.element.addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && event.target === this.element && !event.isComposing) {
+        event.preventDefault();
+        shell.board.open(this.card);
+      }
+    });
+    drag.source(this.element, card.id);
     drag.target(this.element, card.id);
   }
 
@@ -82,7 +97,8 @@ class CardView {
     if (!this.dot.hidden) this.dot.style.setProperty("--dot", card.labelColour);
     this.title.textContent = card.title || this.shell.t("untitled");
     this.title.classList.toggle("untitled", card.title === "");
-    this.title.draggable = !readOnly;
+    this.readOnly = readOnly;
+    this.press(this.pressed);
     this.status.hidden = !shown("status") || card.status === "";
     this.status.textContent = card.status;
     this.words.hidden = !shown("words");
@@ -112,12 +128,19 @@ class CardView {
     else this.element.removeAttribute("aria-current");
   }
 
+  // A card can be dragged unless the box is read-only or the pointer is
+  // pressed in its synopsis.
+  private press(pressed: boolean): void {
+    this.pressed = pressed;
+    this.element.draggable = !pressed && !this.readOnly;
+  }
+
   fit(): void {
     if (this.synopsis) fitBox(this.synopsis);
   }
 }
 
-// Dragging cards: the title is the handle, the card the target. Only the
+// Dragging cards: a card is both what is dragged and a target. Only the
 // target under the pointer is marked, and only when it changes, so that a
 // drag costs no work per event.
 class BoardDrag {

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "command_box.h"
 #include "model/markup.h"
 #include "outline/outline.h"
 #include "store/box_store.h"
@@ -17,6 +18,9 @@ struct Options {
   std::optional<std::string> dataFolder;
   bool columns = false;
   bool changed = false;
+  // A change of a row's field: "--status" or "--include", with its id and value.
+  std::string field;
+  std::string id, value;
 };
 
 Result<Options> readOptions(const std::vector<std::string>& args) {
@@ -28,12 +32,21 @@ Result<Options> readOptions(const std::vector<std::string>& args) {
       options.columns = true;
     } else if (args[i] == "--changed") {
       options.changed = true;
+    } else if ((args[i] == "--status" || args[i] == "--include") && options.field.empty() &&
+               i + 2 < args.size()) {
+      options.field = args[i];
+      options.id = args[++i];
+      options.value = args[++i];
     } else {
       return Status::invalidArgument("unexpected argument: " + args[i]);
     }
   }
   if (options.columns && options.changed)
     return Status::invalidArgument("--changed lists the sequence only");
+  if (options.field == "--include" && options.value != "yes" && options.value != "no")
+    return Status::invalidArgument("--include takes yes or no");
+  if (!options.field.empty() && (options.columns || options.changed))
+    return Status::invalidArgument("a change lists nothing");
   return options;
 }
 
@@ -73,6 +86,45 @@ std::size_t printSequence(const model::Project& project, bool changed, std::ostr
   return sequence.entries.size();
 }
 
+// A row's status (blank removes it), or a scene's export switch ("yes"
+// removes the field, "no" leaves the scene out), in one undoable commit.
+Status changeField(model::ProjectModel& model, const Options& options) {
+  const model::Node* node = model.toProject()->node(options.id);
+  if (!node) return Status::notFound("unknown node: " + options.id);
+  model::MetaPatch patch;
+  if (options.field == "--status") {
+    const bool blank = options.value.find_first_not_of(" \t\n") == std::string::npos;
+    patch.status = blank ? std::optional<std::string>() : std::optional<std::string>(options.value);
+  } else {
+    if (!node->isDoc()) return Status::invalidArgument("not a scene: " + options.id);
+    patch.includeInCompile =
+        options.value == "yes" ? std::optional<bool>() : std::optional<bool>(false);
+  }
+  return model.setMeta(options.id, patch);
+}
+
+// Opens the box as the application does, makes the change, saves.
+int runChange(const Options& options, std::ostream& out, std::ostream& err) {
+  CommandBox opened;
+  if (Status status = openCommandBox(options.dataFolder, opened); !status.isOk()) {
+    err << "velisk outline: " << status.message() << "\n";
+    return 1;
+  }
+  store::ActiveBox& box = *opened.box;
+  Status done = box.requireWritable();
+  if (done.isOk()) done = changeField(box.lp(), options);
+  if (!done.isOk()) {
+    err << "velisk outline: " << done.message() << "\n";
+    (void)box.close();
+    return 1;
+  }
+  box.bump();
+  Status closed = box.close();
+  out << "save: " << store::saveStateName(opened.status.current().state) << "\n";
+  if (!closed.isOk()) err << "velisk outline: " << closed.message() << "\n";
+  return closed.isOk() && opened.status.current().state == store::SaveState::kSaved ? 0 : 1;
+}
+
 }  // namespace
 
 int runOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -81,6 +133,7 @@ int runOutline(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "velisk outline: " << options.status().message() << "\n";
     return 2;
   }
+  if (!options->field.empty()) return runChange(*options, out, err);
   Result<std::string> data =
       store::resolveDataFolder(options->dataFolder, store::processEnvironment());
   if (!data.isOk()) {

@@ -53,11 +53,14 @@ class OutlineCommandTest : public ::testing::Test {
     ASSERT_TRUE(model.setContent(scene, u"Rain.").isOk());
     ASSERT_TRUE(model::setSynopsis(model, scene, "Anna waits.").isOk());
     ASSERT_TRUE(model.setContent(scene, u"Sun.").isOk());
-    ASSERT_TRUE(model.addDoc(chapter, "", u"# Storm\nThe boats stay in. Nobody sails.").isOk());
+    auto storm = model.addDoc(chapter, "", u"# Storm\nThe boats stay in. Nobody sails.");
+    ASSERT_TRUE(storm.isOk());
+    storm_ = *storm;
+    chapter_ = chapter;
     (*box)->bump();
     ASSERT_TRUE((*box)->close().isOk());
   }
-  std::string data_;
+  std::string data_, chapter_, storm_;
 };
 
 TEST_F(OutlineCommandTest, ListsTheSequenceWhatChangedAndTheColumns) {
@@ -87,6 +90,33 @@ TEST_F(OutlineCommandTest, ListsTheSequenceWhatChangedAndTheColumns) {
   }
   EXPECT_EQ(run({"outline", "--data-dir", data_, "--sideways"}).code, 2);
   EXPECT_EQ(run({"outline", "--data-dir", data_, "--columns", "--changed"}).code, 2);
+}
+
+TEST_F(OutlineCommandTest, SetsAStatusAndTheExportSwitch) {
+  writeBox();
+  struct Case {
+    std::vector<std::string> change;
+    int code;
+    std::string storm;  // Storm's row afterwards
+  };
+  const Case cases[] = {
+      {{"--status", storm_, "draft"}, 0, "1\tscene\tStorm\tdraft\tinclude\t7\n"},
+      {{"--include", storm_, "no"}, 0, "1\tscene\tStorm\tdraft\tleft out\t7\n"},
+      {{"--include", storm_, "yes"}, 0, "1\tscene\tStorm\tdraft\tinclude\t7\n"},
+      {{"--status", storm_, " "}, 0, "1\tscene\tStorm\t\tinclude\t7\n"},
+      {{"--include", chapter_, "no"}, 1, "1\tscene\tStorm\t\tinclude\t7\n"},  // a folder
+      {{"--status", "0@0", "x"}, 1, "1\tscene\tStorm\t\tinclude\t7\n"},       // unknown
+      {{"--include", storm_, "maybe"}, 2, "1\tscene\tStorm\t\tinclude\t7\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"outline", "--data-dir", data_};
+    args.insert(args.end(), c.change.begin(), c.change.end());
+    CliRun done = run(args);
+    EXPECT_EQ(done.code, c.code) << c.change[0] << " " << c.change[2] << ": " << done.err;
+    const std::string rows = run({"outline", "--data-dir", data_, "--columns"}).out;
+    EXPECT_NE(rows.find(c.storm), std::string::npos) << c.change[0] << " " << c.change[2] << "\n"
+                                                     << rows;
+  }
 }
 
 }  // namespace

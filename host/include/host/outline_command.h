@@ -16,6 +16,9 @@ namespace velisk::host {
 // `--columns`, one tab-separated line per folder and scene: depth, kind,
 // title, status, "include" or "left out", words. Exit 0; 1 when nothing is
 // listed or the box cannot be read; 2 for a wrong argument.
+// `velisk outline --status ID TEXT` / `--include ID yes|no` sets a row's
+// status (blank removes it) or a scene's export switch, saved; exit 1 for an
+// unknown node, a folder's switch, a read-only box or a failed save.
 int runOutline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace velisk::host

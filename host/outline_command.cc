@@ -93,8 +93,12 @@ Status changeField(model::ProjectModel& model, const Options& options) {
   if (!node) return Status::notFound("unknown node: " + options.id);
   model::MetaPatch patch;
   if (options.field == "--status") {
-    const bool blank = options.value.find_first_not_of(" \t\n") == std::string::npos;
-    patch.status = blank ? std::optional<std::string>() : std::optional<std::string>(options.value);
+    // Trimmed, as the window stores it.
+    const std::size_t first = options.value.find_first_not_of(" \t\n");
+    const std::size_t last = options.value.find_last_not_of(" \t\n");
+    patch.status = first == std::string::npos
+                       ? std::optional<std::string>()
+                       : std::optional<std::string>(options.value.substr(first, last - first + 1));
   } else {
     if (!node->isDoc()) return Status::invalidArgument("not a scene: " + options.id);
     patch.includeInCompile =

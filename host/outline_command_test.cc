@@ -100,7 +100,7 @@ TEST_F(OutlineCommandTest, SetsAStatusAndTheExportSwitch) {
     std::string storm;  // Storm's row afterwards
   };
   const Case cases[] = {
-      {{"--status", storm_, "draft"}, 0, "1\tscene\tStorm\tdraft\tinclude\t7\n"},
+      {{"--status", storm_, " draft "}, 0, "1\tscene\tStorm\tdraft\tinclude\t7\n"},
       {{"--include", storm_, "no"}, 0, "1\tscene\tStorm\tdraft\tleft out\t7\n"},
       {{"--include", storm_, "yes"}, 0, "1\tscene\tStorm\tdraft\tinclude\t7\n"},
       {{"--status", storm_, " "}, 0, "1\tscene\tStorm\t\tinclude\t7\n"},

@@ -12,6 +12,7 @@
 #include "host/desktop_window.h"
 #include "host/export_command.h"
 #include "host/import_command.h"
+#include "host/outline_command.h"
 #include "host/search_command.h"
 #include "host/serve_command.h"
 #include "host/version.h"
@@ -45,6 +46,9 @@ constexpr std::string_view kUsage =
     "  help           print this text\n"
     "  import         import files or folders into the box: FILE|DIR... [--data-dir DIR |\n"
     "                 --box FILE] [--preview] [--markdown] [--json] [--one-piece] [--keep-both]\n"
+    "  outline        list the outline in sequence (synopses, first sentences, what changed\n"
+    "                 since) [--changed] or in columns [--columns] [--data-dir DIR], or set a\n"
+    "                 row's --status ID TEXT or a scene's --include ID yes|no\n"
     "  replace        replace a word everywhere, after a checkpoint: QUERY REPLACEMENT\n"
     "                 [--scope book|book-and-loose-pages] [--data-dir DIR]\n"
     "  search         list the scenes that hold every word of QUERY [--scope ...]\n"
@@ -163,6 +167,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return runExport({args.begin() + 1, args.end()}, std::cin, out, err,
                      store::processEnvironment());
   if (args[0] == "import") return runImport({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == "outline") return runOutline({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "board") return runBoard({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "search") return runSearch({args.begin() + 1, args.end()}, out, err);
   if (args[0] == "replace") return runReplace({args.begin() + 1, args.end()}, out, err);

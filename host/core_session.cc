@@ -15,6 +15,7 @@
 #include "host/fs_methods.h"
 #include "host/import_methods.h"
 #include "host/meta_methods.h"
+#include "host/outline_methods.h"
 #include "host/passage_methods.h"
 #include "host/project_files.h"
 #include "host/reading_methods.h"
@@ -116,6 +117,7 @@ void CoreSession::openDefaultBox() {
   s->publisher_->addListener([s] { s->binder_->publish(); });
   addBinderMethods(s->dispatcher_, s->binder_.get());
   addReadingMethods(s->dispatcher_, s->box_.get());
+  addOutlineMethods(s->dispatcher_, s->box_.get());
   addBoardMethods(s->dispatcher_, s->box_.get(), s->storage_.get());
   addShellMethods(s->dispatcher_, s->box_.get(), s->storage_.get(),
                   [] { return store::TimerQueue::systemNowMs(); });

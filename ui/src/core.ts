@@ -163,6 +163,7 @@ export type CoreCalls = Pick<
   | "reviewState"
   | "searchCall"
   | "onSearch"
+  | "outlineCall"
 >;
 
 // The daily backups as the core lists them ("backups.list").
@@ -485,6 +486,11 @@ export class Core {
 
   // ---- search, replace and quick open (worded by state/search.ts, find.ts, quick_open.ts)
   searchCall<T = unknown>(method: `search.${string}`, params: Record<string, unknown>): Promise<T> {
+    return this.client.request<T>(method, params);
+  }
+
+  // The outline's rows and entries (`outline.*`).
+  outlineCall<T>(method: `outline.${string}`, params: Record<string, unknown>): Promise<T> {
     return this.client.request<T>(method, params);
   }
 

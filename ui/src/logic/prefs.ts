@@ -18,6 +18,7 @@ export const kPrefKeys = {
   welcomed: "tavlo.welcomed",
   caret: "tavlo.caret",
   scopeHint: "tavlo.scopehint",
+  outline: "tavlo.outline",
   // The card chosen last on the board and its board folder: {card, folder}.
   boardLast: "tavlo.board.last",
   writingFont: "zv:velisk:writing-font",
@@ -46,6 +47,10 @@ export const writeAutocorrect = (on: boolean): string => (on ? "1" : "0");
 
 export const readInspector = (v: string | null): boolean => v === "1";
 export const writeInspector = (open: boolean): string | null => (open ? "1" : null);
+
+// The outline's mode: "columns" when stored so, else in sequence (key removed).
+export const readOutlineMode = (v: string | null): "columns" | "sequence" => (v === "columns" ? "columns" : "sequence");
+export const writeOutlineMode = (mode: "columns" | "sequence"): string | null => (mode === "columns" ? "columns" : null);
 
 export const readWelcomed = (v: string | null): boolean => v === "1";
 // The hint on opening more than one scene was shown once.

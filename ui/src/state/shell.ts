@@ -33,6 +33,7 @@ import { BookSettings } from "./book_settings";
 import { InspectorState } from "./inspector";
 import { PanesState } from "./panes";
 import { ReadingState } from "./reading";
+import { OutlineState } from "./outline";
 import { BoardState } from "./board";
 import { signal, type Signal } from "./signal";
 import { ExportState } from "./export_panel";
@@ -119,6 +120,8 @@ export class Shell {
   readonly versions: VersionsState;
   // The reading view's summary and dismissals.
   readonly reading: ReadingState;
+  // The outline's mode, rows and entries, and its commands.
+  readonly outline: OutlineState;
   // The board's cards and commands.
   readonly board: BoardState;
   // The inspector's subject, offers, frozen states and edits.
@@ -209,6 +212,7 @@ export class Shell {
     this.exporting = new ExportState(core, this);
     this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language);
     this.backups = new BackupsState(core, (m) => (this.message.value = m));
+    this.outline = new OutlineState(core, this, this.binder.filtered, this.exportWriters, stored[prefs.kPrefKeys.outline]);
     this.search = new SearchState(core, this);
     this.find = new FindState(core, this);
     this.quickOpen = new QuickOpenState(core, this);

@@ -5,6 +5,7 @@ import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { h } from "./dom";
 import { readingView } from "./reading_view";
+import { outlineView } from "./outline_view";
 import { boardView } from "./board_view";
 import { versionsView } from "./versions_view";
 import { exportView } from "./export_view";
@@ -58,6 +59,12 @@ export function mainView(shell: Shell): HTMLElement {
       const reading = readingView(shell);
       leave = reading.stop;
       section.replaceChildren(reading.element);
+      return;
+    }
+    if (view === "outline") {
+      const outline = outlineView(shell);
+      leave = outline.stop;
+      section.replaceChildren(outline.element);
       return;
     }
     section.replaceChildren(h("p", { class: "empty-state" }, shell.t(kEmptyKeys[view])));

@@ -1,0 +1,190 @@
+// The print dialog: the book prepared on the core thread (compiled, read
+// into blocks), handed to the GTK thread, laid out a chapter per "paginate"
+// and drawn page by page in "draw-page" by the same code as the print PDF.
+#include "gtk_print.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "export/export_job.h"
+#include "export/file_names.h"
+#include "export/print_writer.h"
+#include "host/font_files.h"
+#include "host/params.h"
+
+namespace velisk::host {
+namespace {
+
+struct PrintJob {
+  std::unique_ptr<exporter::PrintPages> pages;
+  PrintDone done;
+  bool answered = false;
+  bool returned = false;  // gtk_print_operation_run has returned
+};
+
+void answer(PrintJob* job, Result<std::string> outcome) {
+  if (job->answered) return;
+  job->answered = true;
+  job->done(std::move(outcome));
+}
+
+// The job and the operation go once the outcome is known and run has returned.
+void finishIfDone(GtkPrintOperation* operation, PrintJob* job) {
+  if (!job->answered || !job->returned) return;
+  delete job;
+  g_object_unref(operation);
+}
+
+Result<std::string> outcomeOf(GtkPrintOperation* operation, GtkPrintOperationResult result) {
+  switch (result) {
+    case GTK_PRINT_OPERATION_RESULT_APPLY:
+      return std::string("printed");
+    case GTK_PRINT_OPERATION_RESULT_CANCEL:
+      return std::string("cancelled");
+    case GTK_PRINT_OPERATION_RESULT_ERROR: {
+      GError* error = nullptr;
+      gtk_print_operation_get_error(operation, &error);
+      std::string message = error ? error->message : "the print failed";
+      if (error) g_error_free(error);
+      return Status::ioError(message);
+    }
+    case GTK_PRINT_OPERATION_RESULT_IN_PROGRESS:
+      break;
+  }
+  return Status::ioError("the print did not finish");
+}
+
+// One chapter laid out per call, its lines let go of at once (the pages
+// draw them again), until every page is known.
+gboolean onPaginate(GtkPrintOperation* operation, GtkPrintContext*, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  bool all = job->pages->layOutSome();
+  job->pages->release(job->pages->finishedPages());
+  if (!all) return FALSE;
+  gtk_print_operation_set_n_pages(operation, std::max(1, job->pages->pageCount()));
+  return TRUE;
+}
+
+void onDrawPage(GtkPrintOperation*, GtkPrintContext* context, gint index, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->pages->drawPage(gtk_print_context_get_cairo_context(context), index,
+                       gtk_print_context_get_width(context), gtk_print_context_get_height(context));
+}
+
+void onDone(GtkPrintOperation* operation, GtkPrintOperationResult result, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  answer(job, outcomeOf(operation, result));
+  finishIfDone(operation, job);
+}
+
+GtkPageSetup* bookPageSetup(bool letter) {
+  GtkPageSetup* setup = gtk_page_setup_new();
+  GtkPaperSize* paper = gtk_paper_size_new(letter ? GTK_PAPER_NAME_LETTER : GTK_PAPER_NAME_A4);
+  gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_paper_size_free(paper);
+  return setup;
+}
+
+}  // namespace
+
+void runPrintOperation(GtkWindow* parent, std::unique_ptr<exporter::PrintPages> pages,
+                       GtkPrintOperationAction action, const std::string& exportFile,
+                       std::string fileStem, PrintDone done) {
+  GtkPrintOperation* operation = gtk_print_operation_new();
+  GtkPageSetup* setup = bookPageSetup(pages->letter());
+  gtk_print_operation_set_default_page_setup(operation, setup);
+  g_object_unref(setup);
+  // The pages carry their own margins: GTK's origin is the paper's corner.
+  gtk_print_operation_set_use_full_page(operation, TRUE);
+  gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
+  gtk_print_operation_set_job_name(operation, pages->title().c_str());
+  gtk_print_operation_set_show_progress(operation, TRUE);
+  gtk_print_operation_set_embed_page_setup(operation, TRUE);
+  gtk_print_operation_set_allow_async(operation, TRUE);
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  // "Print to File" proposes the book's name.
+  if (!fileStem.empty())
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, fileStem.c_str());
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  if (action == GTK_PRINT_OPERATION_ACTION_EXPORT)
+    gtk_print_operation_set_export_filename(operation, exportFile.c_str());
+  auto* job = new PrintJob{std::move(pages), std::move(done)};
+  g_signal_connect(operation, "paginate", G_CALLBACK(onPaginate), job);
+  g_signal_connect(operation, "draw-page", G_CALLBACK(onDrawPage), job);
+  g_signal_connect(operation, "done", G_CALLBACK(onDone), job);
+  GError* error = nullptr;
+  GtkPrintOperationResult result = gtk_print_operation_run(operation, action, parent, &error);
+  if (error) {
+    std::string message = error->message;
+    g_error_free(error);
+    answer(job, Status::ioError(message));
+  } else if (result != GTK_PRINT_OPERATION_RESULT_IN_PROGRESS) {
+    answer(job, outcomeOf(operation, result));
+  }
+  job->returned = true;
+  finishIfDone(operation, job);
+}
+
+namespace {
+
+struct DialogStart {
+  GtkWindow* parent;
+  EventLoop* core;
+  std::unique_ptr<exporter::PrintPages> pages;
+  std::string stem;
+  DialogRouter::Answer answer;
+};
+
+gboolean openPrintDialog(gpointer data) {
+  std::unique_ptr<DialogStart> start(static_cast<DialogStart*>(data));
+  EventLoop* core = start->core;
+  runPrintOperation(start->parent, std::move(start->pages), GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG,
+                    "", start->stem,
+                    [core, answer = std::move(start->answer)](Result<std::string> outcome) {
+                      core->post([answer, outcome = std::move(outcome)] {
+                        if (!outcome) {
+                          answer(outcome.status());
+                          return;
+                        }
+                        answer(Json{{"outcome", *outcome}});
+                      });
+                    });
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void addPrintDialog(DialogRouter& router, GtkWindow* parent, CoreSession* session) {
+  router.addLaterMethod("export.print", [parent, session](const Json& params,
+                                                          DialogRouter::Answer answer) {
+    OpenBox* box = session->openBox();
+    if (!box) {
+      answer(Status::notFound("no box is open"));
+      return;
+    }
+    Result<std::optional<std::string>> content = optionalString(params, "content");
+    if (!content) {
+      answer(content.status());
+      return;
+    }
+    exporter::PrintRequest request;
+    request.content = content->value_or("livre");
+    request.fonts = embeddedFontReader();
+    const model::Project& project = *box->box().project();
+    Result<std::unique_ptr<exporter::PrintPages>> pages =
+        exporter::PrintPages::prepare(project, request);
+    if (!pages) {
+      answer(pages.status().message() == exporter::kPrintEmpty
+                 ? Status::invalidArgument(exporter::kEmptyExport)
+                 : pages.status());
+      return;
+    }
+    g_idle_add(openPrintDialog, new DialogStart{parent, &session->core(), std::move(*pages),
+                                                exporter::bookSlug(project), std::move(answer)});
+  });
+}
+
+}  // namespace velisk::host

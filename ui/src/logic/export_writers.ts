@@ -84,6 +84,19 @@ export function failureMessage(error: unknown): WriterMessage {
   return { key: "st_export_failed" };
 }
 
+// The status line once the print dialog closes.
+export function printedMessage(outcome: string): WriterMessage {
+  return { key: outcome === "cancelled" ? "st_cancelled" : "st_printed" };
+}
+
+// A print that failed: nothing to print, or the system's reason.
+export function printFailureMessage(error: unknown): WriterMessage {
+  const failure = failureMessage(error);
+  if (failure.key !== "st_export_failed") return failure;
+  const text = error && typeof error === "object" ? (error as { text?: unknown }).text : error;
+  return typeof text === "string" && text !== "" ? { key: "st_print_failed", detail: text } : { key: "st_print_failed" };
+}
+
 // The warning under the password field, or null for a strong password (and
 // while nothing is typed).
 export function weaknessKey(password: string, weakness: Weakness | null): string | null {

@@ -78,3 +78,38 @@ test("a version goes out with the panel's preset when it is a text one, else as 
     { kind: "manuscript-md", from: "f1", checkpoint: "cp-2", language: "fr" },
   ]);
 });
+
+test("on the desktop the print opens the print dialog and says what came of it; in the browser it is a file", async () => {
+  const cases: { outcome: "printed" | "cancelled" | { code: string; text: string }; said: WriterMessage[] }[] = [
+    { outcome: "printed", said: [{ key: "st_print_pdf" }, { key: "st_printed" }] },
+    { outcome: "cancelled", said: [{ key: "st_print_pdf" }, { key: "st_cancelled" }] },
+    {
+      outcome: { code: "IOError", text: "no printer" },
+      said: [{ key: "st_print_pdf" }, { key: "st_print_failed", detail: "no printer" }],
+    },
+    {
+      outcome: { code: "InvalidArgument", text: "empty_export" },
+      said: [{ key: "st_print_pdf" }, { key: "export_issue_empty_export" }],
+    },
+  ];
+  for (const c of cases) {
+    const { calls, asked } = fakeCore();
+    const printed: (string | undefined)[] = [];
+    calls.exportPrint = async (content) => {
+      printed.push(content);
+      if (typeof c.outcome !== "string") throw c.outcome;
+      return c.outcome;
+    };
+    const said: WriterMessage[] = [];
+    const writers = new ExportWriters(calls, (m) => said.push(m), "en", true);
+    await writers.deliver("print", { content: "synopsis" });
+    assert.deepEqual(said, c.said);
+    assert.deepEqual(printed, ["synopsis"]);
+    assert.equal(asked.length, 0, "no file is made");
+    assert.equal(writers.busy.value, null);
+  }
+  const { calls, asked } = fakeCore();
+  calls.exportPrint = async () => assert.fail("no dialog in the browser");
+  await new ExportWriters(calls, () => undefined).deliver("print");
+  assert.deepEqual(asked, [{ kind: "print" }]);
+});

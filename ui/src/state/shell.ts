@@ -203,7 +203,7 @@ export class Shell {
     this.strip = new StripState(core);
     this.panes = new PanesState(core, this);
     this.exporting = new ExportState(core, this);
-    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language);
+    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language, core.desktop);
     this.backups = new BackupsState(core, (m) => (this.message.value = m));
     this.search = new SearchState(core, this);
     this.find = new FindState(core, this);

@@ -9,8 +9,10 @@
 #include "export/export_job.h"
 #include "export/file_names.h"
 #include "export/print_writer.h"
+#include "host/file_access.h"
 #include "host/font_files.h"
 #include "host/params.h"
+#include "store/data_folder.h"
 
 namespace velisk::host {
 namespace {
@@ -22,7 +24,7 @@ struct PrintJob {
   bool returned = false;  // gtk_print_operation_run has returned
 };
 
-void answer(PrintJob* job, Result<std::string> outcome) {
+void answer(PrintJob* job, Result<PrintOutcome> outcome) {
   if (job->answered) return;
   job->answered = true;
   job->done(std::move(outcome));
@@ -35,12 +37,24 @@ void finishIfDone(GtkPrintOperation* operation, PrintJob* job) {
   g_object_unref(operation);
 }
 
-Result<std::string> outcomeOf(GtkPrintOperation* operation, GtkPrintOperationResult result) {
+// The PDF "Print to File" wrote, from the settings the dialog closed with.
+std::string printedFile(GtkPrintOperation* operation) {
+  GtkPrintSettings* settings = gtk_print_operation_get_print_settings(operation);
+  const char* uri =
+      settings ? gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+  if (!uri || !g_str_has_prefix(uri, "file://")) return "";
+  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  std::string out = path ? path : "";
+  g_free(path);
+  return out;
+}
+
+Result<PrintOutcome> outcomeOf(GtkPrintOperation* operation, GtkPrintOperationResult result) {
   switch (result) {
     case GTK_PRINT_OPERATION_RESULT_APPLY:
-      return std::string("printed");
+      return PrintOutcome{"printed", printedFile(operation)};
     case GTK_PRINT_OPERATION_RESULT_CANCEL:
-      return std::string("cancelled");
+      return PrintOutcome{"cancelled", ""};
     case GTK_PRINT_OPERATION_RESULT_ERROR: {
       GError* error = nullptr;
       gtk_print_operation_get_error(operation, &error);
@@ -89,8 +103,7 @@ GtkPageSetup* bookPageSetup(bool letter) {
 }  // namespace
 
 void runPrintOperation(GtkWindow* parent, std::unique_ptr<exporter::PrintPages> pages,
-                       GtkPrintOperationAction action, const std::string& exportFile,
-                       std::string fileStem, PrintDone done) {
+                       PrintTarget target, PrintDone done) {
   GtkPrintOperation* operation = gtk_print_operation_new();
   GtkPageSetup* setup = bookPageSetup(pages->letter());
   gtk_print_operation_set_default_page_setup(operation, setup);
@@ -103,20 +116,23 @@ void runPrintOperation(GtkWindow* parent, std::unique_ptr<exporter::PrintPages> 
   gtk_print_operation_set_embed_page_setup(operation, TRUE);
   gtk_print_operation_set_allow_async(operation, TRUE);
   GtkPrintSettings* settings = gtk_print_settings_new();
-  // "Print to File" proposes the book's name.
-  if (!fileStem.empty())
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, fileStem.c_str());
+  // "Print to File" proposes the book's name in the download folder.
+  if (!target.fileStem.empty())
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, target.fileStem.c_str());
+  if (g_file_test(target.folder.c_str(), G_FILE_TEST_IS_DIR))
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, target.folder.c_str());
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_operation_set_print_settings(operation, settings);
   g_object_unref(settings);
-  if (action == GTK_PRINT_OPERATION_ACTION_EXPORT)
-    gtk_print_operation_set_export_filename(operation, exportFile.c_str());
+  if (target.action == GTK_PRINT_OPERATION_ACTION_EXPORT)
+    gtk_print_operation_set_export_filename(operation, target.exportFile.c_str());
   auto* job = new PrintJob{std::move(pages), std::move(done)};
   g_signal_connect(operation, "paginate", G_CALLBACK(onPaginate), job);
   g_signal_connect(operation, "draw-page", G_CALLBACK(onDrawPage), job);
   g_signal_connect(operation, "done", G_CALLBACK(onDone), job);
   GError* error = nullptr;
-  GtkPrintOperationResult result = gtk_print_operation_run(operation, action, parent, &error);
+  GtkPrintOperationResult result =
+      gtk_print_operation_run(operation, target.action, parent, &error);
   if (error) {
     std::string message = error->message;
     g_error_free(error);
@@ -134,22 +150,23 @@ struct DialogStart {
   GtkWindow* parent;
   EventLoop* core;
   std::unique_ptr<exporter::PrintPages> pages;
-  std::string stem;
+  PrintTarget target;
   DialogRouter::Answer answer;
 };
 
 gboolean openPrintDialog(gpointer data) {
   std::unique_ptr<DialogStart> start(static_cast<DialogStart*>(data));
   EventLoop* core = start->core;
-  runPrintOperation(start->parent, std::move(start->pages), GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG,
-                    "", start->stem,
-                    [core, answer = std::move(start->answer)](Result<std::string> outcome) {
+  runPrintOperation(start->parent, std::move(start->pages), std::move(start->target),
+                    [core, answer = std::move(start->answer)](Result<PrintOutcome> outcome) {
                       core->post([answer, outcome = std::move(outcome)] {
                         if (!outcome) {
                           answer(outcome.status());
                           return;
                         }
-                        answer(Json{{"outcome", *outcome}});
+                        Json json{{"outcome", outcome->outcome}};
+                        if (!outcome->file.empty()) json["file"] = outcome->file;
+                        answer(json);
                       });
                     });
   return G_SOURCE_REMOVE;
@@ -158,33 +175,36 @@ gboolean openPrintDialog(gpointer data) {
 }  // namespace
 
 void addPrintDialog(DialogRouter& router, GtkWindow* parent, CoreSession* session) {
-  router.addLaterMethod("export.print", [parent, session](const Json& params,
-                                                          DialogRouter::Answer answer) {
-    OpenBox* box = session->openBox();
-    if (!box) {
-      answer(Status::notFound("no box is open"));
-      return;
-    }
-    Result<std::optional<std::string>> content = optionalString(params, "content");
-    if (!content) {
-      answer(content.status());
-      return;
-    }
-    exporter::PrintRequest request;
-    request.content = content->value_or("livre");
-    request.fonts = embeddedFontReader();
-    const model::Project& project = *box->box().project();
-    Result<std::unique_ptr<exporter::PrintPages>> pages =
-        exporter::PrintPages::prepare(project, request);
-    if (!pages) {
-      answer(pages.status().message() == exporter::kPrintEmpty
-                 ? Status::invalidArgument(exporter::kEmptyExport)
-                 : pages.status());
-      return;
-    }
-    g_idle_add(openPrintDialog, new DialogStart{parent, &session->core(), std::move(*pages),
-                                                exporter::bookSlug(project), std::move(answer)});
-  });
+  router.addLaterMethod(
+      "export.print", [parent, session](const Json& params, DialogRouter::Answer answer) {
+        OpenBox* box = session->openBox();
+        if (!box) {
+          answer(Status::notFound("no box is open"));
+          return;
+        }
+        Result<std::optional<std::string>> content = optionalString(params, "content");
+        if (!content) {
+          answer(content.status());
+          return;
+        }
+        exporter::PrintRequest request;
+        request.content = content->value_or("livre");
+        request.fonts = embeddedFontReader();
+        const model::Project& project = *box->box().project();
+        Result<std::unique_ptr<exporter::PrintPages>> pages =
+            exporter::PrintPages::prepare(project, request);
+        if (!pages) {
+          answer(pages.status().message() == exporter::kPrintEmpty
+                     ? Status::invalidArgument(exporter::kEmptyExport)
+                     : pages.status());
+          return;
+        }
+        PrintTarget target;
+        target.fileStem = exporter::bookSlug(project);
+        target.folder = desktopDownloadFolder(store::processEnvironment());
+        g_idle_add(openPrintDialog, new DialogStart{parent, &session->core(), std::move(*pages),
+                                                    std::move(target), std::move(answer)});
+      });
 }
 
 }  // namespace velisk::host

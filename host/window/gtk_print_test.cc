@@ -71,17 +71,17 @@ TEST(PrintDialog, ExportedPagesAreThePrintPdfsPages) {
   auto pages = exporter::PrintPages::prepare(*model->toProject(), request);
   ASSERT_TRUE(pages.isOk()) << pages.status().message();
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  std::optional<Result<std::string>> outcome;
-  runPrintOperation(nullptr, std::move(*pages), GTK_PRINT_OPERATION_ACTION_EXPORT,
-                    (folder / "dialog.pdf").string(), "harbour-lights",
-                    [&](Result<std::string> result) {
-                      outcome = std::move(result);
-                      g_main_loop_quit(loop);
-                    });
+  std::optional<Result<PrintOutcome>> outcome;
+  PrintTarget target{GTK_PRINT_OPERATION_ACTION_EXPORT, (folder / "dialog.pdf").string(),
+                     "harbour-lights", folder.string()};
+  runPrintOperation(nullptr, std::move(*pages), target, [&](Result<PrintOutcome> result) {
+    outcome = std::move(result);
+    g_main_loop_quit(loop);
+  });
   if (!outcome) g_main_loop_run(loop);
   g_main_loop_unref(loop);
   ASSERT_TRUE(outcome && outcome->isOk()) << (outcome ? outcome->status().message() : "no answer");
-  EXPECT_EQ(**outcome, "printed");
+  EXPECT_EQ((*outcome)->outcome, "printed");
 
   std::string expected = pdfText(folder / "direct.pdf");
   std::string printed = pdfText(folder / "dialog.pdf");

@@ -23,9 +23,8 @@ export function exportCalls(core: ExportRequester): ExportCalls {
     async exportOpenFolder() {
       await core.exportRequest("export.openFolder");
     },
-    async exportPrint(content) {
-      const { outcome } = await core.exportRequest<{ outcome: PrintOutcome }>("export.print", content ? { content } : {});
-      return outcome;
+    exportPrint(content) {
+      return core.exportRequest<PrintOutcome>("export.print", content ? { content } : {});
     },
   };
 }

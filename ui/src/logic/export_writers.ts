@@ -84,9 +84,11 @@ export function failureMessage(error: unknown): WriterMessage {
   return { key: "st_export_failed" };
 }
 
-// The status line once the print dialog closes.
-export function printedMessage(outcome: string): WriterMessage {
-  return { key: outcome === "cancelled" ? "st_cancelled" : "st_printed" };
+// The status line once the print dialog closes: printed, cancelled, or
+// where "Print to File" wrote the PDF.
+export function printedMessage(printed: { outcome: string; file?: string }): WriterMessage {
+  if (printed.outcome === "cancelled") return { key: "st_cancelled" };
+  return printed.file ? { key: "st_exported_to", detail: printed.file } : { key: "st_printed" };
 }
 
 // A print that failed: nothing to print, or the system's reason.

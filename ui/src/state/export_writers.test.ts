@@ -1,6 +1,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { ExportWriters, kPasswordCheckDelayMs, type ExportCalls, type ExportRequest } from "./export_writers";
+import {
+  ExportWriters,
+  kPasswordCheckDelayMs,
+  type ExportCalls,
+  type ExportRequest,
+  type PrintOutcome,
+} from "./export_writers";
 import type { WriterMessage } from "../logic/export_writers";
 
 function fakeCore(fail?: unknown) {
@@ -80,9 +86,13 @@ test("a version goes out with the panel's preset when it is a text one, else as 
 });
 
 test("on the desktop the print opens the print dialog and says what came of it; in the browser it is a file", async () => {
-  const cases: { outcome: "printed" | "cancelled" | { code: string; text: string }; said: WriterMessage[] }[] = [
-    { outcome: "printed", said: [{ key: "st_print_pdf" }, { key: "st_printed" }] },
-    { outcome: "cancelled", said: [{ key: "st_print_pdf" }, { key: "st_cancelled" }] },
+  const cases: { outcome: PrintOutcome | { code: string; text: string }; said: WriterMessage[] }[] = [
+    { outcome: { outcome: "printed" }, said: [{ key: "st_print_pdf" }, { key: "st_printed" }] },
+    {
+      outcome: { outcome: "printed", file: "/dl/my-book.pdf" },
+      said: [{ key: "st_print_pdf" }, { key: "st_exported_to", detail: "/dl/my-book.pdf" }],
+    },
+    { outcome: { outcome: "cancelled" }, said: [{ key: "st_print_pdf" }, { key: "st_cancelled" }] },
     {
       outcome: { code: "IOError", text: "no printer" },
       said: [{ key: "st_print_pdf" }, { key: "st_print_failed", detail: "no printer" }],
@@ -97,7 +107,7 @@ test("on the desktop the print opens the print dialog and says what came of it; 
     const printed: (string | undefined)[] = [];
     calls.exportPrint = async (content) => {
       printed.push(content);
-      if (typeof c.outcome !== "string") throw c.outcome;
+      if ("code" in c.outcome) throw c.outcome;
       return c.outcome;
     };
     const said: WriterMessage[] = [];

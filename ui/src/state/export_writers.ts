@@ -22,7 +22,11 @@ export interface ExportCalls {
   exportPrint?(content?: "livre" | "synopsis" | "plan"): Promise<PrintOutcome>;
 }
 
-export type PrintOutcome = "printed" | "cancelled";
+// What came of the print dialog; `file` the PDF when it printed to a file.
+export interface PrintOutcome {
+  outcome: "printed" | "cancelled";
+  file?: string;
+}
 
 export interface ExportRequest {
   kind: ExportKind;

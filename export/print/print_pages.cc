@@ -187,6 +187,17 @@ std::vector<std::string> fontIdsOf(const BookStyle& style) {
   return {ids.begin(), ids.end()};
 }
 
+// Markup whose italics (the text's emphasis; nothing else is <i>) are
+// underlined instead.
+std::string underlined(std::string markup) {
+  for (std::string_view tag : {"<i>", "</i>"}) {
+    const std::string to = tag[1] == '/' ? "</u>" : "<u>";
+    for (std::size_t at = markup.find(tag); at != std::string::npos; at = markup.find(tag, at))
+      markup.replace(at, tag.size(), to);
+  }
+  return markup;
+}
+
 // The bytes of a drop cap at the start of `text`: the opening punctuation
 // and the first letter or digit; 0 when the text starts otherwise.
 std::size_t dropCapEnd(const std::string& text) {
@@ -455,6 +466,12 @@ Result<std::unique_ptr<PrintPages>> PrintPages::prepare(const model::Project& pr
     for (const Block& block : book.titlePage) {
       if (block.kind == BlockKind::kParagraph)
         impl->titleMarkup.push_back(print::escapedMarkup(model::utf16ToUtf8(block.text)));
+    }
+  }
+  // Emphasis underlined where the style says so, as its style sheet does.
+  if (resolveElement(book.style, "emphasis").fields.emphasis.value_or("italic") == "underline") {
+    for (std::vector<PrintBlock>& chapter : impl->chapters) {
+      for (PrintBlock& block : chapter) block.markup = underlined(block.markup);
     }
   }
   print::Hyphenator hyphens(book.identity.language);

@@ -280,19 +280,28 @@ TEST(PrintWriter, AChaptersFirstParagraphOpensAsTheStyleSays) {
   }
 }
 
-TEST(PrintWriter, ItalicsAreTheFontsOwnItalicFace) {
+TEST(PrintWriter, EmphasisIsTheFontsOwnItalicFaceOrUnderlined) {
   if (!hasProgram("pdffonts")) GTEST_SKIP() << "pdffonts (poppler-utils) is not installed";
   if (!buildFonts()) GTEST_SKIP() << "the shipped fonts are not built";
-  auto m = model::ProjectModel::create();
-  std::string folder = *m->addFolder(m->rootId(), "One");
-  (void)m->addDoc(folder, "", u"She said it *twice*, and then **once more**.\n");
-  Pdf pdf = printed(*m->toProject());
-  fs::path file =
-      fs::temp_directory_path() / ("velisk-print-italic-" + std::to_string(getpid()) + ".pdf");
-  std::ofstream(file, std::ios::binary) << pdf.bytes;
-  std::string fonts = run("pdffonts '" + file.string() + "'");
-  fs::remove(file);
-  EXPECT_NE(fonts.find("EBGaramond-Italic"), std::string::npos) << fonts;
+  for (const std::string emphasis : {"italic", "underline"}) {
+    auto m = model::ProjectModel::create();
+    BookStyle style = setElementFields(templateStyle("classic"), "emphasis",
+                                       {{"emphasis", crdt::Value(emphasis)}});
+    model::MetaPatch meta;
+    meta.bookStyle = std::optional<crdt::ValueMap>(bookStyleValue(style));
+    (void)m->setMeta(m->rootId(), meta);
+    std::string folder = *m->addFolder(m->rootId(), "One");
+    (void)m->addDoc(folder, "", u"Opening words.\nShe said it *twice*, and then once more.\n");
+    Pdf pdf = printed(*m->toProject());
+    fs::path file =
+        fs::temp_directory_path() / ("velisk-print-italic-" + std::to_string(getpid()) + ".pdf");
+    std::ofstream(file, std::ios::binary) << pdf.bytes;
+    std::string fonts = run("pdffonts '" + file.string() + "'");
+    fs::remove(file);
+    EXPECT_EQ(fonts.find("EBGaramond-Italic") != std::string::npos, emphasis == "italic")
+        << emphasis << "\n"
+        << fonts;
+  }
 }
 
 TEST(PrintWriter, AnEmptyBookHasNothingToPrint) {

@@ -21,7 +21,8 @@ struct PrintJob {
   std::unique_ptr<exporter::PrintPages> pages;
   PrintDone done;
   bool answered = false;
-  bool returned = false;  // gtk_print_operation_run has returned
+  bool returned = false;   // gtk_print_operation_run has returned
+  bool previewed = false;  // the dialog's "Preview" ended it
 };
 
 void answer(PrintJob* job, Result<PrintOutcome> outcome) {
@@ -87,8 +88,136 @@ void onDrawPage(GtkPrintOperation*, GtkPrintContext* context, gint index, gpoint
 
 void onDone(GtkPrintOperation* operation, GtkPrintOperationResult result, gpointer data) {
   auto* job = static_cast<PrintJob*>(data);
-  answer(job, outcomeOf(operation, result));
+  if (job->previewed && result != GTK_PRINT_OPERATION_RESULT_ERROR) {
+    answer(job, PrintOutcome{"previewed", ""});
+  } else {
+    answer(job, outcomeOf(operation, result));
+  }
   finishIfDone(operation, job);
+}
+
+// The dialog's "Preview": the pages in a window of their own, drawn by the
+// same code (GTK's own preview hands a PDF to a viewer that may not be
+// installed). Left and right, or the buttons, turn the pages.
+struct Preview {
+  exporter::PrintPages* pages;
+  GtkPrintOperationPreview* preview;
+  GtkWidget* area;
+  GtkWidget* label;
+  int page = 0;
+};
+
+void showPage(Preview* p, int page) {
+  p->page = std::clamp(page, 0, std::max(0, p->pages->pageCount() - 1));
+  std::string text = std::to_string(p->page + 1) + " / " + std::to_string(p->pages->pageCount());
+  gtk_label_set_text(GTK_LABEL(p->label), text.c_str());
+  gtk_widget_queue_draw(p->area);
+}
+
+gboolean onPreviewDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
+  auto* p = static_cast<Preview*>(data);
+  const double margin = 16;
+  const double width = gtk_widget_get_allocated_width(area) - 2 * margin;
+  const double height = gtk_widget_get_allocated_height(area) - 2 * margin;
+  const double scale = std::min(width / p->pages->width(), height / p->pages->height());
+  if (scale <= 0) return TRUE;
+  const double w = p->pages->width() * scale, h = p->pages->height() * scale;
+  cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+  cairo_paint(cr);
+  cairo_translate(cr, margin + (width - w) / 2, margin + (height - h) / 2);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  p->pages->drawPage(cr, p->page, w, h);
+  return TRUE;
+}
+
+gboolean onPreviewKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
+  auto* p = static_cast<Preview*>(data);
+  switch (event->keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_Page_Up:
+      showPage(p, p->page - 1);
+      return TRUE;
+    case GDK_KEY_Right:
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_space:
+      showPage(p, p->page + 1);
+      return TRUE;
+    case GDK_KEY_Home:
+      showPage(p, 0);
+      return TRUE;
+    case GDK_KEY_End:
+      showPage(p, p->pages->pageCount() - 1);
+      return TRUE;
+    case GDK_KEY_Escape:
+      gtk_widget_destroy(window);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void onPreviewGone(GtkWidget*, gpointer data) {
+  auto* p = static_cast<Preview*>(data);
+  GtkPrintOperationPreview* preview = p->preview;
+  delete p;
+  gtk_print_operation_preview_end_preview(preview);
+}
+
+GtkWidget* turnButton(const char* sign, Preview* p, int step) {
+  GtkWidget* button = gtk_button_new_with_label(sign);
+  g_object_set_data(G_OBJECT(button), "step", GINT_TO_POINTER(step));
+  g_signal_connect(
+      button, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer data) {
+        auto* preview = static_cast<Preview*>(data);
+        showPage(preview, preview->page + GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "step")));
+      }),
+      p);
+  return button;
+}
+
+gboolean onPreview(GtkPrintOperation*, GtkPrintOperationPreview* preview, GtkPrintContext* context,
+                   GtkWindow* parent, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->previewed = true;
+  // GTK wants a context to measure with even when the preview is ours.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* measure = cairo_create(surface);
+  gtk_print_context_set_cairo_context(context, measure, 72, 72);
+  cairo_destroy(measure);
+  cairo_surface_destroy(surface);
+  while (!job->pages->layOutSome()) job->pages->release(job->pages->finishedPages());
+  job->pages->release(job->pages->pageCount());
+  auto* p = new Preview{job->pages.get(), preview, gtk_drawing_area_new(), gtk_label_new("")};
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), job->pages->title().c_str());
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(window), parent);
+  gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+  // As tall as the main window, a page wide.
+  int width = 0, height = 760;
+  if (parent) gtk_window_get_size(parent, &width, &height);
+  height = std::max(height, 480);
+  gtk_window_set_default_size(GTK_WINDOW(window),
+                              static_cast<int>(height * job->pages->width() / job->pages->height()),
+                              height);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column), p->area, TRUE, TRUE, 0);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_top(row, 6);
+  gtk_widget_set_margin_bottom(row, 6);
+  gtk_box_pack_start(GTK_BOX(row), turnButton("‹", p, -1), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), p->label, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), turnButton("›", p, 1), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), column);
+  g_signal_connect(p->area, "draw", G_CALLBACK(onPreviewDraw), p);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(onPreviewKey), p);
+  g_signal_connect(window, "destroy", G_CALLBACK(onPreviewGone), p);
+  showPage(p, 0);
+  gtk_widget_show_all(window);
+  return TRUE;
 }
 
 GtkPageSetup* bookPageSetup(bool letter) {
@@ -130,6 +259,7 @@ void runPrintOperation(GtkWindow* parent, std::unique_ptr<exporter::PrintPages> 
   g_signal_connect(operation, "paginate", G_CALLBACK(onPaginate), job);
   g_signal_connect(operation, "draw-page", G_CALLBACK(onDrawPage), job);
   g_signal_connect(operation, "done", G_CALLBACK(onDone), job);
+  g_signal_connect(operation, "preview", G_CALLBACK(onPreview), job);
   GError* error = nullptr;
   GtkPrintOperationResult result =
       gtk_print_operation_run(operation, target.action, parent, &error);

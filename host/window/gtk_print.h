@@ -15,8 +15,9 @@
 
 namespace velisk::host {
 
-// What came of a print: "printed" (or saved to a file), "cancelled", or a
-// failure with GTK's message; `file` the PDF's path when "Print to File"
+// What came of a print: "printed" (or saved to a file), "cancelled",
+// "previewed" (the dialog's preview closed, nothing printed), or a failure
+// with GTK's message; `file` the PDF's path when "Print to File"
 // wrote one.
 struct PrintOutcome {
   std::string outcome;
@@ -41,7 +42,7 @@ void runPrintOperation(GtkWindow* parent, std::unique_ptr<exporter::PrintPages> 
 
 // "export.print" ({"content"?: "livre" / "synopsis" / "plan"}): the whole
 // manuscript prepared on the core thread, then the print dialog over
-// `parent`; answers {"outcome": "printed" / "cancelled", "file"?: path}
+// `parent`; answers {"outcome": "printed" / "cancelled" / "previewed", "file"?: path}
 // once it closes, or
 // the failure (InvalidArgument "empty_export" for a book with no text,
 // IOError with GTK's message).

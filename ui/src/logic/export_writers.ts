@@ -84,10 +84,11 @@ export function failureMessage(error: unknown): WriterMessage {
   return { key: "st_export_failed" };
 }
 
-// The status line once the print dialog closes: printed, cancelled, or
-// where "Print to File" wrote the PDF.
+// The status line once the print dialog closes: printed, cancelled, only
+// previewed, or where "Print to File" wrote the PDF.
 export function printedMessage(printed: { outcome: string; file?: string }): WriterMessage {
   if (printed.outcome === "cancelled") return { key: "st_cancelled" };
+  if (printed.outcome === "previewed") return { key: "st_print_previewed" };
   return printed.file ? { key: "st_exported_to", detail: printed.file } : { key: "st_printed" };
 }
 

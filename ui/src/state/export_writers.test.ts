@@ -93,6 +93,7 @@ test("on the desktop the print opens the print dialog and says what came of it; 
       said: [{ key: "st_print_pdf" }, { key: "st_exported_to", detail: "/dl/my-book.pdf" }],
     },
     { outcome: { outcome: "cancelled" }, said: [{ key: "st_print_pdf" }, { key: "st_cancelled" }] },
+    { outcome: { outcome: "previewed" }, said: [{ key: "st_print_pdf" }, { key: "st_print_previewed" }] },
     {
       outcome: { code: "IOError", text: "no printer" },
       said: [{ key: "st_print_pdf" }, { key: "st_print_failed", detail: "no printer" }],

@@ -24,7 +24,7 @@ export interface ExportCalls {
 
 // What came of the print dialog; `file` the PDF when it printed to a file.
 export interface PrintOutcome {
-  outcome: "printed" | "cancelled";
+  outcome: "printed" | "cancelled" | "previewed";
   file?: string;
 }
 

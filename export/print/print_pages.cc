@@ -31,7 +31,7 @@ using print::PrintKind;
 using LayoutRef = std::shared_ptr<PangoLayout>;
 
 // What a layout is made from, so that one let go of can be made again.
-struct LayoutSpec {
+struct LayoutSource {
   const BlockLook* look = nullptr;
   const std::string* markup = nullptr;
   double width = 0;
@@ -98,34 +98,34 @@ std::string withoutSoftHyphens(const std::string& markup, std::size_t limit = st
   return out;
 }
 
-LayoutRef makeLayout(PangoContext* context, const LayoutSpec& spec) {
-  const BlockLook& look = *spec.look;
+LayoutRef makeLayout(PangoContext* context, const LayoutSource& source) {
+  const BlockLook& look = *source.look;
   LayoutRef layout(pango_layout_new(context), g_object_unref);
   PangoFontDescription* font = pango_font_description_from_string(look.family.c_str());
-  pango_font_description_set_absolute_size(font,
-                                           (spec.size > 0 ? spec.size : look.size) * PANGO_SCALE);
+  pango_font_description_set_absolute_size(
+      font, (source.size > 0 ? source.size : look.size) * PANGO_SCALE);
   pango_font_description_set_weight(font, look.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   if (look.italic) pango_font_description_set_style(font, PANGO_STYLE_ITALIC);
   if (look.smallCaps) pango_font_description_set_variant(font, PANGO_VARIANT_SMALL_CAPS);
   pango_layout_set_font_description(layout.get(), font);
   pango_font_description_free(font);
-  pango_layout_set_width(layout.get(), static_cast<int>(spec.width * PANGO_SCALE));
+  pango_layout_set_width(layout.get(), static_cast<int>(source.width * PANGO_SCALE));
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_indent(layout.get(), static_cast<int>(spec.indent * PANGO_SCALE));
+  pango_layout_set_indent(layout.get(), static_cast<int>(source.indent * PANGO_SCALE));
   pango_layout_set_alignment(layout.get(), look.align == "center"  ? PANGO_ALIGN_CENTER
                                            : look.align == "right" ? PANGO_ALIGN_RIGHT
                                                                    : PANGO_ALIGN_LEFT);
   pango_layout_set_justify(layout.get(), look.align == "justify");
   PangoAttrList* all = nullptr;
-  std::string text = parsedMarkup(*spec.markup, &all);
-  const std::size_t to = std::min(spec.to, text.size());
-  const std::size_t from = std::min(spec.from, to);
+  std::string text = parsedMarkup(*source.markup, &all);
+  const std::size_t to = std::min(source.to, text.size());
+  const std::size_t from = std::min(source.from, to);
   PangoAttrList* attributes = slicedAttributes(all, from, to);
   pango_attr_list_unref(all);
-  if (spec.smallCapsTo > from) {
+  if (source.smallCapsTo > from) {
     PangoAttribute* caps = pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS);
     caps->start_index = 0;
-    caps->end_index = static_cast<guint>(std::min(spec.smallCapsTo, to) - from);
+    caps->end_index = static_cast<guint>(std::min(source.smallCapsTo, to) - from);
     pango_attr_list_insert(attributes, caps);
   }
   pango_layout_set_text(layout.get(), text.data() + from, static_cast<int>(to - from));
@@ -164,7 +164,7 @@ void drawLines(cairo_t* cr, PangoLayout* layout, int first, int count, double x,
 // A run of a layout's lines placed on a page, or (count 0) a whole layout
 // whose top left is at (x, y): a drop cap.
 struct Piece {
-  LayoutSpec spec;
+  LayoutSource source;
   LayoutRef layout;  // null once let go of
   int first = 0, count = 0;
   double x = 0, y = 0;  // the left edge; the top of the first line's slot
@@ -249,9 +249,9 @@ struct PrintPages::Impl {
     if (pages.empty() || !fresh) newPage();
   }
 
-  void addLines(const LayoutSpec& spec, const LayoutRef& layout, int first, int count, double x,
+  void addLines(const LayoutSource& source, const LayoutRef& layout, int first, int count, double x,
                 double step) {
-    pages.back().pieces.push_back({spec, layout, first, count, x, y, step, spec.look->grey});
+    pages.back().pieces.push_back({source, layout, first, count, x, y, step, source.look->grey});
     y += count * step;
     fresh = false;
   }
@@ -259,10 +259,10 @@ struct PrintPages::Impl {
   // The end of the first line once it is in small caps: the widest start
   // of the text that, set in small caps, still ends within the first line
   // (small capitals are wider, so the line holds less; found in a few rounds).
-  std::size_t smallCapsEnd(LayoutSpec spec) const {
+  std::size_t smallCapsEnd(LayoutSource source) const {
     auto firstLineEnd = [&](std::size_t capsTo) {
-      spec.smallCapsTo = capsTo;
-      return lineStart(makeLayout(context, spec).get(), 1);
+      source.smallCapsTo = capsTo;
+      return lineStart(makeLayout(context, source).get(), 1);
     };
     std::size_t end = firstLineEnd(0);
     for (int round = 0; round < 6; ++round) {
@@ -285,29 +285,29 @@ struct PrintPages::Impl {
       y += look.after;
       return;
     }
-    LayoutSpec spec{&look, &markup, textWidth(), look.indent};
+    LayoutSource source{&look, &markup, textWidth(), look.indent};
     if (look.opening == "smallcaps") {
       // The line in small capitals is not broken inside a word (Pango's
       // hyphen there would read as nothing): its soft hyphens go.
       derived.push_back(withoutSoftHyphens(markup));
-      spec.markup = &derived.back();
-      const std::size_t end = smallCapsEnd(spec);
+      source.markup = &derived.back();
+      const std::size_t end = smallCapsEnd(source);
       // Nor is the next word, which might otherwise end the line broken.
       PangoAttrList* attributes = nullptr;
       const std::string text = parsedMarkup(derived.back(), &attributes);
       pango_attr_list_unref(attributes);
       derived.back() = withoutSoftHyphens(markup, text.find(' ', end));
-      spec.smallCapsTo = end;
+      source.smallCapsTo = end;
     }
-    placeLines(spec, makeLayout(context, spec), 0, advance(look));
+    placeLines(source, makeLayout(context, source), 0, advance(look));
     y += look.after;
   }
 
-  void placeLines(const LayoutSpec& spec, const LayoutRef& layout, int line, double step) {
+  void placeLines(const LayoutSource& source, const LayoutRef& layout, int line, double step) {
     const int count = pango_layout_get_line_count(layout.get());
     while (line < count) {
       int take = print::linesOnThisPage(room(step), count - line, fresh);
-      if (take > 0) addLines(spec, layout, line, take, page.left, step);
+      if (take > 0) addLines(source, layout, line, take, page.left, step);
       line += take;
       if (line < count) newPage();
     }
@@ -327,16 +327,16 @@ struct PrintPages::Impl {
     // spanned line's baseline (capitals are about 0.7 of the size).
     const int spanned = std::max(2, static_cast<int>(std::ceil(2.635 * look.size / step - 0.05)));
     const double capSize = ((spanned - 1) * step + 0.7 * look.size) / 0.7;
-    LayoutSpec cap{&dropCap, &markup, textWidth(), 0, capSize, 0, capEnd};
+    LayoutSource cap{&dropCap, &markup, textWidth(), 0, capSize, 0, capEnd};
     LayoutRef capLayout = makeLayout(context, cap);
     PangoRectangle ink, logical;
     pango_layout_get_extents(capLayout.get(), &ink, &logical);
     const double capWidth = (ink.x + ink.width) / double(PANGO_SCALE) + 0.25 * look.size;
-    LayoutSpec beside{&look, &markup, textWidth() - capWidth, 0, 0, capEnd};
+    LayoutSource beside{&look, &markup, textWidth() - capWidth, 0, 0, capEnd};
     LayoutRef besideLayout = makeLayout(context, beside);
     const int besideLines = std::min(spanned, pango_layout_get_line_count(besideLayout.get()));
-    LayoutSpec below{&look, &markup, textWidth(),
-                     0,     0,       capEnd + lineStart(besideLayout.get(), besideLines)};
+    LayoutSource below{&look, &markup, textWidth(),
+                       0,     0,       capEnd + lineStart(besideLayout.get(), besideLines)};
     LayoutRef belowLayout = makeLayout(context, below);
     const int belowLines =
         below.from >= text.size() ? 0 : pango_layout_get_line_count(belowLayout.get());
@@ -360,8 +360,8 @@ struct PrintPages::Impl {
   }
 
   int lineCount(const BlockLook& look, const std::string& markup) const {
-    LayoutSpec spec{&look, &markup, textWidth(), look.indent};
-    return pango_layout_get_line_count(makeLayout(context, spec).get());
+    LayoutSource source{&look, &markup, textWidth(), look.indent};
+    return pango_layout_get_line_count(makeLayout(context, source).get());
   }
 
   void block(const PrintBlock& block, const PrintBlock* next) {
@@ -412,7 +412,7 @@ struct PrintPages::Impl {
   void draw(cairo_t* cr, const Page& shown) const {
     if (shown.number > 1 || !page.titlePage) drawFolio(cr, shown.number);
     for (const Piece& piece : shown.pieces) {
-      LayoutRef layout = piece.layout ? piece.layout : makeLayout(context, piece.spec);
+      LayoutRef layout = piece.layout ? piece.layout : makeLayout(context, piece.source);
       cairo_set_source_rgb(cr, piece.grey, piece.grey, piece.grey);
       if (piece.count == 0) {
         cairo_move_to(cr, piece.x, piece.y);

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <future>
+
 #include "host/font_files.h"
 #include "model/project_model.h"
+#include "session_test_util.h"
 
 namespace velisk::host {
 namespace {
@@ -90,6 +93,30 @@ TEST(PrintDialog, ExportedPagesAreThePrintPdfsPages) {
   ASSERT_NE(expected.find("Ann Writer / Harbour Lights 3"), std::string::npos) << expected;
   EXPECT_EQ(printed, expected);
   EXPECT_NE(info.find("612 x 792"), std::string::npos) << "US letter for an English book\n" << info;
+}
+
+// "export.print" refuses before any dialog opens when its params are wrong.
+class PrintDialogMethod : public SessionTest {};
+
+TEST_F(PrintDialogMethod, RefusesBeforeTheDialog) {
+  DialogRouter router(&session_->dispatcher(), nullptr, &session_->fileAccess());
+  addPrintDialog(router, nullptr, session_.get());
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {Json{{"content", "poem"}}, ""},  // no such content
+      {Json{{"content", 3}}, ""},       // content: not a string
+  };
+  for (const auto& [params, text] : cases) {
+    std::promise<std::string> reply;
+    session_->core().post([&] {
+      router.handle(Json{{"id", 1}, {"m", "export.print"}, {"p", params}}.dump(),
+                    [&](std::string answer) { reply.set_value(std::move(answer)); });
+    });
+    Json answer = Json::parse(reply.get_future().get());
+    EXPECT_EQ(answer["e"]["code"], "InvalidArgument") << answer.dump();
+    if (!text.empty()) {
+      EXPECT_EQ(answer["e"]["text"], text) << answer.dump();
+    }
+  }
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ using print::PrintKind;
 
 using LayoutRef = std::shared_ptr<PangoLayout>;
 
+// How many blocks one call of layOutSome lays out at most.
+constexpr std::size_t kBlocksAtATime = 200;
+
 // What a layout is made from, so that one let go of can be made again.
 struct LayoutSource {
   const BlockLook* look = nullptr;
@@ -223,6 +226,7 @@ struct PrintPages::Impl {
   std::vector<Page> pages;
   std::size_t released = 0;  // the pages before it hold no layouts
   std::size_t nextChapter = 0;
+  std::size_t nextBlock = 0;  // in the chapter being laid out
   bool titleDone = false;
   bool done = false;
   double y = 0;
@@ -386,10 +390,19 @@ struct PrintPages::Impl {
     for (std::size_t i = 1; i < titleMarkup.size(); ++i) place(titleMarkup[i], titleLine);
   }
 
-  void layOutChapter(const std::vector<PrintBlock>& chapter) {
-    startChapter();
-    for (std::size_t i = 0; i < chapter.size(); ++i)
-      block(chapter[i], i + 1 < chapter.size() ? &chapter[i + 1] : nullptr);
+  // The next blocks of the current chapter, at most kBlocksAtATime (a long
+  // chapter does not hold up the print dialog's window), opening its page
+  // first.
+  void layOutChapterPart() {
+    const std::vector<PrintBlock>& chapter = chapters[nextChapter];
+    if (nextBlock == 0) startChapter();
+    const std::size_t end = std::min(chapter.size(), nextBlock + kBlocksAtATime);
+    for (; nextBlock < end; ++nextBlock)
+      block(chapter[nextBlock], nextBlock + 1 < chapter.size() ? &chapter[nextBlock + 1] : nullptr);
+    if (nextBlock >= chapter.size()) {
+      ++nextChapter;
+      nextBlock = 0;
+    }
   }
 
   // The running head with the page number at the top right, or the page
@@ -508,7 +521,7 @@ bool PrintPages::layOutSome() {
       return false;
     }
   }
-  if (s.nextChapter < s.chapters.size()) s.layOutChapter(s.chapters[s.nextChapter++]);
+  if (s.nextChapter < s.chapters.size()) s.layOutChapterPart();
   s.done = s.nextChapter >= s.chapters.size();
   return s.done;
 }

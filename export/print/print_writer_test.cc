@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "export/book_style.h"
+#include "export/print_pages.h"
 #include "model/project_model.h"
 #include "print_blocks.h"
 
@@ -302,6 +303,37 @@ TEST(PrintWriter, EmphasisIsTheFontsOwnItalicFaceOrUnderlined) {
         << emphasis << "\n"
         << fonts;
   }
+}
+
+TEST(PrintWriter, ALongChapterIsLaidOutInStepsWithEveryWordInOrder) {
+  if (!hasProgram("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  auto m = model::ProjectModel::create();
+  std::string folder = *m->addFolder(m->rootId(), "Long");
+  std::vector<std::string> words = {"Long"};
+  std::u16string text;
+  for (int i = 0; i < 3 * 450; ++i) {
+    words.push_back(wordAt(i));
+    for (char ch : words.back()) text += static_cast<char16_t>(ch);
+    text += i % 3 == 2 ? u'\n' : u' ';
+  }
+  (void)m->addDoc(folder, "", text);
+  PrintRequest request;
+  request.presetId = "relecture-docx";  // no title page, the page number at the foot
+  auto pages = PrintPages::prepare(*m->toProject(), request);
+  ASSERT_TRUE(pages.isOk()) << pages.status().message();
+  int steps = 1;
+  while (!(*pages)->layOutSome()) ++steps;
+  EXPECT_EQ(steps, 3) << "450 paragraphs, 200 at a time";
+  Pdf pdf = printed(*m->toProject(), request);
+  std::string body;
+  for (const std::string& page : pdf.pages) body += page + "\n";
+  // The chapter's title on, the page numbers left out.
+  std::vector<std::string> read;
+  for (const std::string& word : wordsOf(body.substr(body.find("Long")))) {
+    if (word.find_first_not_of("0123456789") != std::string::npos) read.push_back(word);
+  }
+  EXPECT_EQ(read, words);
+  EXPECT_EQ(static_cast<int>(pdf.pages.size()), (*pages)->pageCount());
 }
 
 TEST(PrintWriter, AnEmptyBookHasNothingToPrint) {

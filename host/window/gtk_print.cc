@@ -1,6 +1,7 @@
 // The print dialog: the book prepared on the core thread (compiled, read
-// into blocks), handed to the GTK thread, laid out a chapter per "paginate"
-// and drawn page by page in "draw-page" by the same code as the print PDF.
+// into blocks), handed to the GTK thread, laid out a chapter (at most 200
+// blocks) per "paginate" and drawn page by page in "draw-page" by the same
+// code as the print PDF.
 #include "gtk_print.h"
 
 #include <algorithm>
@@ -69,8 +70,8 @@ Result<PrintOutcome> outcomeOf(GtkPrintOperation* operation, GtkPrintOperationRe
   return Status::ioError("the print did not finish");
 }
 
-// One chapter laid out per call, its lines let go of at once (the pages
-// draw them again), until every page is known.
+// A chapter (or 200 of its blocks) laid out per call, its lines let go of
+// at once (the pages draw them again), until every page is known.
 gboolean onPaginate(GtkPrintOperation* operation, GtkPrintContext*, gpointer data) {
   auto* job = static_cast<PrintJob*>(data);
   bool all = job->pages->layOutSome();

@@ -32,8 +32,9 @@ class PrintPages {
   double height() const;
   bool letter() const;
 
-  // Lays out the next chapter (the title page first); true once every page
-  // is laid out. Any thread, but one at a time, as for drawPage.
+  // Lays out the next chapter, or the next 200 blocks of a long one (the
+  // title page first); true once every page is laid out. Any thread, but
+  // one at a time, as for drawPage.
   bool layOutSome();
   // The pages laid out so far, and how many of them are done (the last one
   // may still take lines until layOutSome says all are laid out).

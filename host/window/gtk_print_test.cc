@@ -35,12 +35,12 @@ std::string run(const std::string& command) {
   return out;
 }
 
-std::unique_ptr<model::ProjectModel> book() {
+std::unique_ptr<model::ProjectModel> book(const std::string& language) {
   auto m = model::ProjectModel::create();
   (void)m->setTitle(m->rootId(), "Harbour Lights");
   model::MetaPatch meta;
   meta.author = std::optional<std::string>("Ann Writer");
-  meta.language = std::optional<std::string>("en");
+  meta.language = std::optional<std::string>(language);
   (void)m->setMeta(m->rootId(), meta);
   for (int c = 0; c < 2; ++c) {
     std::string folder = *m->addFolder(m->rootId(), "Tide " + std::to_string(c + 1));
@@ -62,37 +62,44 @@ TEST(PrintDialog, ExportedPagesAreThePrintPdfsPages) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display for GTK";
   if (!hasProgram("pdftotext") || !hasProgram("pdfinfo"))
     GTEST_SKIP() << "pdftotext or pdfinfo (poppler-utils) is not installed";
-  auto model = book();
-  exporter::PrintRequest request;
-  request.fonts = embeddedFontReader();
-  Result<std::string> direct = exporter::writePrintPdf(*model->toProject(), request);
-  ASSERT_TRUE(direct.isOk()) << direct.status().message();
-  fs::path folder = fs::temp_directory_path() / ("velisk-print-dialog-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  std::ofstream(folder / "direct.pdf", std::ios::binary) << *direct;
+  struct Case {
+    std::string language, paper;  // as pdfinfo gives it
+  };
+  for (const Case& c : {Case{"en", "612 x 792"}, Case{"fr", "595.276 x 841.89"}}) {
+    auto model = book(c.language);
+    exporter::PrintRequest request;
+    request.fonts = embeddedFontReader();
+    Result<std::string> direct = exporter::writePrintPdf(*model->toProject(), request);
+    ASSERT_TRUE(direct.isOk()) << direct.status().message();
+    fs::path folder =
+        fs::temp_directory_path() / ("velisk-print-dialog-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "direct.pdf", std::ios::binary) << *direct;
 
-  auto pages = exporter::PrintPages::prepare(*model->toProject(), request);
-  ASSERT_TRUE(pages.isOk()) << pages.status().message();
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  std::optional<Result<PrintOutcome>> outcome;
-  PrintTarget target{GTK_PRINT_OPERATION_ACTION_EXPORT, (folder / "dialog.pdf").string(),
-                     "harbour-lights", folder.string()};
-  runPrintOperation(nullptr, std::move(*pages), target, [&](Result<PrintOutcome> result) {
-    outcome = std::move(result);
-    g_main_loop_quit(loop);
-  });
-  if (!outcome) g_main_loop_run(loop);
-  g_main_loop_unref(loop);
-  ASSERT_TRUE(outcome && outcome->isOk()) << (outcome ? outcome->status().message() : "no answer");
-  EXPECT_EQ((*outcome)->outcome, "printed");
+    auto pages = exporter::PrintPages::prepare(*model->toProject(), request);
+    ASSERT_TRUE(pages.isOk()) << pages.status().message();
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::optional<Result<PrintOutcome>> outcome;
+    PrintTarget target{GTK_PRINT_OPERATION_ACTION_EXPORT, (folder / "dialog.pdf").string(),
+                       "harbour-lights", folder.string()};
+    runPrintOperation(nullptr, std::move(*pages), target, [&](Result<PrintOutcome> result) {
+      outcome = std::move(result);
+      g_main_loop_quit(loop);
+    });
+    if (!outcome) g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    ASSERT_TRUE(outcome && outcome->isOk())
+        << (outcome ? outcome->status().message() : "no answer");
+    EXPECT_EQ((*outcome)->outcome, "printed");
 
-  std::string expected = pdfText(folder / "direct.pdf");
-  std::string printed = pdfText(folder / "dialog.pdf");
-  std::string info = run("pdfinfo '" + (folder / "dialog.pdf").string() + "'");
-  fs::remove_all(folder);
-  ASSERT_NE(expected.find("Ann Writer / Harbour Lights 3"), std::string::npos) << expected;
-  EXPECT_EQ(printed, expected);
-  EXPECT_NE(info.find("612 x 792"), std::string::npos) << "US letter for an English book\n" << info;
+    std::string expected = pdfText(folder / "direct.pdf");
+    std::string printed = pdfText(folder / "dialog.pdf");
+    std::string info = run("pdfinfo '" + (folder / "dialog.pdf").string() + "'");
+    fs::remove_all(folder);
+    ASSERT_NE(expected.find("Ann Writer / Harbour Lights 3"), std::string::npos) << expected;
+    EXPECT_EQ(printed, expected) << c.language;
+    EXPECT_NE(info.find(c.paper), std::string::npos) << "the book's paper\n" << info;
+  }
 }
 
 // "export.print" refuses before any dialog opens when its params are wrong.

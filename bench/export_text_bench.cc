@@ -21,6 +21,7 @@
 #include "export/docx_writer.h"
 #include "export/epub_writer.h"
 #include "export/markdown_writer.h"
+#include "export/print_pages.h"
 #include "export/print_writer.h"
 #include "export/protect.h"
 #include "inputs.h"
@@ -169,6 +170,11 @@ int main(int argc, char** argv) {
   }
   print("print (PDF)",
         measure(runs, [&] { return exporter::writePrintPdf(*project, printRequest)->size(); }));
+  // What the window's core thread does before the print dialog opens.
+  print("print pages prepared", measure(runs, [&] {
+          return static_cast<std::size_t>(
+              exporter::PrintPages::prepare(*project, printRequest)->get()->letter());
+        }));
   const exporter::Preset& markdown = *exporter::findPreset("manuscript-md");
   const std::string text =
       exporter::writeMarkdownOrHtml(exporter::compileBlocks(*project, markdown), markdown);

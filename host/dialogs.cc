@@ -46,6 +46,10 @@ void DialogRouter::addPickMethod(std::string name, PickMethod method) {
   picks_.insert_or_assign(std::move(name), std::move(method));
 }
 
+void DialogRouter::addLaterMethod(std::string name, LaterMethod method) {
+  laters_.insert_or_assign(std::move(name), std::move(method));
+}
+
 void DialogRouter::presentPick(const Request& request, const PickMethod& method, Reply reply) {
   Result<DialogRequest> dialog = method.dialog(request.params);
   if (!dialog) {
@@ -69,6 +73,13 @@ void DialogRouter::handle(std::string_view text, Reply reply, PeerId from) {
   if (request) {
     if (auto pick = picks_.find(request->method); pick != picks_.end()) {
       presentPick(*request, pick->second, std::move(reply));
+      return;
+    }
+    if (auto later = laters_.find(request->method); later != laters_.end()) {
+      later->second(request->params,
+                    [id = request->id, reply = std::move(reply)](Result<Json> answer) {
+                      reply(answer ? answerText(id, *answer) : errorText(id, answer.status()));
+                    });
       return;
     }
   }

@@ -89,6 +89,30 @@ TEST(DialogsTest, PickedPathsAreAnsweredAndAllowed) {
   }
 }
 
+TEST(DialogsTest, ALaterMethodIsAnsweredWhenItsDialogCloses) {
+  Fixture f;
+  std::vector<DialogRouter::Answer> open;
+  Json asked;
+  f.router.addLaterMethod("export.print", [&](const Json& params, DialogRouter::Answer answer) {
+    asked = params;
+    open.push_back(std::move(answer));
+  });
+  std::vector<Json> answers;
+  for (const char* request : {R"({"id":7,"m":"export.print","p":{"content":"plan"}})",
+                              R"({"id":8,"m":"export.print","p":{}})"}) {
+    f.router.handle(request,
+                    [&answers](std::string reply) { answers.push_back(Json::parse(reply)); });
+  }
+  EXPECT_TRUE(answers.empty()) << "answered before the dialog closed";
+  EXPECT_EQ(asked, Json::object());
+  ASSERT_EQ(open.size(), 2u);
+  open[1](Status::ioError("printer on fire"));
+  open[0](Json{{"outcome", "printed"}});
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], Json::parse(R"({"id":8,"e":{"code":"IOError","text":"printer on fire"}})"));
+  EXPECT_EQ(answers[1], Json::parse(R"({"id":7,"r":{"outcome":"printed"}})"));
+}
+
 TEST(DialogsTest, OtherRequestsGoToTheDispatcher) {
   Fixture f;
   EXPECT_EQ(f.route(R"({"id":5,"m":"app.hello"})"), Json::parse(R"({"id":5,"r":"hi"})"));

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::map<std::string, std::string>;
 
-constexpr size_t kKeyCount = 1161;
+constexpr size_t kKeyCount = 1164;
 
 // Keys that end in "_one" without being the singular of a pair.
 const std::set<std::string> kNotSingular = {"btn_replace_one"};  // "replace this one"

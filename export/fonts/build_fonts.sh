@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the shipped fonts into OUT/fonts/<id>/ from the pinned @fontsource
 # packages: the web fonts (latin and latin-ext; 400 normal, 400 italic, 700
-# normal), TrueType files made from the latin 400 and 700 ones (woff2_decompress,
-# a lossless change of container) for the files that embed fonts, each font's
+# normal), TrueType files made from the latin 400 and 700 ones, upright and
+# italic (woff2_decompress, a lossless change of container), for the files
+# that embed fonts, each font's
 # licence as OFL.txt, and OUT/fonts/fonts.css with one @font-face per web font.
 # usage: build_fonts.sh OUT
 set -euo pipefail
@@ -54,8 +55,8 @@ while IFS='|' read -r id family; do
         "$family" "$style" "$weight" "$id" "$subset" "$face" "$range" >>"$css"
     done
   done
-  for face in 400-normal 700-normal; do
-    cp "$dir/latin-$face.woff2" "$dir/latin-$face.tmp.woff2"
+  for face in 400-normal 700-normal 400-italic 700-italic; do
+    cp "$pkg/files/$id-latin-$face.woff2" "$dir/latin-$face.tmp.woff2"
     woff2_decompress "$dir/latin-$face.tmp.woff2" >/dev/null
     mv "$dir/latin-$face.tmp.ttf" "$dir/latin-$face.ttf"
     rm "$dir/latin-$face.tmp.woff2"

@@ -70,7 +70,10 @@ void addBlock(std::vector<PrintBlock>& blocks, PrintKind kind, std::string marku
   bool opens = blocks.empty() || blocks.back().kind == PrintKind::kChapter ||
                blocks.back().kind == PrintKind::kHeading ||
                blocks.back().kind == PrintKind::kBreak || blocks.back().kind == PrintKind::kPart;
-  blocks.push_back({kind, std::move(markup), kind == PrintKind::kText && opens});
+  bool afterTitle = !blocks.empty() && (blocks.back().kind == PrintKind::kChapter ||
+                                        blocks.back().kind == PrintKind::kPart);
+  blocks.push_back({kind, std::move(markup), kind == PrintKind::kText && opens,
+                    kind == PrintKind::kText && afterTitle});
 }
 
 void element(const xmlNode* node, std::vector<PrintBlock>& blocks) {

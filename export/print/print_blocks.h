@@ -12,8 +12,9 @@ enum class PrintKind { kPart, kChapter, kHeading, kText, kBreak, kSynopsis, kNot
 
 struct PrintBlock {
   PrintKind kind = PrintKind::kText;
-  std::string markup;  // Pango markup: <i>, <sup>, <span>, line feeds
-  bool first = false;  // a text paragraph opening its chapter, scene or section
+  std::string markup;         // Pango markup: <i>, <sup>, <span>, line feeds
+  bool first = false;         // a text paragraph opening its chapter, scene or section
+  bool opensChapter = false;  // the text paragraph right after a chapter's or part's title
 };
 
 // How many of a paragraph's `left` lines go on the page that has room for

@@ -28,10 +28,10 @@ PrintFonts::PrintFonts(const std::vector<std::string>& fontIds, const FontFileRe
   if (read) folder_ = temporaryFolder();
   for (const std::string& id : fontIds) {
     if (folder_.empty()) break;
-    for (const char* weight : {"400", "700"}) {
-      std::optional<std::string> bytes = read("fonts/" + id + "/latin-" + weight + "-normal.ttf");
+    for (const char* face : {"400-normal", "700-normal", "400-italic", "700-italic"}) {
+      std::optional<std::string> bytes = read("fonts/" + id + "/latin-" + face + ".ttf");
       if (!bytes) continue;
-      std::string path = folder_ + "/" + id + "-" + weight + ".ttf";
+      std::string path = folder_ + "/" + id + "-" + face + ".ttf";
       std::ofstream(path, std::ios::binary) << *bytes;
       files_.push_back(path);
       if (config) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));

@@ -14,8 +14,10 @@ namespace velisk::exporter::print {
 
 class PrintFonts {
  public:
-  // Writes the TrueType files of `fontIds` (400 and 700) that `read` gives
-  // to a temporary folder; a font that cannot be read falls back to the
+  // Writes the TrueType files of `fontIds` (400 and 700, upright and
+  // italic) that `read` gives to a temporary folder, so that italics and
+  // bold are the fonts' own faces; a face that cannot be read is made up
+  // by Pango from another, a font that cannot be read falls back to the
   // system's.
   PrintFonts(const std::vector<std::string>& fontIds, const FontFileReader& read);
   ~PrintFonts();

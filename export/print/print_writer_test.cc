@@ -8,10 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "export/book_style.h"
+#include "export/print_pages.h"
 #include "model/project_model.h"
 #include "print_blocks.h"
 
@@ -51,10 +54,17 @@ FontFileReader buildFonts() {
   };
 }
 
-// Distinct words, so that their order can be checked: "alder0", "birch1", ...
+// Distinct words, so that their order can be checked: "aldera", "birchb",
+// ... (letters only: a chapter's first line is set in small caps, and a
+// digit, which has no small capital, would read apart from its word).
 std::string wordAt(int i) {
   static const char* stems[] = {"alder", "birch", "cedar", "larch", "maple", "rowan", "willow"};
-  return std::string(stems[i % 7]) + std::to_string(i);
+  std::string word = stems[i % 7];
+  do {
+    word += static_cast<char>('a' + i % 26);
+    i /= 26;
+  } while (i > 0);
+  return word;
 }
 
 struct Book {
@@ -133,7 +143,7 @@ TEST(PrintWriter, TitlePageAloneThenRunningHeadAndNumbersThenEveryWordInOrder) {
   ASSERT_GT(pdf.pages.size(), 4u);
   EXPECT_NE(pdf.pages[0].find("The Long Road: A Story"), std::string::npos);
   EXPECT_NE(pdf.pages[0].find("Ann Writer"), std::string::npos);
-  EXPECT_EQ(pdf.pages[0].find("alder0"), std::string::npos) << "the title page stands alone";
+  EXPECT_EQ(pdf.pages[0].find("aldera"), std::string::npos) << "the title page stands alone";
   EXPECT_EQ(pdf.pages[0].find("Ann Writer / The Long Road"), std::string::npos);
   std::string body;  // the pages after the title page, running heads left out
   for (std::size_t i = 1; i < pdf.pages.size(); ++i) {
@@ -199,6 +209,131 @@ TEST(PrintWriter, AnotherPresetNumbersPagesAtTheFootWithoutTitlePage) {
     EXPECT_EQ(words.front(), "Part" + std::to_string(i));
     EXPECT_EQ(words.back(), std::to_string(i + 1)) << "the page number at the foot";
   }
+}
+
+// The words of one page as pdftotext -bbox reads them: text and height.
+struct WordBox {
+  std::string text;
+  double top = 0, height = 0;
+};
+
+std::vector<WordBox> wordBoxes(const std::string& pdf, int page) {
+  fs::path file =
+      fs::temp_directory_path() / ("velisk-print-boxes-" + std::to_string(getpid()) + ".pdf");
+  std::ofstream(file, std::ios::binary) << pdf;
+  std::string html = run("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                         std::to_string(page) + " '" + file.string() + "' -");
+  fs::remove(file);
+  std::vector<WordBox> words;
+  for (std::size_t at = html.find("<word "); at != std::string::npos;
+       at = html.find("<word ", at + 1)) {
+    auto number = [&](const char* key) {
+      std::size_t k = html.find(key, at);
+      return std::atof(html.c_str() + k + std::strlen(key));
+    };
+    double top = number("yMin=\""), bottom = number("yMax=\"");
+    std::size_t open = html.find('>', at) + 1;
+    words.push_back({html.substr(open, html.find('<', open) - open), top, bottom - top});
+  }
+  return words;
+}
+
+void setOpening(model::ProjectModel& m, const std::string& opening) {
+  BookStyle style = templateStyle("classic");
+  style = setElementFields(style, "firstParagraph", {{"opening", crdt::Value(opening)}});
+  model::MetaPatch meta;
+  meta.bookStyle = std::optional<crdt::ValueMap>(bookStyleValue(style));
+  (void)m.setMeta(m.rootId(), meta);
+}
+
+TEST(PrintWriter, AChaptersFirstParagraphOpensAsTheStyleSays) {
+  if (!hasProgram("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  struct Case {
+    std::string opening;
+    std::string firstWord;  // as read
+    double low, high;       // the first word's height over a body word's
+  };
+  const std::vector<Case> cases = {
+      {"none", "aldera", 0.95, 1.05},
+      {"smallcaps", "aldera", 0.3, 0.85},  // small capitals: lower than the text's letters
+      {"dropcap", "a", 2.5, 10},           // the letter over the first lines
+  };
+  for (const Case& c : cases) {
+    Book book = makeBook("fr", 3);
+    setOpening(*book.model, c.opening);
+    PrintRequest request;
+    request.presetId = "relecture-docx";  // no title page: the chapter is on page 1
+    Pdf pdf = printed(*book.model->toProject(), request);
+    std::vector<WordBox> words = wordBoxes(pdf.bytes, 1);
+    ASSERT_GT(words.size(), 40u) << c.opening;
+    // The text's first word, after the chapter's title.
+    std::size_t at = 0;
+    while (at < words.size() && words[at].text != c.firstWord) ++at;
+    ASSERT_LT(at + 1, words.size()) << c.opening << ": no " << c.firstWord;
+    EXPECT_LT(at, 4u) << c.opening;
+    const WordBox& body = words[words.size() - 2];  // a word of the last paragraph
+    const double ratio = words[at].height / body.height;
+    EXPECT_GT(ratio, c.low) << c.opening;
+    EXPECT_LT(ratio, c.high) << c.opening;
+    if (c.opening == "dropcap") {
+      EXPECT_EQ(words[at + 1].text, "ldera") << "the word goes on beside it";
+    }
+  }
+}
+
+TEST(PrintWriter, EmphasisIsTheFontsOwnItalicFaceOrUnderlined) {
+  if (!hasProgram("pdffonts")) GTEST_SKIP() << "pdffonts (poppler-utils) is not installed";
+  if (!buildFonts()) GTEST_SKIP() << "the shipped fonts are not built";
+  for (const std::string emphasis : {"italic", "underline"}) {
+    auto m = model::ProjectModel::create();
+    BookStyle style = setElementFields(templateStyle("classic"), "emphasis",
+                                       {{"emphasis", crdt::Value(emphasis)}});
+    model::MetaPatch meta;
+    meta.bookStyle = std::optional<crdt::ValueMap>(bookStyleValue(style));
+    (void)m->setMeta(m->rootId(), meta);
+    std::string folder = *m->addFolder(m->rootId(), "One");
+    (void)m->addDoc(folder, "", u"Opening words.\nShe said it *twice*, and then once more.\n");
+    Pdf pdf = printed(*m->toProject());
+    fs::path file =
+        fs::temp_directory_path() / ("velisk-print-italic-" + std::to_string(getpid()) + ".pdf");
+    std::ofstream(file, std::ios::binary) << pdf.bytes;
+    std::string fonts = run("pdffonts '" + file.string() + "'");
+    fs::remove(file);
+    EXPECT_EQ(fonts.find("EBGaramond-Italic") != std::string::npos, emphasis == "italic")
+        << emphasis << "\n"
+        << fonts;
+  }
+}
+
+TEST(PrintWriter, ALongChapterIsLaidOutInStepsWithEveryWordInOrder) {
+  if (!hasProgram("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  auto m = model::ProjectModel::create();
+  std::string folder = *m->addFolder(m->rootId(), "Long");
+  std::vector<std::string> words = {"Long"};
+  std::u16string text;
+  for (int i = 0; i < 3 * 450; ++i) {
+    words.push_back(wordAt(i));
+    for (char ch : words.back()) text += static_cast<char16_t>(ch);
+    text += i % 3 == 2 ? u'\n' : u' ';
+  }
+  (void)m->addDoc(folder, "", text);
+  PrintRequest request;
+  request.presetId = "relecture-docx";  // no title page, the page number at the foot
+  auto pages = PrintPages::prepare(*m->toProject(), request);
+  ASSERT_TRUE(pages.isOk()) << pages.status().message();
+  int steps = 1;
+  while (!(*pages)->layOutSome()) ++steps;
+  EXPECT_EQ(steps, 3) << "450 paragraphs, 200 at a time";
+  Pdf pdf = printed(*m->toProject(), request);
+  std::string body;
+  for (const std::string& page : pdf.pages) body += page + "\n";
+  // The chapter's title on, the page numbers left out.
+  std::vector<std::string> read;
+  for (const std::string& word : wordsOf(body.substr(body.find("Long")))) {
+    if (word.find_first_not_of("0123456789") != std::string::npos) read.push_back(word);
+  }
+  EXPECT_EQ(read, words);
+  EXPECT_EQ(static_cast<int>(pdf.pages.size()), (*pages)->pageCount());
 }
 
 TEST(PrintWriter, AnEmptyBookHasNothingToPrint) {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "gtk_dialogs.h"
+#include "gtk_print.h"
 #include "host/assets.h"
 #include "host/core_session.h"
 #include "host/desktop_window.h"
@@ -345,6 +346,7 @@ int runWindow(const std::vector<std::string>& args, std::ostream& out, std::ostr
       *w.router, {[core] { return core->openBox(); }, [core] { return core->boxPublisher(); }},
       &core->fileSystem());
   addBackupFolderPick(*w.router, [core] { return core->backups(); });
+  addPrintDialog(*w.router, GTK_WINDOW(w.window), core);
   core->offerFolderDialogs();
   w.view = makeView(&w);
   Window* page = &w;

@@ -1,7 +1,7 @@
 // The core's export writer methods as typed calls, over the core's generic
 // export request.
 import type { Delivered, Weakness } from "./logic/export_writers";
-import type { ExportCalls, ExportRequest } from "./state/export_writers";
+import type { ExportCalls, ExportRequest, PrintOutcome } from "./state/export_writers";
 
 export interface ExportRequester {
   exportRequest<T>(method: string, params?: Record<string, unknown>): Promise<T>;
@@ -22,6 +22,9 @@ export function exportCalls(core: ExportRequester): ExportCalls {
     },
     async exportOpenFolder() {
       await core.exportRequest("export.openFolder");
+    },
+    exportPrint(content) {
+      return core.exportRequest<PrintOutcome>("export.print", content ? { content } : {});
     },
   };
 }

@@ -63,6 +63,13 @@ class DialogRouter {
   };
   void addPickMethod(std::string name, PickMethod method);
 
+  // A method answered once a dialog that picks no path closes (the print
+  // dialog): `run` gets the params and calls `answer` exactly once, on the
+  // core thread.
+  using Answer = std::function<void(Result<Json> answer)>;
+  using LaterMethod = std::function<void(const Json& params, Answer answer)>;
+  void addLaterMethod(std::string name, LaterMethod method);
+
  private:
   void presentPick(const Request& request, const PickMethod& method, Reply reply);
 
@@ -70,6 +77,7 @@ class DialogRouter {
   DialogPresenter* presenter_;
   FileAccessPolicy* policy_;
   std::map<std::string, PickMethod, std::less<>> picks_;
+  std::map<std::string, LaterMethod, std::less<>> laters_;
 };
 
 // The text of the dialog methods' failure where no window is.

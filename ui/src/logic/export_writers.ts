@@ -84,6 +84,22 @@ export function failureMessage(error: unknown): WriterMessage {
   return { key: "st_export_failed" };
 }
 
+// The status line once the print dialog closes: printed, cancelled, only
+// previewed, or where "Print to File" wrote the PDF.
+export function printedMessage(printed: { outcome: string; file?: string }): WriterMessage {
+  if (printed.outcome === "cancelled") return { key: "st_cancelled" };
+  if (printed.outcome === "previewed") return { key: "st_print_previewed" };
+  return printed.file ? { key: "st_exported_to", detail: printed.file } : { key: "st_printed" };
+}
+
+// A print that failed: nothing to print, or the system's reason.
+export function printFailureMessage(error: unknown): WriterMessage {
+  const failure = failureMessage(error);
+  if (failure.key !== "st_export_failed") return failure;
+  const text = error && typeof error === "object" ? (error as { text?: unknown }).text : error;
+  return typeof text === "string" && text !== "" ? { key: "st_print_failed", detail: text } : { key: "st_print_failed" };
+}
+
 // The warning under the password field, or null for a strong password (and
 // while nothing is typed).
 export function weaknessKey(password: string, weakness: Weakness | null): string | null {

@@ -1,6 +1,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { ExportWriters, kPasswordCheckDelayMs, type ExportCalls, type ExportRequest } from "./export_writers";
+import {
+  ExportWriters,
+  kPasswordCheckDelayMs,
+  type ExportCalls,
+  type ExportRequest,
+  type PrintOutcome,
+} from "./export_writers";
 import type { WriterMessage } from "../logic/export_writers";
 
 function fakeCore(fail?: unknown) {
@@ -77,4 +83,44 @@ test("a version goes out with the panel's preset when it is a text one, else as 
     { kind: "manuscript-md", checkpoint: "cp-1", language: "fr" },
     { kind: "manuscript-md", from: "f1", checkpoint: "cp-2", language: "fr" },
   ]);
+});
+
+test("on the desktop the print opens the print dialog and says what came of it; in the browser it is a file", async () => {
+  const cases: { outcome: PrintOutcome | { code: string; text: string }; said: WriterMessage[] }[] = [
+    { outcome: { outcome: "printed" }, said: [{ key: "st_print_pdf" }, { key: "st_printed" }] },
+    {
+      outcome: { outcome: "printed", file: "/dl/my-book.pdf" },
+      said: [{ key: "st_print_pdf" }, { key: "st_exported_to", detail: "/dl/my-book.pdf" }],
+    },
+    { outcome: { outcome: "cancelled" }, said: [{ key: "st_print_pdf" }, { key: "st_cancelled" }] },
+    { outcome: { outcome: "previewed" }, said: [{ key: "st_print_pdf" }, { key: "st_print_previewed" }] },
+    {
+      outcome: { code: "IOError", text: "no printer" },
+      said: [{ key: "st_print_pdf" }, { key: "st_print_failed", detail: "no printer" }],
+    },
+    {
+      outcome: { code: "InvalidArgument", text: "empty_export" },
+      said: [{ key: "st_print_pdf" }, { key: "export_issue_empty_export" }],
+    },
+  ];
+  for (const c of cases) {
+    const { calls, asked } = fakeCore();
+    const printed: (string | undefined)[] = [];
+    calls.exportPrint = async (content) => {
+      printed.push(content);
+      if ("code" in c.outcome) throw c.outcome;
+      return c.outcome;
+    };
+    const said: WriterMessage[] = [];
+    const writers = new ExportWriters(calls, (m) => said.push(m), "en", true);
+    await writers.deliver("print", { content: "synopsis" });
+    assert.deepEqual(said, c.said);
+    assert.deepEqual(printed, ["synopsis"]);
+    assert.equal(asked.length, 0, "no file is made");
+    assert.equal(writers.busy.value, null);
+  }
+  const { calls, asked } = fakeCore();
+  calls.exportPrint = async () => assert.fail("no dialog in the browser");
+  await new ExportWriters(calls, () => undefined).deliver("print");
+  assert.deepEqual(asked, [{ kind: "print" }]);
 });

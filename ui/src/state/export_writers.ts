@@ -3,7 +3,13 @@
 // status line. The password lives only in this object while the panel is
 // open; it is never stored.
 import type { Delivered, ExportKind, Weakness, WriterMessage } from "../logic/export_writers";
-import { deliveredMessage, failureMessage, isExportKind } from "../logic/export_writers";
+import {
+  deliveredMessage,
+  failureMessage,
+  isExportKind,
+  printedMessage,
+  printFailureMessage,
+} from "../logic/export_writers";
 import { signal } from "./signal";
 
 // The core's writer methods (`export.writers`, `export.deliver`, ...).
@@ -12,6 +18,14 @@ export interface ExportCalls {
   exportDeliver(request: ExportRequest): Promise<Delivered>;
   exportPasswordCheck(password: string): Promise<Weakness>;
   exportOpenFolder(): Promise<void>;
+  // The desktop's print dialog over the whole manuscript: what came of it.
+  exportPrint?(content?: "livre" | "synopsis" | "plan"): Promise<PrintOutcome>;
+}
+
+// What came of the print dialog; `file` the PDF when it printed to a file.
+export interface PrintOutcome {
+  outcome: "printed" | "cancelled" | "previewed";
+  file?: string;
 }
 
 export interface ExportRequest {
@@ -53,6 +67,8 @@ export class ExportWriters {
     private readonly core: ExportCalls,
     private readonly say: (message: WriterMessage) => void,
     private readonly language?: string,
+    // The desktop window: "↓ PDF" opens the system print dialog.
+    private readonly desktop = false,
   ) {}
 
   async load(): Promise<void> {
@@ -93,6 +109,10 @@ export class ExportWriters {
       return;
     }
     this.alert.value = null;
+    if (kind === "print" && this.desktop && this.core.exportPrint) {
+      await this.print(scope.content);
+      return;
+    }
     this.busy.value = kind;
     try {
       const request: ExportRequest = { kind, ...scope };
@@ -116,6 +136,19 @@ export class ExportWriters {
     const chosen = this.kinds.peek().find((kind) => kind === preset);
     const kind: ExportKind = chosen && isTextPreset(chosen) ? chosen : "manuscript-md";
     await this.deliver(kind, from ? { from, checkpoint } : { checkpoint });
+  }
+
+  // The print dialog: the status line says it is open, then what came of it.
+  private async print(content?: "livre" | "synopsis" | "plan"): Promise<void> {
+    this.busy.value = "print";
+    this.say({ key: "st_print_pdf" });
+    try {
+      this.say(printedMessage(await this.core.exportPrint!(content)));
+    } catch (error) {
+      this.say(printFailureMessage(error));
+    } finally {
+      this.busy.value = null;
+    }
   }
 
   async openFolder(): Promise<void> {

@@ -210,7 +210,7 @@ export class Shell {
     this.strip = new StripState(core);
     this.panes = new PanesState(core, this);
     this.exporting = new ExportState(core, this);
-    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language);
+    this.exportWriters = new ExportWriters(exportCalls(core), (m) => (this.message.value = m), language, core.desktop);
     this.backups = new BackupsState(core, (m) => (this.message.value = m));
     this.outline = new OutlineState(core, this, this.binder.filtered, this.exportWriters, stored[prefs.kPrefKeys.outline]);
     this.search = new SearchState(core, this);

@@ -31,6 +31,8 @@ async function start(): Promise<void> {
   }
   shell.importer = new ImportState(core, shell);
   mountApp(shell, document.getElementById("app")!);
+  // The first screen is drawn: the rest of the book's texts come in idle time.
+  shell.loadRestOfTexts();
   flushWhenLeaving(() => shell.flushTexts());
 }
 

@@ -3,9 +3,9 @@
 // viewport. The scope and the rows come from the core's rules; the view
 // keeps the caret across re-renders, moves it between scenes, and scrolls
 // like a typewriter when asked.
-import { nodeId, utf16Offset } from "../ids";
+import { nodeId, utf16Offset, type NodeId } from "../ids";
 import { sameShape } from "../logic/shape";
-import { displayTitle, firstDoc, type Project } from "../logic/tree";
+import { displayTitle, firstDoc, heldTexts, type Project, type ProjectNode } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { shortcutOf } from "../logic/shortcuts";
@@ -41,10 +41,16 @@ interface Meta {
 const metaOf = (project: Project, id: string): Meta => ((project.nodes[id] as { meta?: Meta } | undefined)?.meta ?? {});
 
 // The height a scene not yet mounted is given, so that the flow's length and
-// scroll position are about right before its surface is drawn.
-function estimatedHeight(text: string): string {
+// scroll position are about right before its surface is drawn: from its
+// text, else (not yet here) from its length and lines, each line's last row
+// counted as half full.
+function estimatedHeight(node: ProjectNode | undefined): string {
   const kCharsPerLine = 64;
-  const rows = text.split("\n").reduce((n, line) => n + Math.max(1, Math.ceil(line.length / kCharsPerLine)), 0);
+  const text = node?.content;
+  const rows =
+    text !== undefined
+      ? text.split("\n").reduce((n, line) => n + Math.max(1, Math.ceil(line.length / kCharsPerLine)), 0)
+      : Math.max(node?.lines ?? 1, Math.round((node?.length ?? 0) / kCharsPerLine + (node?.lines ?? 1) / 2));
   return `${(rows * 1.7).toFixed(1)}em`;
 }
 
@@ -79,6 +85,11 @@ export class WriteView {
   private language = "en";
   private readonly surfaces = new Map<string, Surface>();
   private holders = new Map<string, HTMLElement>();
+  // Scenes near the viewport whose text has not reached the page: each gets
+  // its surface when it comes.
+  private readonly waiting = new Set<string>();
+  // The book's language was read from the texts here so far, short of some.
+  private languageShort = false;
   private observer: IntersectionObserver | null = null;
   private readonly typewriter: Typewriter;
   private readonly keyboardRow: KeyboardRow | null;
@@ -169,6 +180,7 @@ export class WriteView {
     this.rendered = { project, selected, filterKey };
     if (unchanged) {
       this.followLinks();
+      if (this.languageShort) this.setLanguage(this.bookLanguageOf(project));
       return;
     }
     const scope = selected.length > 0 ? writeScope(project, selected, filtered) : null;
@@ -180,8 +192,7 @@ export class WriteView {
     const place = this.rememberPlace();
     this.shapeKey = key;
     this.scope = scope;
-    this.language = this.bookLanguageOf(project);
-    this.content.lang = this.language; // the platform's spelling and hyphenation follow the book
+    this.setLanguage(this.bookLanguageOf(project));
     this.clear();
     if (!this.options.selected) this.shell.passage.value = null;
     if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"), this.openManuscript());
@@ -272,7 +283,7 @@ export class WriteView {
       rootMargin: kMountMargin,
     });
     for (const [id, holder] of this.holders) {
-      holder.style.minHeight = estimatedHeight(project.nodes[id]?.content ?? "");
+      holder.style.minHeight = estimatedHeight(project.nodes[id]);
       this.observer.observe(holder);
     }
   }
@@ -281,7 +292,10 @@ export class WriteView {
     for (const entry of entries) {
       const id = (entry.target as HTMLElement).dataset.scene ?? "";
       if (entry.isIntersecting) this.mount(id);
-      else this.unmount(id);
+      else {
+        this.waiting.delete(id);
+        this.unmount(id);
+      }
     }
   }
 
@@ -301,13 +315,21 @@ export class WriteView {
     for (const s of this.surfaces.values()) s.destroy();
     this.surfaces.clear();
     this.holders = new Map();
+    this.waiting.clear();
   }
 
+  // The book's language from the Manuscript's texts in order, as far as they
+  // have come (it is read from their first words); read again as more come.
   private bookLanguageOf(project: Project): string {
     const declared = metaOf(project, project.rootId).language;
-    const scenes = writeScope(project, []).scenes;
-    const contents = scenes.map((id) => project.nodes[id]?.content ?? "");
-    return bookLanguage(typeof declared === "string" ? declared : null, contents, this.shell.language);
+    const held = heldTexts(project, writeScope(project, []).scenes, (id) => this.shell.bookTexts.has(id));
+    this.languageShort = !held.whole;
+    return bookLanguage(typeof declared === "string" ? declared : null, held.texts, this.shell.language);
+  }
+
+  private setLanguage(language: string): void {
+    this.language = language;
+    this.content.lang = language; // the platform's spelling and hyphenation follow the book
   }
 
   // ---- surfaces
@@ -315,6 +337,10 @@ export class WriteView {
     const open = this.surfaces.get(id);
     if (open) return open;
     const holder = this.holders.get(id);
+    if (holder && !this.shell.bookTexts.has(nodeId(id))) {
+      this.waitForText(id);
+      return null;
+    }
     const sync = holder ? this.shell.openText(nodeId(id), kAlgebra) : null;
     if (!holder || !sync) return null;
     const node = this.shell.project.peek().nodes[id];
@@ -339,6 +365,28 @@ export class WriteView {
     this.surfaces.set(id, surface);
     return surface;
   }
+
+  // The scene's text is asked (with the others near the viewport in the same
+  // turn); its surface comes with it, if the scene is still wanted then.
+  private waitForText(id: string): void {
+    if (this.waiting.has(id)) return;
+    this.waiting.add(id);
+    if (this.asking) {
+      this.asking.push(id);
+      return;
+    }
+    const ids = (this.asking = [id]);
+    queueMicrotask(() => {
+      this.asking = null;
+      void this.shell.bookTexts.need(ids.map(nodeId)).then(() => {
+        for (const wanted of ids) {
+          if (!this.waiting.delete(wanted)) continue; // gone from view meanwhile
+          this.mount(wanted); // (waits again if the asking failed)
+        }
+      });
+    });
+  }
+  private asking: string[] | null = null;
 
   // A surface far from the viewport goes; its holder keeps its height so the
   // flow does not jump. The focused one stays.
@@ -374,6 +422,13 @@ export class WriteView {
     const stopRequests = effect(() => {
       const request = this.shell.caretRequest.value;
       if (!request || request === before || !this.holders.has(request.doc)) return;
+      if (!this.shell.bookTexts.has(request.doc)) {
+        // Once the scene's text is here, the same request again.
+        void this.shell.bookTexts.need([request.doc]).then(() => {
+          if (this.shell.caretRequest.peek() === request) this.shell.caretRequest.value = { ...request };
+        });
+        return;
+      }
       const start = utf16Offset(request.offset);
       const end = utf16Offset(request.end ?? request.offset);
       const scrolled = this.scroller.scrollTop;
@@ -493,9 +548,14 @@ export class WriteView {
     this.shell.markWelcomed();
     this.shell.setView("write");
     this.shell.select(first);
+    // The scene gets the letter once its text is here, never before.
+    void this.shell.bookTexts.need([first]).then(() => this.startWriting(first, e.key));
+  }
+
+  private startWriting(first: NodeId, key: string): void {
     const sync = this.shell.openText(first, kAlgebra);
     const end = utf16Offset(sync?.text.length ?? 0);
     const surface = this.placeCaret({ id: first, selection: { start: end, end }, top: null, focus: true });
-    if (surface && surface.text === "") surface.insert(e.key);
+    if (surface && surface.text === "") surface.insert(key);
   }
 }

@@ -60,6 +60,19 @@ export function withText(project: Project, id: NodeId, content: string): Project
   return { ...project, nodes: { ...project.nodes, [id]: { ...node, content } } };
 }
 
+// The project with the texts that reached the page put into their docs (one
+// copy of the nodes for all of them); the outline's stand-ins go.
+export function withTexts(project: Project, texts: Readonly<Record<string, { content: string }>>): Project {
+  const nodes: Record<string, ProjectNode> = { ...project.nodes };
+  for (const [id, { content }] of Object.entries(texts)) {
+    const node = nodes[id];
+    if (!node || node.kind !== "doc") continue;
+    const { lead: _lead, length: _length, lines: _lines, ...rest } = node;
+    nodes[id] = { ...rest, content };
+  }
+  return { ...project, nodes };
+}
+
 // A text event applied to a doc no editor holds: only the revision right
 // after the page's counts; anything else (a doc the page does not know yet,
 // an event it already has) leaves the project as it is. `null` when the

@@ -31,9 +31,12 @@ export function applyPatch(project: Project, revs: Revisions, patch: ProjectPatc
   for (const [id, changed] of Object.entries(patch.changed)) {
     const { rev, ...node } = changed;
     const before = project.nodes[id];
-    // A known doc keeps the text the page has; a new one comes with its own.
+    // A known doc keeps the text the page has (or, not yet here, what stands
+    // for it); a new one comes with its own.
     if (node.kind === "doc" && before?.kind === "doc" && node.content === undefined) {
-      node.content = before.content;
+      for (const key of ["content", "length", "lines", "lead"] as const) {
+        if (before[key] !== undefined) Object.assign(node, { [key]: before[key] });
+      }
     }
     nodes[id] = node;
     if (typeof rev === "number") nextRevs[id] = rev;

@@ -103,6 +103,8 @@ async function main() {
     await page.goto(address);
     await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
     const { project } = await call(page, "project.full");
+    const { total } = await call(page, "versions.list", {});
+    console.log(`  the box: ${scenes} scenes, ${typed ? "typed" : "written at once"}, ${total} checkpoints`);
     for (const [key, value] of [["tavlo.welcomed", "1"], ["tavlo.view", "write"], ["tavlo.sel", project.rootId]]) {
       await call(page, "kv.set", { key, value });
     }
@@ -111,6 +113,13 @@ async function main() {
     const steps = {};
     // --profile: the functions with the most self time during each launch.
     const cdp = profile ? await page.context().newCDPSession(page) : null;
+    // The tasks longer than 50 ms while the page is open (after the first
+    // text: while the rest of the texts arrive).
+    await page.addInitScript(() => {
+      globalThis.veliskLongTasks = [];
+      new PerformanceObserver((list) => globalThis.veliskLongTasks.push(...list.getEntries().map((e) => [e.startTime, e.duration]))).observe({ type: "longtask", buffered: true });
+    });
+    const longestAfter = [];
     for (let i = 0; i < runs; i++) {
       await page.goto("about:blank");
       if (cdp) { await cdp.send("Profiler.enable"); await cdp.send("Profiler.setSamplingInterval", { interval: 200 }); await cdp.send("Profiler.start"); }
@@ -132,6 +141,14 @@ async function main() {
           }),
       );
       firstText.push(ms);
+      await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const check = () => (performance.getEntriesByName("velisk:texts").length > 0 ? resolve() : setTimeout(check, 20));
+            check();
+          }),
+      );
+      longestAfter.push(await page.evaluate((from) => Math.max(0, ...globalThis.veliskLongTasks.filter(([at]) => at > from).map(([, d]) => d)), ms));
       const marks = await page.evaluate(() => performance.getEntriesByType("mark").map((m) => [m.name, m.startTime]));
       for (const [name, at] of marks) (steps[name] ??= []).push(at);
       if (cdp) {
@@ -168,7 +185,7 @@ async function main() {
       `  the core from the page: outline ${core.outline.toFixed(1)} ms, whole project ${core.full.toFixed(1)} ms, every text in chunks ${core.texts.toFixed(1)} ms`,
     );
     const stepText = Object.entries(steps).map(([name, ats]) => `${name.replace("velisk:", "")} ${median(ats).toFixed(0)}`).join(", ");
-    if (stepText) console.log(`  steps (median ms from navigation): ${stepText}`);
+    if (stepText) console.log(`  steps (median ms from navigation): ${stepText}; the longest task after the first text ${median(longestAfter).toFixed(0)} ms`);
     console.log(`${scenes} scenes: first text on screen ${median(firstText).toFixed(0)} ms median of ${runs} (${firstText.map((t) => t.toFixed(0)).join(", ")})`);
   } finally {
     await browser.close();

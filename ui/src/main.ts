@@ -36,7 +36,7 @@ async function start(): Promise<void> {
   mountApp(shell, document.getElementById("app")!);
   performance.mark("velisk:mounted");
   // The first screen is drawn: the rest of the book's texts come in idle time.
-  shell.loadRestOfTexts();
+  shell.loadRestOfTexts(() => performance.mark("velisk:texts"));
   flushWhenLeaving(() => shell.flushTexts());
 }
 

@@ -790,10 +790,11 @@ export class Shell {
   }
 
   // Brings every text not yet here in idle time, the Manuscript's first.
-  loadRestOfTexts(): void {
+  loadRestOfTexts(done?: () => void): void {
     this.bookTexts.loadRest(
       () => docsInOrder(this.project.peek()),
       (id) => this.project.peek().nodes[id]?.length ?? 0,
+      done,
     );
   }
 

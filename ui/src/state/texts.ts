@@ -78,13 +78,15 @@ export class BookTexts {
 
   // Brings every missing text in idle time, a chunk at a time, the docs of
   // `order()` first (asked again before each chunk: the tree may change).
-  loadRest(order: () => readonly NodeId[], units: (id: NodeId) => number): void {
+  // `done` runs once nothing is left to ask.
+  loadRest(order: () => readonly NodeId[], units: (id: NodeId) => number, done?: () => void): void {
     if (this.loading) return;
     this.loading = true;
     const next = (): void => {
       const chunk = this.nextChunk(order(), units);
       if (chunk.length === 0) {
         this.loading = false;
+        done?.();
         return;
       }
       this.ask(chunk).then(

@@ -144,7 +144,11 @@ async function main() {
       await page.evaluate(
         () =>
           new Promise((resolve) => {
-            const check = () => (performance.getEntriesByName("velisk:texts").length > 0 ? resolve() : setTimeout(check, 20));
+            // (a page without its marks, an older one, is not waited for)
+            const check = () =>
+              performance.getEntriesByName("velisk:texts").length > 0 || performance.getEntriesByName("velisk:mounted").length === 0
+                ? resolve()
+                : setTimeout(check, 20);
             check();
           }),
       );

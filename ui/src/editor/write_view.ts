@@ -5,7 +5,7 @@
 // like a typewriter when asked.
 import { nodeId, utf16Offset, type NodeId } from "../ids";
 import { sameShape } from "../logic/shape";
-import { displayTitle, firstDoc, heldTexts, type Project, type ProjectNode } from "../logic/tree";
+import { displayTitle, firstDoc, languageTexts, type Project, type ProjectNode } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { shortcutOf } from "../logic/shortcuts";
@@ -33,6 +33,8 @@ import { typewriterActive, Typewriter } from "./typewriter";
 const kAlgebra = { transform: transformSplices, compose: composeSplices };
 // How far beyond the viewport surfaces are mounted.
 const kMountMargin = "150% 0px";
+// About the px of an em of the writing text (16, 18 or 21).
+const kEmPx = 18;
 
 interface Meta {
   language?: unknown;
@@ -44,14 +46,15 @@ const metaOf = (project: Project, id: string): Meta => ((project.nodes[id] as { 
 // scroll position are about right before its surface is drawn: from its
 // text, else (not yet here) from its length and lines, each line's last row
 // counted as half full.
-function estimatedHeight(node: ProjectNode | undefined): string {
+// In em.
+function estimatedHeight(node: ProjectNode | undefined): number {
   const kCharsPerLine = 64;
   const text = node?.content;
   const rows =
     text !== undefined
       ? text.split("\n").reduce((n, line) => n + Math.max(1, Math.ceil(line.length / kCharsPerLine)), 0)
       : Math.max(node?.lines ?? 1, Math.round((node?.length ?? 0) / kCharsPerLine + (node?.lines ?? 1) / 2));
-  return `${(rows * 1.7).toFixed(1)}em`;
+  return rows * 1.7;
 }
 
 // Where the caret goes after the next render.
@@ -282,9 +285,17 @@ export class WriteView {
       root: this.scroller,
       rootMargin: kMountMargin,
     });
+    // The scenes of the first screen get their surfaces at once, so the
+    // first frame drawn shows text (the observer then mounts the others, and
+    // removes these when the view opens elsewhere).
+    let above = 0;
+    const screen = window.innerHeight / kEmPx;
     for (const [id, holder] of this.holders) {
-      holder.style.minHeight = estimatedHeight(project.nodes[id]);
+      const height = estimatedHeight(project.nodes[id]);
+      holder.style.minHeight = `${height.toFixed(1)}em`;
       this.observer.observe(holder);
+      if (above < screen) this.mount(id);
+      above += height;
     }
   }
 
@@ -318,13 +329,13 @@ export class WriteView {
     this.waiting.clear();
   }
 
-  // The book's language from the Manuscript's texts in order, as far as they
-  // have come (it is read from their first words); read again as more come.
+  // The book's language from the first words of the Manuscript's texts, as
+  // far as they have come; read again as more come, until enough are here.
   private bookLanguageOf(project: Project): string {
     const declared = metaOf(project, project.rootId).language;
-    const held = heldTexts(project, writeScope(project, []).scenes, (id) => this.shell.bookTexts.has(id));
-    this.languageShort = !held.whole;
-    return bookLanguage(typeof declared === "string" ? declared : null, held.texts, this.shell.language);
+    const first = languageTexts(project, writeScope(project, []).scenes, (id) => this.shell.bookTexts.has(id));
+    this.languageShort = !first.settled;
+    return bookLanguage(typeof declared === "string" ? declared : null, first.texts, this.shell.language);
   }
 
   private setLanguage(language: string): void {

@@ -9,7 +9,7 @@ import {
   firstDoc,
   firstTexts,
   folderPath,
-  heldTexts,
+  languageTexts,
   rowsOfKind,
   startupSelection,
   treeUnder,
@@ -121,6 +121,9 @@ test("a launch asks the selection's first texts and the Manuscript's, as far as 
   assert.equal(displayTitle({ ...untitled, lead: "First line" }), "First line", "a text not here yet: its first line");
   assert.equal(displayTitle({ ...untitled, lead: "old", content: "New" }), "New");
   const held = (id: string) => id !== "c";
-  assert.deepEqual(heldTexts({ ...book, nodes: { ...book.nodes, a: { ...book.nodes.a, content: "x" } } }, ["a", "b", "c", "d"], held), { texts: ["x", ""], whole: false });
-  assert.deepEqual(heldTexts(book, ["a", "b"], held), { texts: ["", ""], whole: true });
+  const a = { ...book, nodes: { ...book.nodes, a: { ...book.nodes.a, content: "x" } } };
+  assert.deepEqual(languageTexts(a, ["a", "b", "c", "d"], held), { texts: ["x", ""], settled: false });
+  assert.deepEqual(languageTexts(book, ["a", "b"], held), { texts: ["", ""], settled: true });
+  const long = { ...book, nodes: { ...book.nodes, a: { ...book.nodes.a, content: "word ".repeat(8000) } } };
+  assert.deepEqual(languageTexts(long, ["a", "b", "c"], held).settled, true, "enough words before the one missing");
 });

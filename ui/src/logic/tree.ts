@@ -51,20 +51,29 @@ export function docsInOrder(project: Project): NodeId[] {
   return out;
 }
 
-// The texts of `docs` in order, up to the first one the page does not hold
-// yet (`held`); `whole` tells whether every one was there.
-export function heldTexts(
+// Twice the words the book's language is read from: more texts change nothing.
+const kLanguageWords = 8000;
+
+// The texts the book's language is read from: those of the Manuscript's
+// `docs` in order, up to the first one the page does not hold yet (`held`),
+// and no further than a few thousand words. `settled`: more texts coming
+// would not change them.
+export function languageTexts(
   project: Project,
   docs: readonly string[],
   held: (id: NodeId) => boolean,
-): { texts: string[]; whole: boolean } {
+): { texts: string[]; settled: boolean } {
   const texts: string[] = [];
+  let words = 0;
   for (const id of docs) {
+    if (words >= kLanguageWords) break;
     const node = project.nodes[id];
-    if (node && !held(node.id)) return { texts, whole: false };
-    texts.push(node?.content ?? "");
+    if (node && !held(node.id)) return { texts, settled: false };
+    const text = node?.content ?? "";
+    texts.push(text);
+    words += text.split(/\s+/).length;
   }
-  return { texts, whole: true };
+  return { texts, settled: true };
 }
 
 // The book's title: the Manuscript root's, unless it is empty or "Manuscript"

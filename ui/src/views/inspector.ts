@@ -5,7 +5,7 @@
 import type { NodeId } from "../ids";
 import { metaOf, type NodeMetaView } from "../logic/book_settings";
 import { synopsisWords } from "../logic/synopsis";
-import { bookTitle, displayTitle, heldTexts } from "../logic/tree";
+import { bookTitle, displayTitle, languageTexts } from "../logic/tree";
 import { bookLanguage, writeScope } from "../editor/rules";
 import { effect } from "../state/signal";
 import type { InspectorSubject, SceneSnapshot } from "../state/inspector";
@@ -207,8 +207,8 @@ function languageField(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
   // The detected language is worded when the field shows and is about to open.
   const detect = () => {
     const project = shell.project.peek();
-    const held = heldTexts(project, writeScope(project, []).scenes, (doc) => shell.bookTexts.has(doc));
-    const detected = bookLanguage(null, held.texts, shell.language);
+    const first = languageTexts(project, writeScope(project, []).scenes, (doc) => shell.bookTexts.has(doc));
+    const detected = bookLanguage(null, first.texts, shell.language);
     const name = shell.languages.find((l) => l.code === detected)?.name ?? detected;
     auto.textContent = shell.t("book_language_auto", { lang: name });
   };

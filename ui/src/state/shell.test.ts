@@ -187,13 +187,18 @@ test("a box opened without its texts gives a doc an editor only once its text ha
     ...project,
     nodes: {
       root: { id: nodeId("root"), kind: "folder", title: "", parent: null, children: [nodeId("c1")] },
-      c1: { id: nodeId("c1"), kind: "folder", title: "Chapter 1", parent: nodeId("root"), children: [nodeId("s1"), nodeId("s2")] },
+      c1: { id: nodeId("c1"), kind: "folder", title: "Chapter 1", parent: nodeId("root"), children: [nodeId("s1"), nodeId("s2"), nodeId("s3")] },
       s1: { id: nodeId("s1"), kind: "doc", title: "Scene 1", parent: nodeId("c1"), length: 40_000, lines: 1 },
+      s3: { id: nodeId("s3"), kind: "doc", title: "Scene 3", parent: nodeId("c1"), length: 6, lines: 1 },
       s2: { id: nodeId("s2"), kind: "doc", title: "", parent: nodeId("c1"), length: 4, lines: 1, lead: "Deux" },
       inbox: { id: nodeId("inbox"), kind: "folder", title: "Inbox", parent: null, children: [] },
     },
   };
-  const held: Record<string, { content: string; rev: number }> = { s1: { content: "Un.", rev: 3 }, s2: { content: "Deux", rev: 0 } };
+  const held: Record<string, { content: string; rev: number }> = {
+    s1: { content: "Un.", rev: 3 },
+    s2: { content: "Deux", rev: 0 },
+    s3: { content: "Trois.", rev: 0 },
+  };
   const asked: string[][] = [];
   const listeners = new Map<string, (payload: unknown) => void>();
   const fake = fakeCore({});
@@ -225,5 +230,11 @@ test("a box opened without its texts gives a doc an editor only once its text ha
   splices({ doc: "s2", rev: 2, splices: [{ at: 5, del: 0, ins: "?" }], client: "" });
   assert.equal(shell.project.peek().nodes.s2.content, "Deux!?");
   assert.equal(shell.openText(nodeId("s2"), algebra)?.text, "Deux!?");
+
+  // Opened in the editor before its text came: the caret goes to its end once it has.
+  shell.openInEditor(nodeId("s3"));
+  assert.equal(shell.caretRequest.peek(), null);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.deepEqual(shell.caretRequest.peek(), { doc: "s3", offset: 6 });
   assert.equal(shell.bookTexts.complete.peek(), true);
 });

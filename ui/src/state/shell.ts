@@ -269,10 +269,13 @@ export class Shell {
     if (this.selection.peek() !== id || this.multi.peek()) this.select(id);
     const doc = node.kind === "doc" ? id : firstDoc(project, id);
     if (!doc) return;
-    void this.bookTexts.need([doc]).then(() => {
+    const place = () => {
       const offset = this.lastOffsets.get(doc) ?? (this.project.peek().nodes[doc]?.content ?? "").length;
       this.caretRequest.value = { doc, offset };
-    });
+    };
+    // The end of a text not here yet is known once it comes.
+    if (this.bookTexts.has(doc)) place();
+    else void this.bookTexts.need([doc]).then(place);
   }
 
   // Back (-1) or forward (+1) in the navigation history.

@@ -25,7 +25,8 @@ const profile = args.includes("--profile");
 const typed = option("--typed", 1);
 
 // The core's answer times from the page (ms, median of `runs`), one socket:
-// the outline, the whole project, and every text asked 64 docs at a time.
+// the outline, the whole project, every text asked 64 docs at a time, and
+// the binder's rows.
 function coreTimes(page, runs) {
   return page.evaluate(
     (runs) =>
@@ -59,12 +60,14 @@ function coreTimes(page, runs) {
         socket.onopen = async () => {
           const [outline, tree] = await timed(() => ask("project.full", { texts: false }));
           const [full] = await timed(() => ask("project.full"));
+          const view = { selected: tree.project.rootId, multi: null, cursorScene: null, foldersOnly: false };
+          const [binder] = await timed(() => ask("binder.follow", view));
           const docs = Object.values(tree.project.nodes).filter((n) => n.kind === "doc").map((n) => n.id);
           const [texts] = await timed(async () => {
             for (let i = 0; i < docs.length; i += 64) await ask("text.get", { docs: docs.slice(i, i + 64) });
           });
           socket.close();
-          resolve({ outline, full, texts });
+          resolve({ outline, full, texts, binder });
         };
       }),
     runs,
@@ -186,7 +189,7 @@ async function main() {
     }
     const core = await coreTimes(page, runs);
     console.log(
-      `  the core from the page: outline ${core.outline.toFixed(1)} ms, whole project ${core.full.toFixed(1)} ms, every text in chunks ${core.texts.toFixed(1)} ms`,
+      `  the core from the page: outline ${core.outline.toFixed(1)} ms, whole project ${core.full.toFixed(1)} ms, every text in chunks ${core.texts.toFixed(1)} ms, binder.follow ${core.binder.toFixed(1)} ms`,
     );
     const stepText = Object.entries(steps).map(([name, ats]) => `${name.replace("velisk:", "")} ${median(ats).toFixed(0)}`).join(", ");
     if (stepText) console.log(`  steps (median ms from navigation): ${stepText}; the longest task after the first text ${median(longestAfter).toFixed(0)} ms`);

@@ -115,6 +115,27 @@ TEST_F(OpenBoxTest, TheTreeComesFirstAndTheTextsWhenAsked) {
   EXPECT_EQ(call("text.get", {{"docs", {3}}})["error"]["code"], "InvalidArgument");
 }
 
+TEST_F(OpenBoxTest, AnUntitledDocsFirstLineTravelsTrimmedAndShort) {
+  const std::u16string x119(119, u'x');
+  const std::vector<std::pair<std::u16string, std::string>> cases = {
+      {u"", ""},
+      {u" \t\r\n\u3000Mot\u3000\nsuite", "Mot"},
+      {std::u16string(200, u'y'), std::string(120, 'y')},
+      {x119 + u"\U0001F600 tail", std::string(119, 'x')},  // never half a surrogate pair
+  };
+  for (const auto& [text, lead] : cases) {
+    std::string doc;
+    onCore([&] {
+      store::ActiveBox& box = session_->openBox()->box();
+      doc = *box.lp().addDoc(box.project()->rootId, "", text);
+      box.bump();
+    });
+    Json node = call("project.full", {{"texts", false}})["project"]["nodes"][doc];
+    EXPECT_EQ(node["lead"], lead) << node.dump();
+    EXPECT_EQ(node["length"], text.size());
+  }
+}
+
 TEST_F(OpenBoxTest, BadParamsAreRefused) {
   EXPECT_EQ(call("project.setContent", {{"id", 3}})["error"]["code"], "InvalidArgument");
 }

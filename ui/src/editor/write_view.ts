@@ -42,11 +42,10 @@ interface Meta {
 }
 const metaOf = (project: Project, id: string): Meta => ((project.nodes[id] as { meta?: Meta } | undefined)?.meta ?? {});
 
-// The height a scene not yet mounted is given, so that the flow's length and
-// scroll position are about right before its surface is drawn: from its
-// text, else (not yet here) from its length and lines, each line's last row
-// counted as half full.
-// In em.
+// The height in em a scene not yet mounted is given, so that the flow's
+// length and scroll position are about right before its surface is drawn:
+// from its text, else (not yet here) from its length and lines, each line's
+// last row counted as half full.
 function estimatedHeight(node: ProjectNode | undefined): number {
   const kCharsPerLine = 64;
   const text = node?.content;
@@ -91,6 +90,8 @@ export class WriteView {
   // Scenes near the viewport whose text has not reached the page: each gets
   // its surface when it comes.
   private readonly waiting = new Set<string>();
+  // Those asked in this turn, asked together at its end.
+  private asking: string[] | null = null;
   // The book's language was read from the texts here so far, short of some.
   private languageShort = false;
   private observer: IntersectionObserver | null = null;
@@ -201,7 +202,7 @@ export class WriteView {
     if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"), this.openManuscript());
     else if (scope.level === "scene") this.renderScene(scope.anchor);
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
-    else this.renderFlow(rows, project);
+    else this.renderFlow(rows, project, place === null);
     this.showScopeHint(scope, project);
     this.strip?.update();
     if (place) this.restorePlace(place);
@@ -273,7 +274,8 @@ export class WriteView {
     this.mount(id);
   }
 
-  private renderFlow(rows: ReturnType<typeof flowRows>, project: Project): void {
+  // `atTop`: the view opens at its top (no caret to keep in place).
+  private renderFlow(rows: ReturnType<typeof flowRows>, project: Project, atTop: boolean): void {
     const flow = drawFlow(rows, {
       title: (id) => (project.nodes[id] ? displayTitle(project.nodes[id]) : ""),
       untitled: this.shell.t("untitled"),
@@ -287,14 +289,14 @@ export class WriteView {
     });
     // The scenes of the first screen get their surfaces at once, so the
     // first frame drawn shows text (the observer then mounts the others, and
-    // removes these when the view opens elsewhere).
+    // removes these if the view is scrolled elsewhere).
     let above = 0;
     const screen = window.innerHeight / kEmPx;
     for (const [id, holder] of this.holders) {
       const height = estimatedHeight(project.nodes[id]);
       holder.style.minHeight = `${height.toFixed(1)}em`;
       this.observer.observe(holder);
-      if (above < screen) this.mount(id);
+      if (atTop && above < screen) this.mount(id);
       above += height;
     }
   }
@@ -397,7 +399,6 @@ export class WriteView {
       });
     });
   }
-  private asking: string[] | null = null;
 
   // A surface far from the viewport goes; its holder keeps its height so the
   // flow does not jump. The focused one stays.

@@ -5,7 +5,11 @@
 // reads the box and draws the write view with the Manuscript selected; timed
 // from the navigation's start to the first frame painted with a scene's text
 // on screen. Not a test: prints figures.
-// usage: node bench/launch_page.mjs BUILD_DIR [--scenes N] [--runs N] [--profile]
+// The box is typed (each scene as its appends, one commit each, a checkpoint
+// per chapter; `--typed 0` for texts written at once). Then the core's part,
+// timed from the page: the box's outline, the whole project, and every text
+// in the page's chunks.
+// usage: node bench/launch_page.mjs BUILD_DIR [--scenes N] [--runs N] [--typed 0|1] [--profile]
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -18,6 +22,57 @@ const option = (name, fallback) => (args.includes(name) ? Number(args[args.index
 const scenes = option("--scenes", 300);
 const runs = option("--runs", 5);
 const profile = args.includes("--profile");
+const typed = option("--typed", 1);
+
+// The core's answer times from the page (ms, median of `runs`), one socket:
+// the outline, the whole project, every text asked 64 docs at a time, and
+// the binder's rows.
+function coreTimes(page, runs) {
+  return page.evaluate(
+    (runs) =>
+      new Promise((resolve, reject) => {
+        const socket = new WebSocket(`ws://${location.host}/ws`);
+        let next = 1;
+        const waiting = new Map();
+        const ask = (m, p = {}) =>
+          new Promise((done) => {
+            const id = next++;
+            waiting.set(id, done);
+            socket.send(JSON.stringify({ id, m, p }));
+          });
+        socket.onmessage = (e) => {
+          const answer = JSON.parse(e.data);
+          waiting.get(answer.id)?.(answer.r);
+          waiting.delete(answer.id);
+        };
+        socket.onerror = () => reject(new Error("no socket"));
+        const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+        const timed = async (task) => {
+          const times = [];
+          let value;
+          for (let i = 0; i < runs; i++) {
+            const start = performance.now();
+            value = await task();
+            times.push(performance.now() - start);
+          }
+          return [median(times), value];
+        };
+        socket.onopen = async () => {
+          const [outline, tree] = await timed(() => ask("project.full", { texts: false }));
+          const [full] = await timed(() => ask("project.full"));
+          const view = { selected: tree.project.rootId, multi: null, cursorScene: null, foldersOnly: false };
+          const [binder] = await timed(() => ask("binder.follow", view));
+          const docs = Object.values(tree.project.nodes).filter((n) => n.kind === "doc").map((n) => n.id);
+          const [texts] = await timed(async () => {
+            for (let i = 0; i < docs.length; i += 64) await ask("text.get", { docs: docs.slice(i, i + 64) });
+          });
+          socket.close();
+          resolve({ outline, full, texts, binder });
+        };
+      }),
+    runs,
+  );
+}
 
 function call(page, m, p = {}) {
   return page.evaluate(
@@ -43,7 +98,7 @@ async function main() {
   const browserPath = findChromium();
   if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
   const data = mkdtempSync(join(tmpdir(), "velisk-bench-launch-"));
-  execFileSync(join(build, "bench", "make_novel_box"), [data, "--scenes", String(scenes)], { stdio: "inherit" });
+  execFileSync(join(build, "bench", "make_novel_box"), [data, "--scenes", String(scenes), "--typed", String(typed)], { stdio: "inherit" });
   const { server, address } = await serve(join(build, "host", "velisk"), data);
   const browser = await launch(browserPath);
   try {
@@ -51,12 +106,23 @@ async function main() {
     await page.goto(address);
     await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
     const { project } = await call(page, "project.full");
+    const { total } = await call(page, "versions.list", {});
+    console.log(`  the box: ${scenes} scenes, ${typed ? "typed" : "written at once"}, ${total} checkpoints`);
     for (const [key, value] of [["tavlo.welcomed", "1"], ["tavlo.view", "write"], ["tavlo.sel", project.rootId]]) {
       await call(page, "kv.set", { key, value });
     }
     const firstText = [];
+    // The page's marks on the way (connected, shell, mounted).
+    const steps = {};
     // --profile: the functions with the most self time during each launch.
     const cdp = profile ? await page.context().newCDPSession(page) : null;
+    // The tasks longer than 50 ms while the page is open (after the first
+    // text: while the rest of the texts arrive).
+    await page.addInitScript(() => {
+      globalThis.veliskLongTasks = [];
+      new PerformanceObserver((list) => globalThis.veliskLongTasks.push(...list.getEntries().map((e) => [e.startTime, e.duration]))).observe({ type: "longtask", buffered: true });
+    });
+    const longestAfter = [];
     for (let i = 0; i < runs; i++) {
       await page.goto("about:blank");
       if (cdp) { await cdp.send("Profiler.enable"); await cdp.send("Profiler.setSamplingInterval", { interval: 200 }); await cdp.send("Profiler.start"); }
@@ -78,6 +144,20 @@ async function main() {
           }),
       );
       firstText.push(ms);
+      await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            // (a page without its marks, an older one, is not waited for)
+            const check = () =>
+              performance.getEntriesByName("velisk:texts").length > 0 || performance.getEntriesByName("velisk:mounted").length === 0
+                ? resolve()
+                : setTimeout(check, 20);
+            check();
+          }),
+      );
+      longestAfter.push(await page.evaluate((from) => Math.max(0, ...globalThis.veliskLongTasks.filter(([at]) => at > from).map(([, d]) => d)), ms));
+      const marks = await page.evaluate(() => performance.getEntriesByType("mark").map((m) => [m.name, m.startTime]));
+      for (const [name, at] of marks) (steps[name] ??= []).push(at);
       if (cdp) {
         const { profile } = await cdp.send("Profiler.stop");
         const self = new Map();
@@ -88,8 +168,31 @@ async function main() {
           self.set(name, (self.get(name) ?? 0) + (profile.timeDeltas[k] ?? 0) / 1000);
         });
         for (const [name, t] of [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 14)) console.log(`  ${t.toFixed(1).padStart(7)} ms ${name}`);
+        // And with the time of what each calls (a function counted once per sample).
+        const parent = new Map();
+        for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+        const total = new Map();
+        profile.samples.forEach((id, k) => {
+          const seen = new Set();
+          for (let at = id; at !== undefined; at = parent.get(at)) {
+            const f = byId.get(at).callFrame;
+            if (!f.url.endsWith("main.js")) continue;
+            const name = `${f.functionName || "(anon)"} ${f.url.split("/").pop()}:${f.lineNumber}:${f.columnNumber}`;
+            if (seen.has(name)) continue;
+            seen.add(name);
+            total.set(name, (total.get(name) ?? 0) + (profile.timeDeltas[k] ?? 0) / 1000);
+          }
+        });
+        console.log("  with callees:");
+        for (const [name, t] of [...total.entries()].sort((a, b) => b[1] - a[1]).slice(0, 24)) console.log(`  ${t.toFixed(1).padStart(7)} ms ${name}`);
       }
     }
+    const core = await coreTimes(page, runs);
+    console.log(
+      `  the core from the page: outline ${core.outline.toFixed(1)} ms, whole project ${core.full.toFixed(1)} ms, every text in chunks ${core.texts.toFixed(1)} ms, binder.follow ${core.binder.toFixed(1)} ms`,
+    );
+    const stepText = Object.entries(steps).map(([name, ats]) => `${name.replace("velisk:", "")} ${median(ats).toFixed(0)}`).join(", ");
+    if (stepText) console.log(`  steps (median ms from navigation): ${stepText}; the longest task after the first text ${median(longestAfter).toFixed(0)} ms`);
     console.log(`${scenes} scenes: first text on screen ${median(firstText).toFixed(0)} ms median of ${runs} (${firstText.map((t) => t.toFixed(0)).join(", ")})`);
   } finally {
     await browser.close();

@@ -1,7 +1,9 @@
 // Writes a data folder whose default box holds the generated novel: chapters
 // of ten scenes of about 2,000 words, for the interface's benchmarks (the
-// editor and the binder on a book of a real size).
-// usage: make_novel_box DATA_DIR [--scenes N] [--language CODE]
+// editor and the binder on a book of a real size). With --typed each scene
+// is typed as its appends of 1 to 10 characters, one commit each, and a
+// checkpoint is marked after each chapter: a box with a writer's history.
+// usage: make_novel_box DATA_DIR [--scenes N] [--language CODE] [--typed 1]
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,7 +27,17 @@ namespace store = velisk::store;
 
 constexpr int kScenesPerChapter = 10;
 
-std::unique_ptr<model::ProjectModel> novelBox(int scenes, const std::string& language) {
+// The scene typed as its appends, one commit each.
+void typeScene(model::ProjectModel* box, const std::string& doc,
+               const velisk::bench::Scene& scene) {
+  std::size_t at = 0;
+  for (std::uint8_t length : scene.appendLengths) {
+    (void)box->appendText(doc, std::u16string_view(scene.text).substr(at, length));
+    at += length;
+  }
+}
+
+std::unique_ptr<model::ProjectModel> novelBox(int scenes, const std::string& language, bool typed) {
   auto box = model::ProjectModel::create();
   std::vector<velisk::bench::Scene> novel = velisk::bench::makeNovel();
   std::string chapter;
@@ -34,8 +46,16 @@ std::unique_ptr<model::ProjectModel> novelBox(int scenes, const std::string& lan
       chapter =
           *box->addFolder(box->rootId(), "Chapter " + std::to_string(i / kScenesPerChapter + 1));
     }
-    const std::u16string& text = novel[static_cast<std::size_t>(i) % novel.size()].text;
-    (void)box->addDoc(chapter, "Scene " + std::to_string(i + 1), text);
+    const velisk::bench::Scene& scene = novel[static_cast<std::size_t>(i) % novel.size()];
+    std::string title = "Scene " + std::to_string(i + 1);
+    if (!typed) {
+      (void)box->addDoc(chapter, title, scene.text);
+      continue;
+    }
+    typeScene(box.get(), *box->addDoc(chapter, title), scene);
+    if ((i + 1) % kScenesPerChapter == 0 || i + 1 == scenes) {
+      (void)box->markCheckpoint("chapter " + std::to_string(i / kScenesPerChapter + 1), i + 1.0);
+    }
   }
   if (!language.empty()) {
     model::MetaPatch patch;
@@ -49,16 +69,19 @@ std::unique_ptr<model::ProjectModel> novelBox(int scenes, const std::string& lan
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_novel_box DATA_DIR [--scenes N] [--language CODE]\n");
+    std::fprintf(stderr,
+                 "usage: make_novel_box DATA_DIR [--scenes N] [--language CODE] [--typed 1]\n");
     return 2;
   }
   std::string folder = argv[1];
   int scenes = velisk::bench::kScenes;
   std::string language;
+  bool typed = false;
   for (int i = 2; i + 1 < argc; i += 2) {
     std::string_view option = argv[i];
     if (option == "--scenes") scenes = std::atoi(argv[i + 1]);
     if (option == "--language") language = argv[i + 1];
+    if (option == "--typed") typed = std::string_view(argv[i + 1]) != "0";
   }
   auto fs = store::newPosixFileSystem();
   if (Status made = fs->makeFolders(folder); !made) {
@@ -70,7 +93,7 @@ int main(int argc, char** argv) {
   store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(folder), &timers, &status);
   store::ActiveBoxEnv env;
   env.store = &boxes;
-  env.fallback = [&] { return novelBox(scenes, language); };
+  env.fallback = [&] { return novelBox(scenes, language, typed); };
   auto box = store::ActiveBox::start(std::move(env));
   if (!box) {
     std::fprintf(stderr, "make_novel_box: %s\n", box.status().message().c_str());

@@ -1,6 +1,7 @@
 // The open box on the core thread and its protocol methods.
 #include "host/open_box.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -156,6 +157,22 @@ Result<Json> textSplice(OpenBox* open, BoxPublisher* publisher, const Json& para
   return Json{{"rev", *now}};
 }
 
+// Several docs' texts at once, each with its revision: {"texts": {id:
+// {content, rev}}}; an id that names no doc (one removed meanwhile) is left out.
+Result<Json> textsGet(OpenBox* open, BoxPublisher* publisher, const Json& params) {
+  auto docs = stringList(params, "docs");
+  if (!docs) return docs.status();
+  const model::Project& project = *open->box().project();
+  Json texts = Json::object();
+  for (const std::string& id : *docs) {
+    const model::Node* node = project.node(id);
+    if (!node || !node->isDoc()) continue;
+    texts[id] = Json{{"content", model::utf16ToUtf8(node->content)},
+                     {"rev", publisher->texts().revision(id)}};
+  }
+  return Json{{"texts", std::move(texts)}};
+}
+
 }  // namespace
 
 Json nodeToJson(const model::Node& node, bool withContent) {
@@ -170,10 +187,59 @@ Json nodeToJson(const model::Node& node, bool withContent) {
   return n;
 }
 
-Json projectToJson(const model::Project& project) {
+namespace {
+
+// White space as the page trims it (String.prototype.trim).
+bool isPageSpace(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
+}
+
+// At most this many UTF-16 units of an untitled doc's first line travel
+// without its text: more than any title shows.
+constexpr std::size_t kLeadUnits = 120;
+
+// The first line of `text` holding more than white space, trimmed and cut
+// to kLeadUnits (never inside a surrogate pair); empty when there is none.
+std::u16string leadLine(std::u16string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.find(u'\n', start), text.size());
+    std::size_t first = start;
+    while (first < end && isPageSpace(text[first])) ++first;
+    std::size_t last = end;
+    while (last > first && isPageSpace(text[last - 1])) --last;
+    if (first < last) {
+      std::size_t cut = std::min(last, first + kLeadUnits);
+      if (cut < last && cut > first && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+      return std::u16string(text.substr(first, cut - first));
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+// A doc without its text: its length in UTF-16 units and its number of lines
+// (what the page sizes the scene by until the text comes), and for an
+// untitled doc the first line its title is read from.
+void putOutline(Json& json, const model::Node& node) {
+  json["length"] = node.content.size();
+  json["lines"] = 1 + std::count(node.content.begin(), node.content.end(), u'\n');
+  if (node.title.find_first_not_of(" \t\r\n") == std::string::npos) {
+    json["lead"] = model::utf16ToUtf8(leadLine(node.content));
+  }
+}
+
+}  // namespace
+
+Json projectToJson(const model::Project& project, ProjectTexts texts) {
   Json nodes = Json::object();
-  project.nodes.forEach(
-      [&](const model::NodePtr& node) { nodes[node->id] = nodeToJson(*node, true); });
+  project.nodes.forEach([&](const model::NodePtr& node) {
+    Json json = nodeToJson(*node, texts == ProjectTexts::kWhole);
+    if (node->isDoc() && texts == ProjectTexts::kOutline) putOutline(json, *node);
+    nodes[node->id] = std::move(json);
+  });
   return Json{{"rootId", project.rootId},
               {"inboxId", project.inboxId},
               {"trashId", project.trashId},
@@ -253,10 +319,14 @@ void BoxPublisher::publish() {
 }
 
 void addBoxMethods(Dispatcher& dispatcher, OpenBox* open, BoxPublisher* publisher, Topics* topics) {
-  dispatcher.add("project.full", [open, publisher](const Json&) -> Result<Json> {
+  dispatcher.add("project.full", [open, publisher](const Json& params) -> Result<Json> {
     store::ActiveBox& box = open->box();
     const model::Project& project = *box.project();
-    return Json{{"project", projectToJson(project)},
+    // {"texts": false}: the tree first, the texts asked later with text.get.
+    auto texts = params.is_object() && params.value("texts", Json(true)) == Json(false)
+                     ? ProjectTexts::kOutline
+                     : ProjectTexts::kWhole;
+    return Json{{"project", projectToJson(project, texts)},
                 {"boxId", box.boxes().current()},
                 {"revs", revisionsJson(project, publisher->texts())},
                 {"readOnly", !box.requireWritable().isOk()},
@@ -284,6 +354,7 @@ void addBoxMethods(Dispatcher& dispatcher, OpenBox* open, BoxPublisher* publishe
     return textSplice(open, publisher, params);
   });
   dispatcher.add("text.get", [open, publisher](const Json& params) -> Result<Json> {
+    if (params.is_object() && params.contains("docs")) return textsGet(open, publisher, params);
     auto doc = stringParam(params, "doc");
     if (!doc) return doc.status();
     const model::Node* node = open->box().project()->node(*doc);

@@ -89,6 +89,53 @@ TEST_F(OpenBoxTest, PagesHearTextSplicesPatchesAndTopics) {
   EXPECT_EQ(call("topic.subscribe", {{"name", "nope"}})["error"]["code"], "NotFound");
 }
 
+TEST_F(OpenBoxTest, TheTreeComesFirstAndTheTextsWhenAsked) {
+  std::string scene = firstScene(call("project.full")["project"]);
+  std::string untitled;
+  onCore([&] {
+    store::ActiveBox& box = session_->openBox()->box();
+    untitled =
+        *box.lp().addDoc(box.project()->rootId, "", u"\n \u00a0\n  Le soir tombe.  \nensuite");
+    box.bump();
+  });
+  call("project.setContent", {{"id", scene}, {"content", "Un.\nDeux."}});
+  Json outline = call("project.full", {{"texts", false}});
+  const Json& nodes = outline["project"]["nodes"];
+  EXPECT_FALSE(nodes[scene].contains("content")) << nodes[scene].dump();
+  EXPECT_EQ(nodes[scene]["length"], 9);
+  EXPECT_EQ(nodes[scene]["lines"], 2);
+  EXPECT_FALSE(nodes[scene].contains("lead"));  // titled: its title is shown
+  EXPECT_EQ(nodes[untitled]["lead"], "Le soir tombe.");
+  EXPECT_EQ(outline["revs"][scene], 1);
+
+  Json texts = call("text.get", {{"docs", {scene, untitled, "nope"}}});
+  EXPECT_EQ(texts["texts"][scene], (Json{{"content", "Un.\nDeux."}, {"rev", 1}}));
+  EXPECT_EQ(texts["texts"][untitled]["rev"], 1);
+  EXPECT_FALSE(texts["texts"].contains("nope"));  // removed meanwhile: left out
+  EXPECT_EQ(call("text.get", {{"docs", {3}}})["error"]["code"], "InvalidArgument");
+}
+
+TEST_F(OpenBoxTest, AnUntitledDocsFirstLineTravelsTrimmedAndShort) {
+  const std::u16string x119(119, u'x');
+  const std::vector<std::pair<std::u16string, std::string>> cases = {
+      {u"", ""},
+      {u" \t\r\n\u3000Mot\u3000\nsuite", "Mot"},
+      {std::u16string(200, u'y'), std::string(120, 'y')},
+      {x119 + u"\U0001F600 tail", std::string(119, 'x')},  // never half a surrogate pair
+  };
+  for (const auto& [text, lead] : cases) {
+    std::string doc;
+    onCore([&] {
+      store::ActiveBox& box = session_->openBox()->box();
+      doc = *box.lp().addDoc(box.project()->rootId, "", text);
+      box.bump();
+    });
+    Json node = call("project.full", {{"texts", false}})["project"]["nodes"][doc];
+    EXPECT_EQ(node["lead"], lead) << node.dump();
+    EXPECT_EQ(node["length"], text.size());
+  }
+}
+
 TEST_F(OpenBoxTest, BadParamsAreRefused) {
   EXPECT_EQ(call("project.setContent", {{"id", 3}})["error"]["code"], "InvalidArgument");
 }

@@ -6,6 +6,7 @@ import { isSaveState, type SaveState } from "./logic/save_badge";
 import type { NodeId } from "./ids";
 import type { ProjectPatch, Revisions, TextEvent } from "./logic/patch";
 import type { Splice } from "./text/splices";
+import type { ArrivedText } from "./state/texts";
 import type { SceneOffers, SceneSnapshot } from "./state/inspector";
 import type { BoardAnswer, CardField, LastCard } from "./state/board";
 import type {
@@ -122,6 +123,8 @@ export type CoreCalls = Pick<
   | "subscribe"
   | "textSplice"
   | "textGet"
+  | "textsGet"
+  | "projectOutline"
   | "command"
   | "versionsList"
   | "versionsMark"
@@ -218,6 +221,12 @@ export class Core {
     return this.client.request<FullProject>("project.full");
   }
 
+  // The box without its docs' texts: each doc has its length, lines and, when
+  // untitled, its first line; the texts come by textsGet.
+  projectOutline(): Promise<FullProject> {
+    return this.client.request<FullProject>("project.full", { texts: false });
+  }
+
   // The writer chose to edit a box held read-only; resolves with where the
   // journal was kept.
   async releaseHold(): Promise<string> {
@@ -256,6 +265,12 @@ export class Core {
 
   textGet(doc: NodeId): Promise<{ content: string; rev: number }> {
     return this.client.request("text.get", { doc });
+  }
+
+  // The texts of several docs, each with its revision; a doc gone is left out.
+  async textsGet(docs: readonly NodeId[]): Promise<Record<string, ArrivedText>> {
+    const { texts } = await this.client.request<{ texts: Record<string, ArrivedText> }>("text.get", { docs });
+    return texts;
   }
 
   // Whether the page runs in the desktop window, where native dialogs exist.

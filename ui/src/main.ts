@@ -13,6 +13,8 @@ import { showOpeningFailure } from "./views/opening_failure";
 
 async function start(): Promise<void> {
   const [client] = await Promise.all([CoreClient.connect(window.location), loadEditorRules()]);
+  // The launch's steps, as bench/launch_page.mjs reports them.
+  performance.mark("velisk:connected");
   const core = new Core(client);
   const shell = await startShell(core, {
     search: window.location.search,
@@ -25,12 +27,16 @@ async function start(): Promise<void> {
     throw error;
   });
   if (!shell) return;
+  performance.mark("velisk:shell");
   const search = withoutAddressParams(window.location.search);
   if (search !== window.location.search) {
     history.replaceState(history.state, "", `${window.location.pathname}${search}${window.location.hash}`);
   }
   shell.importer = new ImportState(core, shell);
   mountApp(shell, document.getElementById("app")!);
+  performance.mark("velisk:mounted");
+  // The first screen is drawn: the rest of the book's texts come in idle time.
+  shell.loadRestOfTexts(() => performance.mark("velisk:texts"));
   flushWhenLeaving(() => shell.flushTexts());
 }
 

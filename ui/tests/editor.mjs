@@ -464,6 +464,63 @@ const cases = {
     expect((await shownText(page, doc)) === burst, "the burst after a reload");
   },
 
+  // A book opened whole: the texts come after the tree. While the last
+  // scene's text is held back on its way, that scene has no editor and what
+  // is typed goes nowhere; once it comes, the scene shows its own text and a
+  // letter typed at its end lands there, nowhere else.
+  async LongBookTexts(page, address) {
+    const first = await open(page, address);
+    // Longer than what a launch asks first: the others come afterwards.
+    const long = Array.from({ length: 800 }, (_, i) => `Line ${i} of the long first scene, written out.`).join("\n");
+    await call(page, "project.setContent", { id: first, content: long });
+    const scenes = [first];
+    for (let i = 1; i <= 12; i++) {
+      scenes.push((await call(page, "cmd.newScene", { selection: scenes.at(-1) })).select);
+      await call(page, "project.setContent", { id: scenes.at(-1), content: `Scene ${i + 1} text.` });
+    }
+    const last = scenes.at(-1);
+    const { project } = await call(page, "project.full", { texts: false });
+    expect(project.nodes[last].content === undefined && project.nodes[last].length === "Scene 13 text.".length, "the outline");
+    await call(page, "kv.set", { key: "tavlo.sel", value: project.rootId });
+    // The answers bringing the last scene's text wait until released.
+    const waiting = [];
+    let release = null;
+    const released = new Promise((resolve) => (release = resolve));
+    await page.routeWebSocket(/\/ws(\?|$)/, (ws) => {
+      const server = ws.connectToServer();
+      const held = new Set();
+      ws.onMessage((text) => {
+        const message = JSON.parse(text);
+        if (message.m === "text.get" && message.p?.docs?.includes(last)) held.add(message.id);
+        server.send(text);
+      });
+      server.onMessage((text) => {
+        const id = JSON.parse(text).id;
+        if (!held.has(id)) return ws.send(text);
+        waiting.push(id);
+        void released.then(() => ws.send(text));
+      });
+    });
+    await page.reload();
+    await ready(page);
+    await page.waitForSelector(`.flow ${surface(first)}`);
+    expect((await shownText(page, first)) === long, "the first scene's text, whole");
+    await page.$eval("section.view", (view) => (view.scrollTop = view.scrollHeight));
+    await until(async () => waiting.length > 0, "the last scene's text asked");
+    const holder = `.flow [data-scene="${last}"]`;
+    await page.click(holder);
+    await page.keyboard.type("x");
+    expect((await page.$(surface(last))) === null, "no editor before its text");
+    release();
+    await page.waitForSelector(`.flow ${surface(last)}`);
+    await until(async () => (await shownText(page, last)) === "Scene 13 text.", "the last scene's own text");
+    await select(page, last, "Scene 13 text.".length);
+    await page.keyboard.type("!");
+    await waitSaved(page, last, "Scene 13 text.!");
+    expect((await savedText(page, first)) === long, "the first scene untouched");
+    expect((await savedText(page, scenes[6])) === "Scene 7 text.", "a scene between untouched");
+  },
+
   // Keys typed at full speed and a reload at once, twenty times: every
   // character reaches the core, in order (the last ones as the page goes).
   async KeysJustBeforeAReload(page, address) {

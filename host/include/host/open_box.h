@@ -68,9 +68,14 @@ class OpenBox {
   bool pendingKept_ = false;
 };
 
+// Whether the docs of a project travel with their texts, or as an outline
+// (length, lines and, untitled, the first line) whose texts come later.
+enum class ProjectTexts { kWhole, kOutline };
+
 // The Project view as the interface receives it: {rootId, inboxId, trashId,
-// nodes: {id: {id, kind, title, parent, children | content, meta?, goal?}}}.
-Json projectToJson(const model::Project& project);
+// nodes: {id: {id, kind, title, parent, children | content, meta?, goal?}}};
+// as an outline, docs carry {length, lines, lead?} in place of content.
+Json projectToJson(const model::Project& project, ProjectTexts texts = ProjectTexts::kWhole);
 
 // One node as the interface receives it; docs without their text when
 // `withContent` is false (texts travel as "text.splices").

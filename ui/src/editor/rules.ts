@@ -193,9 +193,20 @@ export function writeScope(
   selected: readonly string[],
   filtered: readonly string[] | null = null,
 ): WriteScope {
-  const raw = loaded().writeScope(project, selected, filtered);
-  return { level: raw.level as ScopeLevel, anchor: raw.anchor, scenes: raw.scenes };
+  // The views of one frame ask for the same scopes of the same project; each
+  // call hands the whole tree to the module, so the last few are kept.
+  const key = JSON.stringify([selected, filtered]);
+  let known = recentScopes.find((s) => s.project === project && s.key === key)?.scope;
+  if (!known) {
+    const raw = loaded().writeScope(project, selected, filtered);
+    known = { level: raw.level as ScopeLevel, anchor: raw.anchor, scenes: raw.scenes };
+    recentScopes.unshift({ project, key, scope: known });
+    recentScopes.length = Math.min(recentScopes.length, kRecentScopes);
+  }
+  return { ...known, scenes: [...known.scenes] };
 }
+const kRecentScopes = 4;
+const recentScopes: Array<{ project: RawOutline; key: string; scope: WriteScope }> = [];
 
 // The rows of the flow for `scope` with the Manuscript's display settings.
 export function flowRows(project: RawOutline, scope: WriteScope, display: RawDisplay | null): FlowRow[] {

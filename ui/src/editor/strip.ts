@@ -123,7 +123,9 @@ export class ManuscriptStrip {
   }
 
   // Draws the strip again (the write view calls it when its scope changes).
+  // Not before it is in the page: the resize observer then draws it, at its height.
   update(): void {
+    if (!this.element.isConnected) return;
     const entries = this.shell.strip.bars.peek();
     this.height = this.element.clientHeight;
     this.relayout(entries);

@@ -3,9 +3,9 @@
 // viewport. The scope and the rows come from the core's rules; the view
 // keeps the caret across re-renders, moves it between scenes, and scrolls
 // like a typewriter when asked.
-import { nodeId, utf16Offset } from "../ids";
+import { nodeId, utf16Offset, type NodeId } from "../ids";
 import { sameShape } from "../logic/shape";
-import { displayTitle, firstDoc, type Project } from "../logic/tree";
+import { displayTitle, firstDoc, languageTexts, type Project, type ProjectNode } from "../logic/tree";
 import { effect } from "../state/signal";
 import type { Shell } from "../state/shell";
 import { shortcutOf } from "../logic/shortcuts";
@@ -33,6 +33,8 @@ import { typewriterActive, Typewriter } from "./typewriter";
 const kAlgebra = { transform: transformSplices, compose: composeSplices };
 // How far beyond the viewport surfaces are mounted.
 const kMountMargin = "150% 0px";
+// About the px of an em of the writing text (16, 18 or 21).
+const kEmPx = 18;
 
 interface Meta {
   language?: unknown;
@@ -40,12 +42,18 @@ interface Meta {
 }
 const metaOf = (project: Project, id: string): Meta => ((project.nodes[id] as { meta?: Meta } | undefined)?.meta ?? {});
 
-// The height a scene not yet mounted is given, so that the flow's length and
-// scroll position are about right before its surface is drawn.
-function estimatedHeight(text: string): string {
+// The height in em a scene not yet mounted is given, so that the flow's
+// length and scroll position are about right before its surface is drawn:
+// from its text, else (not yet here) from its length and lines, each line's
+// last row counted as half full.
+function estimatedHeight(node: ProjectNode | undefined): number {
   const kCharsPerLine = 64;
-  const rows = text.split("\n").reduce((n, line) => n + Math.max(1, Math.ceil(line.length / kCharsPerLine)), 0);
-  return `${(rows * 1.7).toFixed(1)}em`;
+  const text = node?.content;
+  const rows =
+    text !== undefined
+      ? text.split("\n").reduce((n, line) => n + Math.max(1, Math.ceil(line.length / kCharsPerLine)), 0)
+      : Math.max(node?.lines ?? 1, Math.round((node?.length ?? 0) / kCharsPerLine + (node?.lines ?? 1) / 2));
+  return rows * 1.7;
 }
 
 // Where the caret goes after the next render.
@@ -79,6 +87,13 @@ export class WriteView {
   private language = "en";
   private readonly surfaces = new Map<string, Surface>();
   private holders = new Map<string, HTMLElement>();
+  // Scenes near the viewport whose text has not reached the page: each gets
+  // its surface when it comes.
+  private readonly waiting = new Set<string>();
+  // Those asked in this turn, asked together at its end.
+  private asking: string[] | null = null;
+  // The book's language was read from the texts here so far, short of some.
+  private languageShort = false;
   private observer: IntersectionObserver | null = null;
   private readonly typewriter: Typewriter;
   private readonly keyboardRow: KeyboardRow | null;
@@ -169,6 +184,7 @@ export class WriteView {
     this.rendered = { project, selected, filterKey };
     if (unchanged) {
       this.followLinks();
+      if (this.languageShort) this.setLanguage(this.bookLanguageOf(project));
       return;
     }
     const scope = selected.length > 0 ? writeScope(project, selected, filtered) : null;
@@ -180,14 +196,13 @@ export class WriteView {
     const place = this.rememberPlace();
     this.shapeKey = key;
     this.scope = scope;
-    this.language = this.bookLanguageOf(project);
-    this.content.lang = this.language; // the platform's spelling and hyphenation follow the book
+    this.setLanguage(this.bookLanguageOf(project));
     this.clear();
     if (!this.options.selected) this.shell.passage.value = null;
     if (!scope) this.content.replaceChildren(this.emptyState("empty_editor"), this.openManuscript());
     else if (scope.level === "scene") this.renderScene(scope.anchor);
     else if (scope.scenes.length === 0) this.content.replaceChildren(this.emptyState("empty_continuous"));
-    else this.renderFlow(rows, project);
+    else this.renderFlow(rows, project, place === null);
     this.showScopeHint(scope, project);
     this.strip?.update();
     if (place) this.restorePlace(place);
@@ -259,7 +274,8 @@ export class WriteView {
     this.mount(id);
   }
 
-  private renderFlow(rows: ReturnType<typeof flowRows>, project: Project): void {
+  // `atTop`: the view opens at its top (no caret to keep in place).
+  private renderFlow(rows: ReturnType<typeof flowRows>, project: Project, atTop: boolean): void {
     const flow = drawFlow(rows, {
       title: (id) => (project.nodes[id] ? displayTitle(project.nodes[id]) : ""),
       untitled: this.shell.t("untitled"),
@@ -271,9 +287,17 @@ export class WriteView {
       root: this.scroller,
       rootMargin: kMountMargin,
     });
+    // The scenes of the first screen get their surfaces at once, so the
+    // first frame drawn shows text (the observer then mounts the others, and
+    // removes these if the view is scrolled elsewhere).
+    let above = 0;
+    const screen = window.innerHeight / kEmPx;
     for (const [id, holder] of this.holders) {
-      holder.style.minHeight = estimatedHeight(project.nodes[id]?.content ?? "");
+      const height = estimatedHeight(project.nodes[id]);
+      holder.style.minHeight = `${height.toFixed(1)}em`;
       this.observer.observe(holder);
+      if (atTop && above < screen) this.mount(id);
+      above += height;
     }
   }
 
@@ -281,7 +305,10 @@ export class WriteView {
     for (const entry of entries) {
       const id = (entry.target as HTMLElement).dataset.scene ?? "";
       if (entry.isIntersecting) this.mount(id);
-      else this.unmount(id);
+      else {
+        this.waiting.delete(id);
+        this.unmount(id);
+      }
     }
   }
 
@@ -301,13 +328,21 @@ export class WriteView {
     for (const s of this.surfaces.values()) s.destroy();
     this.surfaces.clear();
     this.holders = new Map();
+    this.waiting.clear();
   }
 
+  // The book's language from the first words of the Manuscript's texts, as
+  // far as they have come; read again as more come, until enough are here.
   private bookLanguageOf(project: Project): string {
     const declared = metaOf(project, project.rootId).language;
-    const scenes = writeScope(project, []).scenes;
-    const contents = scenes.map((id) => project.nodes[id]?.content ?? "");
-    return bookLanguage(typeof declared === "string" ? declared : null, contents, this.shell.language);
+    const first = languageTexts(project, writeScope(project, []).scenes, (id) => this.shell.bookTexts.has(id));
+    this.languageShort = !first.settled;
+    return bookLanguage(typeof declared === "string" ? declared : null, first.texts, this.shell.language);
+  }
+
+  private setLanguage(language: string): void {
+    this.language = language;
+    this.content.lang = language; // the platform's spelling and hyphenation follow the book
   }
 
   // ---- surfaces
@@ -315,6 +350,10 @@ export class WriteView {
     const open = this.surfaces.get(id);
     if (open) return open;
     const holder = this.holders.get(id);
+    if (holder && !this.shell.bookTexts.has(nodeId(id))) {
+      this.waitForText(id);
+      return null;
+    }
     const sync = holder ? this.shell.openText(nodeId(id), kAlgebra) : null;
     if (!holder || !sync) return null;
     const node = this.shell.project.peek().nodes[id];
@@ -338,6 +377,27 @@ export class WriteView {
     holder.replaceChildren(surface.element);
     this.surfaces.set(id, surface);
     return surface;
+  }
+
+  // The scene's text is asked (with the others near the viewport in the same
+  // turn); its surface comes with it, if the scene is still wanted then.
+  private waitForText(id: string): void {
+    if (this.waiting.has(id)) return;
+    this.waiting.add(id);
+    if (this.asking) {
+      this.asking.push(id);
+      return;
+    }
+    const ids = (this.asking = [id]);
+    queueMicrotask(() => {
+      this.asking = null;
+      void this.shell.bookTexts.need(ids.map(nodeId)).then(() => {
+        for (const wanted of ids) {
+          if (!this.waiting.delete(wanted)) continue; // gone from view meanwhile
+          this.mount(wanted); // (waits again if the asking failed)
+        }
+      });
+    });
   }
 
   // A surface far from the viewport goes; its holder keeps its height so the
@@ -374,6 +434,13 @@ export class WriteView {
     const stopRequests = effect(() => {
       const request = this.shell.caretRequest.value;
       if (!request || request === before || !this.holders.has(request.doc)) return;
+      if (!this.shell.bookTexts.has(request.doc)) {
+        // Once the scene's text is here, the same request again.
+        void this.shell.bookTexts.need([request.doc]).then(() => {
+          if (this.shell.caretRequest.peek() === request) this.shell.caretRequest.value = { ...request };
+        });
+        return;
+      }
       const start = utf16Offset(request.offset);
       const end = utf16Offset(request.end ?? request.offset);
       const scrolled = this.scroller.scrollTop;
@@ -493,9 +560,14 @@ export class WriteView {
     this.shell.markWelcomed();
     this.shell.setView("write");
     this.shell.select(first);
+    // The scene gets the letter once its text is here, never before.
+    void this.shell.bookTexts.need([first]).then(() => this.startWriting(first, e.key));
+  }
+
+  private startWriting(first: NodeId, key: string): void {
     const sync = this.shell.openText(first, kAlgebra);
     const end = utf16Offset(sync?.text.length ?? 0);
     const surface = this.placeCaret({ id: first, selection: { start: end, end }, top: null, focus: true });
-    if (surface && surface.text === "") surface.insert(e.key);
+    if (surface && surface.text === "") surface.insert(key);
   }
 }

@@ -16,6 +16,15 @@ export function lookup(tables: Tables, language: LanguageCode, key: string): str
   return tables[language]?.[key] ?? tables.en?.[key] ?? key;
 }
 
+// One number format per language: making one costs far more than using it,
+// and a long binder fills thousands of texts.
+const numberFormats = new Map<LanguageCode, Intl.NumberFormat>();
+function numberFormat(language: LanguageCode): Intl.NumberFormat {
+  let format = numberFormats.get(language);
+  if (!format) numberFormats.set(language, (format = new Intl.NumberFormat(language)));
+  return format;
+}
+
 // The text with every {name} replaced by its value; numbers are grouped as the
 // language does. Placeholders without a value stay.
 export function fill(
@@ -23,7 +32,7 @@ export function fill(
   language: LanguageCode,
   values: Readonly<Record<string, string | number>>,
 ): string {
-  const numbers = new Intl.NumberFormat(language);
+  const numbers = numberFormat(language);
   return text.replace(/\{([a-z_]+)\}/g, (whole, name: string) => {
     const value = values[name];
     if (value === undefined) return whole;

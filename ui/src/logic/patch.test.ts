@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { nodeId } from "../ids";
-import { applyPatch, applyTextEvent } from "./patch";
+import { applyPatch, applyTextEvent, withTexts } from "./patch";
 import type { Project } from "./tree";
 
 const id = nodeId;
@@ -41,4 +41,20 @@ test("text events apply in revision order only", () => {
   assert.equal(applyTextEvent(project, { s1: 3 }, event(3, 0, "!"))?.project, project, "already had");
   assert.equal(applyTextEvent(project, { s1: 3 }, event(6, 0, "!")), null, "a gap: ask again");
   assert.equal(applyTextEvent(project, { s1: 3 }, event(4, 99, "!")), null, "does not fit: ask again");
+});
+
+test("a doc whose text has not come keeps its stand-ins through a patch, and takes its text once", () => {
+  const outline: Project = {
+    ...project,
+    nodes: { ...project.nodes, u: { id: id("u"), kind: "doc", title: "", parent: id("root"), length: 9, lines: 2, lead: "First" } },
+  };
+  const { project: patched } = applyPatch(outline, {}, {
+    changed: { u: { id: id("u"), kind: "doc", title: "", parent: id("root"), meta: { status: "done" } } as never },
+    removed: [],
+  });
+  assert.deepEqual([patched.nodes.u.lead, patched.nodes.u.length, patched.nodes.u.content], ["First", 9, undefined]);
+  const arrived = withTexts(patched, { u: { content: "First\nnext" }, gone: { content: "x" } });
+  assert.deepEqual(arrived.nodes.u, { id: "u", kind: "doc", title: "", parent: "root", meta: { status: "done" }, content: "First\nnext" });
+  assert.equal(arrived.nodes.gone, undefined);
+  assert.equal(arrived.nodes.s1, project.nodes.s1, "the others kept as they were");
 });

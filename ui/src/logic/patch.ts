@@ -31,9 +31,12 @@ export function applyPatch(project: Project, revs: Revisions, patch: ProjectPatc
   for (const [id, changed] of Object.entries(patch.changed)) {
     const { rev, ...node } = changed;
     const before = project.nodes[id];
-    // A known doc keeps the text the page has; a new one comes with its own.
+    // A known doc keeps the text the page has (or, not yet here, what stands
+    // for it); a new one comes with its own.
     if (node.kind === "doc" && before?.kind === "doc" && node.content === undefined) {
-      node.content = before.content;
+      for (const key of ["content", "length", "lines", "lead"] as const) {
+        if (before[key] !== undefined) Object.assign(node, { [key]: before[key] });
+      }
     }
     nodes[id] = node;
     if (typeof rev === "number") nextRevs[id] = rev;
@@ -58,6 +61,19 @@ export function withText(project: Project, id: NodeId, content: string): Project
   const node = project.nodes[id];
   if (!node || node.kind !== "doc" || node.content === content) return project;
   return { ...project, nodes: { ...project.nodes, [id]: { ...node, content } } };
+}
+
+// The project with the texts that reached the page put into their docs (one
+// copy of the nodes for all of them); the outline's stand-ins go.
+export function withTexts(project: Project, texts: Readonly<Record<string, { content: string }>>): Project {
+  const nodes: Record<string, ProjectNode> = { ...project.nodes };
+  for (const [id, { content }] of Object.entries(texts)) {
+    const node = nodes[id];
+    if (!node || node.kind !== "doc") continue;
+    const { lead: _lead, length: _length, lines: _lines, ...rest } = node;
+    nodes[id] = { ...rest, content };
+  }
+  return { ...project, nodes };
 }
 
 // A text event applied to a doc no editor holds: only the revision right

@@ -1,7 +1,21 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { nodeId } from "../ids";
-import { bookTitle, docCount, firstDoc, folderPath, rowsOfKind, startupSelection, treeUnder, type Project, type ProjectNode } from "./tree";
+import {
+  bookTitle,
+  displayTitle,
+  docCount,
+  docsInOrder,
+  firstDoc,
+  firstTexts,
+  folderPath,
+  languageTexts,
+  rowsOfKind,
+  startupSelection,
+  treeUnder,
+  type Project,
+  type ProjectNode,
+} from "./tree";
 
 function node(id: string, kind: "folder" | "doc", title: string, children?: string[]): ProjectNode {
   return { id: nodeId(id), kind, title, parent: null, children: children?.map(nodeId) };
@@ -80,4 +94,36 @@ test("the folder path runs from the book down to a node, inside the Manuscript o
   assert.equal(folderPath(book, nodeId("note")), null);
   assert.equal(folderPath(book, nodeId("loop")), null);
   assert.equal(folderPath(book, nodeId("gone")), null);
+});
+
+test("a launch asks the selection's first texts and the Manuscript's, as far as their lengths reach", () => {
+  const sized = (id: string, length: number): ProjectNode => ({ ...node(id, "doc", id), length });
+  const book: Project = {
+    ...project,
+    nodes: {
+      root: node("root", "folder", "", ["c1", "c2"]),
+      c1: node("c1", "folder", "", ["a", "b", "c"]),
+      c2: node("c2", "folder", "", ["d", "e"]),
+      a: sized("a", 20), b: sized("b", 20), c: sized("c", 20), d: sized("d", 50), e: sized("e", 5),
+      inbox: node("inbox", "folder", "", ["n"]),
+      n: sized("n", 1),
+    },
+  };
+  const cases: Array<[string[], string[]]> = [
+    [["c2"], ["d", "a", "b"]],
+    [["e", "c1"], ["e", "a", "b"]],
+    [["root"], ["a", "b"]],
+    [[], ["a", "b"]],
+  ];
+  for (const [selected, wanted] of cases) assert.deepEqual(firstTexts(book, selected.map(nodeId), 40), wanted, selected.join());
+  assert.deepEqual(docsInOrder(book), ["a", "b", "c", "d", "e", "n"]);
+  const untitled = node("u", "doc", " ");
+  assert.equal(displayTitle({ ...untitled, lead: "First line" }), "First line", "a text not here yet: its first line");
+  assert.equal(displayTitle({ ...untitled, lead: "old", content: "New" }), "New");
+  const held = (id: string) => id !== "c";
+  const a = { ...book, nodes: { ...book.nodes, a: { ...book.nodes.a, content: "x" } } };
+  assert.deepEqual(languageTexts(a, ["a", "b", "c", "d"], held), { texts: ["x", ""], settled: false });
+  assert.deepEqual(languageTexts(book, ["a", "b"], held), { texts: ["", ""], settled: true });
+  const long = { ...book, nodes: { ...book.nodes, a: { ...book.nodes.a, content: "word ".repeat(8000) } } };
+  assert.deepEqual(languageTexts(long, ["a", "b", "c"], held).settled, true, "enough words before the one missing");
 });

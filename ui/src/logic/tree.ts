@@ -8,7 +8,13 @@ export interface ProjectNode {
   title: string;
   parent: NodeId | null;
   children?: NodeId[];
+  // A doc's text; absent while it has not reached the page (the box opens
+  // with its outline), which then gives its length in UTF-16 units, its
+  // number of lines and, for an untitled doc, its first line.
   content?: string;
+  length?: number;
+  lines?: number;
+  lead?: string;
 }
 export interface Project {
   rootId: NodeId;
@@ -29,7 +35,45 @@ export interface TreeRow {
 export function displayTitle(node: ProjectNode): string {
   const title = node.title.trim();
   if (title || node.kind !== "doc") return title;
-  return (node.content ?? "").split("\n").find((line) => line.trim() !== "")?.trim() ?? "";
+  return (node.content ?? node.lead ?? "").split("\n").find((line) => line.trim() !== "")?.trim() ?? "";
+}
+
+// The docs of the Manuscript, then the Inbox, then the Trash, depth first.
+export function docsInOrder(project: Project): NodeId[] {
+  const out: NodeId[] = [];
+  const walk = (rows: readonly TreeRow[]): void => {
+    for (const row of rows) {
+      if (row.kind === "doc") out.push(row.id);
+      walk(row.children);
+    }
+  };
+  for (const root of [project.rootId, project.inboxId, project.trashId]) walk(treeUnder(project, root));
+  return out;
+}
+
+// Twice the words the book's language is read from: more texts change nothing.
+const kLanguageWords = 8000;
+
+// The texts the book's language is read from: those of the Manuscript's
+// `docs` in order, up to the first one the page does not hold yet (`held`),
+// and no further than a few thousand words. `settled`: more texts coming
+// would not change them.
+export function languageTexts(
+  project: Project,
+  docs: readonly string[],
+  held: (id: NodeId) => boolean,
+): { texts: string[]; settled: boolean } {
+  const texts: string[] = [];
+  let words = 0;
+  for (const id of docs) {
+    if (words >= kLanguageWords) break;
+    const node = project.nodes[id];
+    if (node && !held(node.id)) return { texts, settled: false };
+    const text = node?.content ?? "";
+    texts.push(text);
+    words += text.split(/\s+/).length;
+  }
+  return { texts, settled: true };
 }
 
 // The book's title: the Manuscript root's, unless it is empty or "Manuscript"
@@ -112,4 +156,29 @@ export function rowsOfKind(project: Project, id: NodeId, kind: TreeRow["kind"]):
   };
   walk(treeUnder(project, id), 1);
   return out;
+}
+
+// About the UTF-16 units a launch asks first of each list below: a few
+// screens of text, and more than the sample the book's language is read from.
+const kFirstUnits = 32 * 1024;
+
+// The docs whose texts a launch asks before drawing: the first of those the
+// selected nodes open (what the write view shows at its top), then the
+// Manuscript's first (the book's language is read from them), each list up
+// to about `units` UTF-16 units by the docs' lengths.
+export function firstTexts(project: Project, selected: readonly NodeId[], units = kFirstUnits): NodeId[] {
+  const wanted = new Set<NodeId>();
+  const take = (docs: readonly NodeId[]): void => {
+    let size = 0;
+    for (const id of docs) {
+      if (size >= units) return;
+      wanted.add(id);
+      size += project.nodes[id]?.length ?? 0;
+    }
+  };
+  const docsOf = (id: NodeId): NodeId[] =>
+    project.nodes[id]?.kind === "doc" ? [id] : rowsOfKind(project, id, "doc").map(({ row }) => row.id);
+  take(selected.flatMap(docsOf));
+  take(docsOf(project.rootId));
+  return [...wanted];
 }

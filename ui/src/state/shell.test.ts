@@ -2,7 +2,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import type { CoreCalls, SaveStatus } from "../core";
 import { nodeId } from "../ids";
-import type { Project } from "../logic/tree";
+import { displayTitle, type Project } from "../logic/tree";
 import { kNoOffers } from "../logic/binder";
 import { startShell } from "./shell";
 
@@ -43,6 +43,8 @@ function fakeCore(stored: Record<string, string>, unreadable = false) {
     subscribe: async () => {},
     textSplice: async () => 1,
     textGet: async () => ({ content: "", rev: 0 }),
+    textsGet: async () => ({}),
+    projectOutline: async () => ({ project, words: 0, save }),
     command: async () => ({}),
     projectFile: async () => null,
     returnBanner: async () => null,
@@ -180,4 +182,61 @@ test("the place to slip a note in is the caret's last place in the Manuscript, n
   await new Promise((resolve) => setTimeout(resolve, 600));
   assert.deepEqual(shell.caret.peek(), { id: "n1", offset: 2 });
   assert.deepEqual(shell.insertPlace.peek(), { id: "s1", offset: 5 });
+});
+
+test("a box opened without its texts gives a doc an editor only once its text has come, then its splices", async () => {
+  const outline: Project = {
+    ...project,
+    nodes: {
+      root: { id: nodeId("root"), kind: "folder", title: "", parent: null, children: [nodeId("c1")] },
+      c1: { id: nodeId("c1"), kind: "folder", title: "Chapter 1", parent: nodeId("root"), children: [nodeId("s1"), nodeId("s2"), nodeId("s3")] },
+      s1: { id: nodeId("s1"), kind: "doc", title: "Scene 1", parent: nodeId("c1"), length: 40_000, lines: 1 },
+      s3: { id: nodeId("s3"), kind: "doc", title: "Scene 3", parent: nodeId("c1"), length: 6, lines: 1 },
+      s2: { id: nodeId("s2"), kind: "doc", title: "", parent: nodeId("c1"), length: 4, lines: 1, lead: "Deux" },
+      inbox: { id: nodeId("inbox"), kind: "folder", title: "Inbox", parent: null, children: [] },
+    },
+  };
+  const held: Record<string, { content: string; rev: number }> = {
+    s1: { content: "Un.", rev: 3 },
+    s2: { content: "Deux", rev: 0 },
+    s3: { content: "Trois.", rev: 0 },
+  };
+  const asked: string[][] = [];
+  const listeners = new Map<string, (payload: unknown) => void>();
+  const fake = fakeCore({});
+  const core: CoreCalls = {
+    ...fake.core,
+    projectOutline: async () => ({ project: outline, words: 2, save: { state: "saved", at: 1 }, revs: { s1: 3 } }),
+    textsGet: async (docs) => {
+      asked.push([...docs]);
+      return Object.fromEntries(docs.map((d) => [d, held[d]]));
+    },
+    on: (name, listener) => void listeners.set(name, listener as (payload: unknown) => void),
+  };
+  const algebra = { transform: () => [], compose: () => [] };
+  const shell = await startShell(core, page(""));
+  assert.deepEqual(asked, [["s1"]], "the selected scene first; the Manuscript's first is long enough");
+  assert.equal(shell.project.peek().nodes.s1.content, "Un.");
+  assert.equal(shell.openText(nodeId("s1"), algebra)?.text, "Un.");
+  assert.equal(shell.openText(nodeId("s2"), algebra), null, "no editor on a text not yet here");
+  assert.equal(displayTitle(shell.project.peek().nodes.s2), "Deux");
+
+  // A change of a text not here is left to its text, asked at once.
+  held.s2 = { content: "Deux!", rev: 1 };
+  const splices = listeners.get("text.splices")!;
+  splices({ doc: "s2", rev: 1, splices: [{ at: 4, del: 0, ins: "!" }], client: "" });
+  assert.equal(shell.project.peek().nodes.s2.content, undefined);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.deepEqual(asked[1], ["s2"]);
+  assert.equal(shell.project.peek().nodes.s2.content, "Deux!");
+  splices({ doc: "s2", rev: 2, splices: [{ at: 5, del: 0, ins: "?" }], client: "" });
+  assert.equal(shell.project.peek().nodes.s2.content, "Deux!?");
+  assert.equal(shell.openText(nodeId("s2"), algebra)?.text, "Deux!?");
+
+  // Opened in the editor before its text came: the caret goes to its end once it has.
+  shell.openInEditor(nodeId("s3"));
+  assert.equal(shell.caretRequest.peek(), null);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.deepEqual(shell.caretRequest.peek(), { doc: "s3", offset: 6 });
+  assert.equal(shell.bookTexts.complete.peek(), true);
 });

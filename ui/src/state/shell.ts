@@ -19,10 +19,10 @@ import { nodeId, type NodeId } from "../ids";
 import { chooseStartupLanguage, fill, kLanguageKey, lookup, type LanguageCode } from "../logic/language";
 import * as prefs from "../logic/prefs";
 import { nextOutcome, saveBadge, type SaveBadge, type SaveOutcome } from "../logic/save_badge";
-import { firstDoc, folderPath, startupSelection, type Project } from "../logic/tree";
+import { displayTitle, docsInOrder, firstDoc, firstTexts, folderPath, startupSelection, type Project } from "../logic/tree";
 import { current, emptyHistory, step, visit, visitPlace, type NavHistory, type Place } from "../logic/history";
 import { rememberedView, startupView, verbOf, viewOfVerb, viewOnPhone, type Verb, type View } from "../logic/views";
-import { applyPatch, applyTextEvent, withText, type Revisions, type TextEvent } from "../logic/patch";
+import { applyPatch, applyTextEvent, withText, withTexts, type Revisions, type TextEvent } from "../logic/patch";
 import { TextSync } from "../text/text_sync";
 import type { SpliceAlgebra } from "../text/splices";
 import type { MultiSelection } from "../logic/binder";
@@ -36,6 +36,7 @@ import { ReadingState } from "./reading";
 import { OutlineState } from "./outline";
 import { BoardState } from "./board";
 import { signal, type Signal } from "./signal";
+import { BookTexts, type ArrivedText } from "./texts";
 import { ExportState } from "./export_panel";
 import { ExportWriters } from "./export_writers";
 import { exportCalls } from "../core_export";
@@ -167,6 +168,8 @@ export class Shell {
   private revs: Revisions = {};
   // The texts open in an editor, which own what the page shows of them.
   private readonly texts = new Map<NodeId, TextSync>();
+  // Which docs' texts have reached the page; asks for the others.
+  readonly bookTexts: BookTexts;
 
   constructor(
     private readonly core: CoreCalls,
@@ -192,6 +195,8 @@ export class Shell {
     this.insertPlace = signal(storedCaret && inManuscriptScene(project, storedCaret.id) ? storedCaret : null);
     this.scopeHintShown = signal(prefs.readScopeHintShown(stored[prefs.kPrefKeys.scopeHint]));
     this.project = signal(project);
+    this.bookTexts = new BookTexts(core, (arrived) => this.takeTexts(arrived));
+    this.bookTexts.expect(missingTexts(project));
     this.words = signal(words);
     // The legacy view "continuous" was the whole book in one flow: the Manuscript root.
     const continuous = stored[prefs.kPrefKeys.view] === "continuous";
@@ -272,8 +277,13 @@ export class Shell {
     if (this.selection.peek() !== id || this.multi.peek()) this.select(id);
     const doc = node.kind === "doc" ? id : firstDoc(project, id);
     if (!doc) return;
-    const offset = this.lastOffsets.get(doc) ?? (project.nodes[doc]?.content ?? "").length;
-    this.caretRequest.value = { doc, offset };
+    const place = () => {
+      const offset = this.lastOffsets.get(doc) ?? (this.project.peek().nodes[doc]?.content ?? "").length;
+      this.caretRequest.value = { doc, offset };
+    };
+    // The end of a text not here yet is known once it comes.
+    if (this.bookTexts.has(doc)) place();
+    else void this.bookTexts.need([doc]).then(place);
   }
 
   // Back (-1) or forward (+1) in the navigation history.
@@ -338,7 +348,7 @@ export class Shell {
     const place: Place | null = caret ? { id: caret.id, offset: caret.offset } : selected ? { id: selected } : null;
     const node = place ? this.project.peek().nodes[place.id] : undefined;
     if (!place || !node) return;
-    const name = node.title.trim() || (node.kind === "doc" ? (node.content ?? "").split("\n").find((l) => l.trim())?.trim() ?? "" : "");
+    const name = displayTitle(node);
     this.crumbBack.value = { place, name: name || this.t("untitled") };
   }
 
@@ -689,6 +699,7 @@ export class Shell {
 
   async refreshProject(): Promise<void> {
     const full = await this.core.projectFull();
+    this.bookTexts.expect(missingTexts(full.project));
     this.revs = full.revs ?? {};
     this.readOnly.value = full.readOnly === true;
     this.opening.value = full.opening ?? null;
@@ -704,7 +715,11 @@ export class Shell {
         this.page.reload();
         break;
       case "project.patch": {
-        const next = applyPatch(this.project.peek(), this.revs, payload as CoreEvents["project.patch"]);
+        const patch = payload as CoreEvents["project.patch"];
+        const next = applyPatch(this.project.peek(), this.revs, patch);
+        for (const [id, node] of Object.entries(patch.changed)) {
+          if (node.kind === "doc" && node.content !== undefined) this.bookTexts.arrived(nodeId(id));
+        }
         this.revs = next.revs;
         this.project.value = next.project;
         break;
@@ -729,7 +744,7 @@ export class Shell {
     const open = this.texts.get(doc);
     if (open) return open;
     const node = this.project.peek().nodes[doc];
-    if (!node || node.kind !== "doc") return null;
+    if (!node || node.kind !== "doc" || !this.bookTexts.has(doc)) return null;
     const sync = new TextSync(doc, node.content ?? "", this.revs[doc] ?? 0, this.clientId, algebra, {
       splice: (d, rev, client, splices, after) => this.core.textSplice(nodeId(d), rev, client, splices, after),
       text: (d) => this.core.textGet(nodeId(d)),
@@ -762,6 +777,11 @@ export class Shell {
       return;
     }
     if (event.client === this.clientId) return;
+    if (!this.bookTexts.has(event.doc)) {
+      // Its text, when it comes, holds this change: ask for it now.
+      void this.bookTexts.need([event.doc]);
+      return;
+    }
     const next = applyTextEvent(this.project.peek(), this.revs, event);
     if (next) {
       this.revs = next.revs;
@@ -772,6 +792,23 @@ export class Shell {
       this.revs = { ...this.revs, [event.doc]: rev };
       this.noteText(event.doc, content);
     });
+  }
+
+  // Texts that reached the page, each with its revision, into the project.
+  private takeTexts(arrived: Readonly<Record<string, ArrivedText>>): void {
+    const revs: Record<string, number> = { ...this.revs };
+    for (const [id, { rev }] of Object.entries(arrived)) revs[id] = rev;
+    this.revs = revs;
+    this.project.value = withTexts(this.project.peek(), arrived);
+  }
+
+  // Brings every text not yet here in idle time, the Manuscript's first.
+  loadRestOfTexts(done?: () => void): void {
+    this.bookTexts.loadRest(
+      () => docsInOrder(this.project.peek()),
+      (id) => this.project.peek().nodes[id]?.length ?? 0,
+      done,
+    );
   }
 
   // The writing screen's font id (the export panel's font note reads it).
@@ -785,6 +822,13 @@ export class Shell {
     await this.core.setContent(id, content);
     await this.refreshSave();
   }
+}
+
+// The docs the project came without their texts.
+function missingTexts(project: Project): NodeId[] {
+  return Object.values(project.nodes)
+    .filter((node) => node.kind === "doc" && node.content === undefined)
+    .map((node) => node.id);
 }
 
 // Whether `id` is a scene of the Manuscript (not a note of the inbox, nor in the trash).
@@ -820,7 +864,7 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
   const keys = Object.values(prefs.kPrefKeys);
   const [hello, full, ...values] = await Promise.all([
     core.hello(),
-    core.projectFull(),
+    core.projectOutline(),
     ...keys.map((key) => core.kvGet(key)),
   ]);
   const stored = Object.fromEntries(keys.map((key, i) => [key, values[i]]));
@@ -836,6 +880,8 @@ export async function startShell(core: CoreCalls, page: Page): Promise<Shell> {
     made.message.value = { key: "st_project_opened" };
   }
   await Promise.all([
+    // The box came without its texts: those opening at the top come first.
+    made.bookTexts.need(firstTexts(made.project.peek(), made.selectedIds())),
     core.subscribe("save"),
     core.subscribe("words"),
     made.binder.start(),

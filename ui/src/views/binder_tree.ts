@@ -151,13 +151,8 @@ export class TreeList {
   }
 
   private menuButton(row: BinderRow, title: string): HTMLButtonElement {
-    const button = h("button", {
-      class: "row-menu",
-      type: "button",
-      "aria-haspopup": "menu",
-      "aria-label": this.shell.t("menu_entry", { name: title }),
-      title: this.shell.t("menu_entry", { name: title }),
-    }, "⋯");
+    const label = this.shell.t("menu_entry", { name: title });
+    const button = h("button", { class: "row-menu", type: "button", "aria-haspopup": "menu", "aria-label": label, title: label }, "⋯");
     button.addEventListener("click", () => openRowMenu(this.shell, button, row.id));
     return button;
   }

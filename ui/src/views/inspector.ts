@@ -5,7 +5,7 @@
 import type { NodeId } from "../ids";
 import { metaOf, type NodeMetaView } from "../logic/book_settings";
 import { synopsisWords } from "../logic/synopsis";
-import { bookTitle, displayTitle } from "../logic/tree";
+import { bookTitle, displayTitle, languageTexts } from "../logic/tree";
 import { bookLanguage, writeScope } from "../editor/rules";
 import { effect } from "../state/signal";
 import type { InspectorSubject, SceneSnapshot } from "../state/inspector";
@@ -207,12 +207,16 @@ function languageField(shell: Shell, stops: Stops, id: NodeId): HTMLElement {
   // The detected language is worded when the field shows and is about to open.
   const detect = () => {
     const project = shell.project.peek();
-    const contents = writeScope(project, []).scenes.map((scene) => project.nodes[scene]?.content ?? "");
-    const detected = bookLanguage(null, contents, shell.language);
+    const first = languageTexts(project, writeScope(project, []).scenes, (doc) => shell.bookTexts.has(doc));
+    const detected = bookLanguage(null, first.texts, shell.language);
     const name = shell.languages.find((l) => l.code === detected)?.name ?? detected;
     auto.textContent = shell.t("book_language_auto", { lang: name });
   };
-  detect();
+  // (again once every text has come, when the first ones were short of some)
+  stops.push(effect(() => {
+    if (shell.bookTexts.complete.value) detect();
+  }));
+  if (!shell.bookTexts.complete.peek()) detect();
   for (const name of ["pointerdown", "focus"]) select.addEventListener(name, detect);
   stops.push(effect(() => {
     select.value = metaOf(shell.project.value.nodes[id]).language ?? "";

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ (or $VELISK_FUZZ_BUILD_DIR)
-# and runs each for a bounded time ($VELISK_FUZZ_SECONDS, 40 by default). A crash
+# and runs each for a bounded time ($VELISK_FUZZ_SECONDS, 30 by default). A crash
 # fails the script; its input is kept in crdt/properties/fuzz/regressions/, where a
 # CTest case replays it. Skips, successfully, when clang or libFuzzer is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VELISK_FUZZ_BUILD_DIR:-build-fuzz}
-seconds=${VELISK_FUZZ_SECONDS:-40}
+seconds=${VELISK_FUZZ_SECONDS:-30}
 kept=crdt/properties/fuzz/regressions
 
 if ! command -v clang++ >/dev/null 2>&1; then

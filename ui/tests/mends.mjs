@@ -121,7 +121,8 @@ const cases = {
     await page.click(rowOf(scene));
     await page.keyboard.press("ArrowDown");
     await until(async () => (await call(page, "kv.get", { key: "tavlo.sel" })).value === second, "Down selects the next scene");
-    expect(await page.$eval(rowOf(second), (b) => b === document.activeElement), "its row has the focus");
+    // The binder draws its rows again after the selection; the focus stays on the row.
+    await until(() => page.$eval(rowOf(second), (b) => b === document.activeElement), "its row has the focus");
     await page.keyboard.type("!");
     await waitSaved(page, second, "Second.!");
     expect((await focusedDoc(page)) === second, "writing goes on in the scene");

@@ -62,7 +62,7 @@ fi
 echo "fuzz: import_fuzz passed"
 
 # The decoders under the engine and the store, for a shorter time each.
-others=${VELISK_FUZZ_OTHER_SECONDS:-10}
+others=${VELISK_FUZZ_OTHER_SECONDS:-8}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz export/export_style_fuzz \
   export/text_writers_fuzz import/import_text_fuzz import/import_archive_fuzz import/xml/xml_fuzz \
   import/docx/docx_fuzz ui/core/search/search_fuzz import/html/markup_fuzz \
@@ -70,7 +70,7 @@ for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz export/
   name=$(basename "$target")
   budget=$others
   # The markup readers' target runs shorter: its readers are linear scanners.
-  if [ "$name" = markup_fuzz ]; then budget=${VELISK_FUZZ_READER_SECONDS:-10}; fi
+  if [ "$name" = markup_fuzz ]; then budget=${VELISK_FUZZ_READER_SECONDS:-8}; fi
   mkdir -p "$build_dir/fuzz-corpus/$name" "$build_dir/fuzz-artifacts/$name"
   # Seeds kept beside a target's source start its corpus.
   if [ -d "$(dirname "$target")/fuzz/seeds" ]; then

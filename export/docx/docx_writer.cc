@@ -100,8 +100,7 @@ class BodyWriter {
         chapterSeen = chapterSeen || mark.opens;
         headingBlock(block, mark);
       } else if (block.kind == BlockKind::kSeparator) {
-        paragraph("", "<w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/>",
-                  runs(block.text, false));
+        separator(model::utf16ToUtf8(block.text));
       } else {
         textBlock(block);
       }
@@ -165,6 +164,19 @@ class BodyWriter {
 
   void pageBreak() { out_ += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"; }
 
+  void separator(const std::string& text) {
+    paragraph("", "<w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/>",
+              textRun(model::utf8ToUtf16(text), false));
+  }
+
+  // A break line of the text ("* * *") is a scene break like the one between
+  // two scenes where the layout marks those; a file made for re-importing,
+  // with no separator of its own, keeps the line as written.
+  bool isSceneBreak(const Line& line) const {
+    return book_.preset && !book_.preset->sceneSeparator.empty() && line.comments.empty() &&
+           model::isBreakLine(line.text, 0);
+  }
+
   // Opens a paragraph; the caller appends its content and closes it.
   void open(std::string_view style, std::string_view pPr) {
     out_ += "<w:p>";
@@ -227,6 +239,10 @@ class BodyWriter {
     int bookmark = 100000 + iaBlocks_;
     if (ia) ++iaBlocks_;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!isSynopsis && isSceneBreak(lines[i])) {
+        separator(std::string(book_.preset->sceneSeparator));
+        continue;
+      }
       open(isSynopsis ? "Synopsis" : "", "");
       if (ia && i == 0) {
         out_ += "<w:bookmarkStart w:id=\"" + std::to_string(bookmark) +

@@ -150,6 +150,20 @@ TEST(DocxWriter, ItalicsAndFootnoteReferencesBecomeRuns) {
                   "<w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> Really.</w:t></w:r>"));
 }
 
+TEST(DocxWriter, ABreakLineIsACentredSceneBreakUnlessTheFileIsForReimporting) {
+  auto m = oneScene(u"Night.\n  * * *\nMorning.");
+  const std::string centred =
+      "<w:p><w:pPr><w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:t "
+      "xml:space=\"preserve\">* * *</w:t></w:r></w:p>";
+  for (const char* preset : {"manuscript-standard-docx", "relecture-docx"}) {
+    std::string body = part(docxOf(*m->toProject(), preset), "word/document.xml");
+    EXPECT_TRUE(has(body, "Night.</w:t></w:r></w:p>" + centred + "<w:p><w:r>")) << preset << body;
+  }
+  std::string plain = part(docxOf(*m->toProject(), "manuscript-docx"), "word/document.xml");
+  EXPECT_TRUE(has(plain, "<w:p><w:r><w:t xml:space=\"preserve\">  * * *</w:t></w:r></w:p>"))
+      << plain;
+}
+
 TEST(DocxWriter, NotesBecomeCommentsOnTheirLineAndAnOpeningNoteIsKept) {
   auto m = oneScene(u"%%first thing%%\nLine one %%check this%%\n%%after one%%\nLine two");
   std::string docx = docxOf(*m->toProject(), "manuscript-docx", /*comments=*/true);

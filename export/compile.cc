@@ -470,30 +470,30 @@ void replaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
     text.replace(at, from.size(), to);
 }
 
-// Scenes number their notes on their own ("[^1]" in each), but the book's
-// notes are gathered over all of them at once: a note id a later scene
+}  // namespace
+
+// Scenes number their notes on their own ("[^1]" in each), but a book's
+// notes are read over all of them at once: a note id that a later text
 // defines again is renamed there, references and definition together, to an
-// id no scene uses, so that each reference keeps its own scene's note.
-void separateScenesNotes(std::vector<std::vector<Block>>& chapters) {
+// id no text uses, so that each reference keeps its own scene's note.
+void internal::renumberRepeatedNotes(const std::vector<std::u16string*>& texts) {
   std::set<std::u16string> used;
-  std::vector<std::pair<Block*, std::vector<std::u16string>>> defining;  // block, its note ids
-  for (auto& blocks : chapters) {
-    for (Block& b : blocks) {
-      if (b.kind != BlockKind::kParagraph || b.text.find(u"[^") == std::u16string::npos) continue;
-      model::FootnoteExtraction own = model::extractFootnotes(b.text);
-      std::vector<std::u16string> ids;
-      for (const model::Footnote& note : own.notes) {
-        used.insert(note.id);
-        if (note.kind == model::FootnoteKind::kNote) ids.push_back(note.id);
-      }
-      used.insert(own.danglingRefs.begin(), own.danglingRefs.end());
-      used.insert(own.orphanDefs.begin(), own.orphanDefs.end());
-      if (!ids.empty()) defining.emplace_back(&b, std::move(ids));
+  std::vector<std::pair<std::u16string*, std::vector<std::u16string>>> defining;  // its note ids
+  for (std::u16string* text : texts) {
+    if (text->find(u"[^") == std::u16string::npos) continue;
+    model::FootnoteExtraction own = model::extractFootnotes(*text);
+    std::vector<std::u16string> ids;
+    for (const model::Footnote& note : own.notes) {
+      used.insert(note.id);
+      if (note.kind == model::FootnoteKind::kNote) ids.push_back(note.id);
     }
+    used.insert(own.danglingRefs.begin(), own.danglingRefs.end());
+    used.insert(own.orphanDefs.begin(), own.orphanDefs.end());
+    if (!ids.empty()) defining.emplace_back(text, std::move(ids));
   }
   std::set<std::u16string> defined;
   int next = 1;
-  for (auto& [block, ids] : defining) {
+  for (auto& [text, ids] : defining) {
     std::vector<std::pair<std::u16string, std::u16string>> renames;
     for (const std::u16string& id : ids) {
       if (defined.insert(id).second) continue;
@@ -506,14 +506,13 @@ void separateScenesNotes(std::vector<std::vector<Block>>& chapters) {
     }
     // Through a placeholder, so that "1" -> "2" and "2" -> "3" do not meet.
     for (std::size_t i = 0; i < renames.size(); ++i)
-      replaceAll(block->text, u"[^" + renames[i].first + u"]",
+      replaceAll(*text, u"[^" + renames[i].first + u"]",
                  u"[^\uE002" + u16(std::to_string(i)) + u"]");
     for (std::size_t i = 0; i < renames.size(); ++i)
-      replaceAll(block->text, u"[^\uE002" + u16(std::to_string(i)) + u"]",
+      replaceAll(*text, u"[^\uE002" + u16(std::to_string(i)) + u"]",
                  u"[^" + renames[i].second + u"]");
   }
 }
-}  // namespace
 
 GatheredFootnotes gatherFootnotes(std::vector<std::vector<Block>> chapters) {
   GatheredFootnotes out;
@@ -527,7 +526,13 @@ GatheredFootnotes gatherFootnotes(std::vector<std::vector<Block>> chapters) {
     out.chapters = std::move(chapters);
     return out;
   }
-  separateScenesNotes(chapters);
+  std::vector<std::u16string*> texts;
+  for (auto& blocks : chapters) {
+    for (Block& b : blocks) {
+      if (b.kind == BlockKind::kParagraph) texts.push_back(&b.text);
+    }
+  }
+  internal::renumberRepeatedNotes(texts);
   std::u16string joined;
   bool first = true;
   for (const auto& blocks : chapters) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -463,7 +464,55 @@ void collectRefs(std::u16string_view text, const std::map<std::string, int>& app
     if (it != appels.end()) notes.appels.emplace(id, it->second);
   }
 }
+void replaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+  for (std::size_t at = text.find(from); at != std::u16string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
 }  // namespace
+
+// Scenes number their notes on their own ("[^1]" in each), but a book's
+// notes are read over all of them at once: a note id that a later text
+// defines again is renamed there, references and definition together, to an
+// id no text uses, so that each reference keeps its own scene's note.
+void internal::renumberRepeatedNotes(const std::vector<std::u16string*>& texts) {
+  std::set<std::u16string> used;
+  std::vector<std::pair<std::u16string*, std::vector<std::u16string>>> defining;  // its note ids
+  for (std::u16string* text : texts) {
+    if (text->find(u"[^") == std::u16string::npos) continue;
+    model::FootnoteExtraction own = model::extractFootnotes(*text);
+    std::vector<std::u16string> ids;
+    for (const model::Footnote& note : own.notes) {
+      used.insert(note.id);
+      if (note.kind == model::FootnoteKind::kNote) ids.push_back(note.id);
+    }
+    used.insert(own.danglingRefs.begin(), own.danglingRefs.end());
+    used.insert(own.orphanDefs.begin(), own.orphanDefs.end());
+    if (!ids.empty()) defining.emplace_back(text, std::move(ids));
+  }
+  std::set<std::u16string> defined;
+  int next = 1;
+  for (auto& [text, ids] : defining) {
+    std::vector<std::pair<std::u16string, std::u16string>> renames;
+    for (const std::u16string& id : ids) {
+      if (defined.insert(id).second) continue;
+      std::u16string fresh;
+      do fresh = u16(std::to_string(next++));
+      while (used.contains(fresh));
+      used.insert(fresh);
+      defined.insert(fresh);
+      renames.emplace_back(id, fresh);
+    }
+    // Through a placeholder, so that "1" -> "2" and "2" -> "3" do not meet.
+    for (std::size_t i = 0; i < renames.size(); ++i)
+      replaceAll(*text, u"[^" + renames[i].first + u"]",
+                 u"[^\uE002" + u16(std::to_string(i)) + u"]");
+    for (std::size_t i = 0; i < renames.size(); ++i)
+      replaceAll(*text, u"[^\uE002" + u16(std::to_string(i)) + u"]",
+                 u"[^" + renames[i].second + u"]");
+  }
+}
 
 GatheredFootnotes gatherFootnotes(std::vector<std::vector<Block>> chapters) {
   GatheredFootnotes out;
@@ -477,6 +526,13 @@ GatheredFootnotes gatherFootnotes(std::vector<std::vector<Block>> chapters) {
     out.chapters = std::move(chapters);
     return out;
   }
+  std::vector<std::u16string*> texts;
+  for (auto& blocks : chapters) {
+    for (Block& b : blocks) {
+      if (b.kind == BlockKind::kParagraph) texts.push_back(&b.text);
+    }
+  }
+  internal::renumberRepeatedNotes(texts);
   std::u16string joined;
   bool first = true;
   for (const auto& blocks : chapters) {

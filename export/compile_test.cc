@@ -156,6 +156,22 @@ TEST(Compile, ChaptersOfTheNovel) {
   EXPECT_EQ(json.find("check the date"), std::string::npos);
 }
 
+TEST(Compile, EachSceneKeepsItsOwnNotesWhenScenesReuseTheirIds) {
+  Box b;
+  std::string one = b.folder(b.root(), "One");
+  b.doc(one, "a", u"Dark.[^1]\n\n[^1]: Night fell.");
+  b.doc(one, "b", u"Cold.[^2] Wet.[^1]\n[^1]: Rain.\n[^2]: Winter.");
+  b.doc(b.folder(b.root(), "Two"), "c", u"Again.[^1] Still.[^3]\n[^1]: Dawn.\n[^3]: Late.");
+  Result<CompiledBook> book = compileBook(*b.project(), CompileRequest{"book-epub"});
+  ASSERT_TRUE(book.isOk());
+  EXPECT_EQ(book->notes, (std::vector<std::u16string>{u"Night fell.", u"Winter.", u"Rain.",
+                                                      u"Dawn.", u"Late."}));
+  ASSERT_EQ(book->chapters.size(), 2u);
+  ASSERT_TRUE(book->chapters[1].notes);
+  EXPECT_EQ(book->chapters[1].notes->numbers, (std::vector<int>{4, 5}));
+  EXPECT_EQ(book->chapters[1].notes->textes, (std::vector<std::u16string>{u"Dawn.", u"Late."}));
+}
+
 TEST(Compile, SeparatorsBetweenScenesNotAfterAFolder) {
   Box b;
   std::string chapter = b.folder(b.root(), "One");

@@ -35,6 +35,10 @@ std::vector<const model::Node*> compiledChildren(const model::Project& project,
 // `keepAnnotations`), then comments removed.
 std::u16string outgoingText(const model::Node& doc, bool keepAnnotations);
 
+// Renames, in place, the note ids a text defines that an earlier text
+// already defined (references and definitions together), to unused ids.
+void renumberRepeatedNotes(const std::vector<std::u16string*>& texts);
+
 // The title as presented at `depth`: trimmed at depth 1, as stored deeper.
 std::string presentedTitle(const model::Node& node, int depth);
 

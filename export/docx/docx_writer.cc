@@ -81,10 +81,36 @@ class BodyWriter {
     pageBreak();
   }
 
-  void contents() {
-    out_ +=
-        "<w:p><w:fldSimple w:instr=\" TOC \\o &quot;1-3&quot; \\h \\z \\u \"><w:r><w:t></w:t>"
-        "</w:r></w:fldSimple></w:p>";
+  // The contents field, holding its entries already (the headings, labels
+  // first): a reader that does not update fields (LibreOffice, a Word that
+  // was not asked to) shows them instead of an empty page. Updating the
+  // field adds the page numbers.
+  void contents(const std::vector<Block>& blocks, const std::vector<HeadingMark>& marks) {
+    const std::string begin =
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+        "xml:space=\"preserve\"> TOC \\o &quot;1-3&quot; \\h \\z \\u </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    std::vector<std::pair<int, std::string>> entries;  // level, runs
+    std::size_t heading = 0;
+    for (const Block& block : blocks) {
+      if (block.kind != BlockKind::kHeading) continue;
+      const HeadingMark mark = heading < marks.size() ? marks[heading] : HeadingMark{};
+      ++heading;
+      std::string label = mark.label ? textRun(model::utf8ToUtf16(*mark.label + " "), false) : "";
+      entries.emplace_back(std::clamp(block.level, 1, 3), label + runs(block.text, false));
+    }
+    if (entries.empty()) {
+      out_ += "<w:p>" + begin + end + "</w:p>";
+      return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      open("TOC" + std::to_string(entries[i].first), "");
+      if (i == 0) out_ += begin;
+      out_ += entries[i].second;
+      if (i + 1 == entries.size()) out_ += end;
+      out_ += "</w:p>";
+    }
   }
 
   // `marks`: one per heading of `blocks`, in order.
@@ -100,8 +126,7 @@ class BodyWriter {
         chapterSeen = chapterSeen || mark.opens;
         headingBlock(block, mark);
       } else if (block.kind == BlockKind::kSeparator) {
-        paragraph("", "<w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/>",
-                  runs(block.text, false));
+        separator(model::utf16ToUtf8(block.text));
       } else {
         textBlock(block);
       }
@@ -165,6 +190,19 @@ class BodyWriter {
 
   void pageBreak() { out_ += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"; }
 
+  void separator(const std::string& text) {
+    paragraph("", "<w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/>",
+              textRun(model::utf8ToUtf16(text), false));
+  }
+
+  // A break line of the text ("* * *") is a scene break like the one between
+  // two scenes where the layout marks those; a file made for re-importing,
+  // with no separator of its own, keeps the line as written.
+  bool isSceneBreak(const Line& line) const {
+    return book_.preset && !book_.preset->sceneSeparator.empty() && line.comments.empty() &&
+           model::isBreakLine(line.text, 0);
+  }
+
   // Opens a paragraph; the caller appends its content and closes it.
   void open(std::string_view style, std::string_view pPr) {
     out_ += "<w:p>";
@@ -227,6 +265,10 @@ class BodyWriter {
     int bookmark = 100000 + iaBlocks_;
     if (ia) ++iaBlocks_;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!isSynopsis && isSceneBreak(lines[i])) {
+        separator(std::string(book_.preset->sceneSeparator));
+        continue;
+      }
       open(isSynopsis ? "Synopsis" : "", "");
       if (ia && i == 0) {
         out_ += "<w:bookmarkStart w:id=\"" + std::to_string(bookmark) +
@@ -306,7 +348,7 @@ Result<std::string> writeDocx(const model::Project& project, const CompiledBook&
   body.setNotes(gathered.appels);
   bool titlePage = preset.titlePage && !book.titlePage.empty();
   if (titlePage) body.titlePage();
-  if (preset.includeToc) body.contents();
+  if (preset.includeToc) body.contents(blocks, marks);
   body.blocks(blocks, marks, preset.pageBreakBeforeChapter,
               /*breakBeforeFirst=*/preset.includeToc);
 

@@ -130,6 +130,28 @@ TEST(DocxWriter, TheSubmissionTitlePageStandsAloneWithoutRunningHead) {
   EXPECT_TRUE(has(body, "Chapter 2</w:t></w:r><w:r><w:br/></w:r>"));
 }
 
+TEST(DocxWriter, TheContentsFieldHoldsItsEntriesBeforeAnyUpdate) {
+  auto m = oneScene(u"It was dark.", "A. Writer");
+  (void)m->addDoc(*m->addFolder(m->rootId(), "The *Long* Way"), "Scene", u"Gone.");
+  std::string body = part(docxOf(*m->toProject(), "manuscript-standard-docx"), "word/document.xml");
+  const std::size_t begin = body.find("<w:fldChar w:fldCharType=\"begin\"/>");
+  const std::size_t separate = body.find("<w:fldChar w:fldCharType=\"separate\"/>");
+  const std::size_t end = body.find("<w:fldChar w:fldCharType=\"end\"/>");
+  ASSERT_LT(begin, separate);
+  ASSERT_LT(separate, end);
+  EXPECT_NE(body.substr(begin, separate - begin).find("TOC \\o"), std::string::npos);
+  const std::string entries = body.substr(separate, end - separate);
+  const std::size_t first =
+      entries.find("Chapter 1 </w:t></w:r><w:r><w:t xml:space=\"preserve\">Arrival");
+  const std::size_t second =
+      entries.find("<w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Chapter 2 ");
+  EXPECT_NE(first, std::string::npos) << entries;
+  EXPECT_LT(first, second) << entries;
+  EXPECT_NE(entries.find("<w:i/></w:rPr><w:t xml:space=\"preserve\">Long"), std::string::npos)
+      << "a title's italics stay: " << entries;
+  EXPECT_LT(end, body.find("<w:t xml:space=\"preserve\">It was dark.")) << "then the chapters";
+}
+
 TEST(DocxWriter, ItalicsAndFootnoteReferencesBecomeRuns) {
   auto m = oneScene(u"He said *no*.[^1]\n\nA **bold** word.\n[^1]: Really.");
   // The notes of the whole book are numbered in one sequence.
@@ -148,6 +170,20 @@ TEST(DocxWriter, ItalicsAndFootnoteReferencesBecomeRuns) {
   EXPECT_TRUE(has(body, "<w:p></w:p>")) << "an empty line gives an empty paragraph";
   EXPECT_TRUE(has(part(docx, "word/footnotes.xml"),
                   "<w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> Really.</w:t></w:r>"));
+}
+
+TEST(DocxWriter, ABreakLineIsACentredSceneBreakUnlessTheFileIsForReimporting) {
+  auto m = oneScene(u"Night.\n  * * *\nMorning.");
+  const std::string centred =
+      "<w:p><w:pPr><w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:t "
+      "xml:space=\"preserve\">* * *</w:t></w:r></w:p>";
+  for (const char* preset : {"manuscript-standard-docx", "relecture-docx"}) {
+    std::string body = part(docxOf(*m->toProject(), preset), "word/document.xml");
+    EXPECT_TRUE(has(body, "Night.</w:t></w:r></w:p>" + centred + "<w:p><w:r>")) << preset << body;
+  }
+  std::string plain = part(docxOf(*m->toProject(), "manuscript-docx"), "word/document.xml");
+  EXPECT_TRUE(has(plain, "<w:p><w:r><w:t xml:space=\"preserve\">  * * *</w:t></w:r></w:p>"))
+      << plain;
 }
 
 TEST(DocxWriter, NotesBecomeCommentsOnTheirLineAndAnOpeningNoteIsKept) {

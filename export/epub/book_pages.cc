@@ -97,12 +97,24 @@ std::string sceneBreakSign(const BookStyle& style) {
   return out;
 }
 
-void paragraphBlock(const Block& block, InlineWriter& inline_, std::vector<std::string>& out) {
+const std::string kSepOpen = "<p class=\"sep\">";
+
+// A text paragraph's lines as p elements; a break line in the text ("* * *")
+// is a scene break like the one between two scenes, shown with the style's
+// sign (one, however many follow each other).
+void paragraphBlock(const Block& block, InlineWriter& inline_, const std::string& sign,
+                    std::vector<std::string>& out) {
   std::string ia = iaAttribute(block);
   bool synopsis = block.role == "synopsis";
   std::string lines;
   for (std::u16string_view line : linesOf(block.text)) {
     if (isBlankLine(line)) continue;
+    if (!synopsis && model::isBreakLine(line, 0)) {
+      // Nothing to part right after a title or another break.
+      if (!out.empty() && !out.back().starts_with(kSepOpen) && !out.back().starts_with("<h"))
+        out.push_back(kSepOpen + sign + "</p>");
+      continue;
+    }
     std::string p = (synopsis ? "<p>" : "<p" + ia + ">") + inline_.text(line) + "</p>";
     if (!synopsis) {
       out.push_back(std::move(p));
@@ -140,11 +152,12 @@ std::string renderChapter(const Chapter& chapter, const BookStyle& style) {
       std::string h = "h" + std::to_string(std::max(2, std::min(block.level, 6)));
       out.push_back("<" + h + ">" + inline_.text(block.text) + "</" + h + ">");
     } else if (block.kind == BlockKind::kSeparator) {
-      out.push_back("<p class=\"sep\">" + sign + "</p>");
+      if (out.empty() || !out.back().starts_with(kSepOpen)) out.push_back(kSepOpen + sign + "</p>");
     } else {
-      paragraphBlock(block, inline_, out);
+      paragraphBlock(block, inline_, sign, out);
     }
   }
+  while (!out.empty() && out.back().starts_with(kSepOpen)) out.pop_back();  // nothing follows
   if (chapter.notes) {
     for (int number : std::vector<int>(inline_.referenced())) {
       const ChapterNotes& notes = *chapter.notes;

@@ -151,6 +151,28 @@ TEST(ChapterRenderer, BreaksEmptyLinesNotesAndSynopses) {
           "<p><a href=\"#appel-1\">1.</a> A <em>note</em>.</p></aside>"));
 }
 
+TEST(ChapterRenderer, ABreakLineInASceneIsASceneBreak) {
+  struct Case {
+    std::u16string text;
+    std::string html;  // the body after the title
+  };
+  const std::vector<Case> cases = {
+      {u"Night.\n\n* * *\n\nMorning.",
+       "<p>Night.</p>\n<p class=\"sep\">\u2042</p>\n<p>Morning.</p>\n"},
+      {u"Night.\n***\n___\nMorning.",
+       "<p>Night.</p>\n<p class=\"sep\">\u2042</p>\n<p>Morning.</p>\n"},
+      {u"* * *\nMorning.\n  ***  ", "<p>Morning.</p>\n"},  // nothing to part at either end
+      {u"Two * * stars.", "<p>Two * * stars.</p>\n"},
+  };
+  for (const Case& c : cases) {
+    Chapter chapter;
+    chapter.title = "One";
+    chapter.blocks = {{BlockKind::kParagraph, 0, c.text, {}, {}, "a"}};
+    std::string html = renderChapter(chapter, templateStyle("classic"));
+    EXPECT_EQ(html, "<h1>One</h1>\n" + c.html);
+  }
+}
+
 TEST(EpubWriter, HeadingFontsAreEmbeddedAllOrNone) {
   testing::FixtureBox box = testing::makeFixtureBox();
   model::ProjectPtr project = box.model->toProject();

@@ -109,18 +109,19 @@ bool emptySnapshotHolder(const model::Node& node) {
 }
 
 void continuousPieces(const model::Project& project, const model::Node& folder, int level,
-                      std::vector<std::string>& pieces) {
+                      std::vector<std::u16string>& pieces) {
   for (const std::string& id : folder.children) {
     const model::Node* child = project.node(id);
     if (!child || synopsisOnly(project, *child) || emptySnapshotHolder(*child)) continue;
     if (!child->title.empty())
-      pieces.push_back(hashes(std::clamp(level, 1, 6)) + " " + cleanTitle(child->title));
+      pieces.push_back(
+          internal::u16(hashes(std::clamp(level, 1, 6)) + " " + cleanTitle(child->title)));
     if (child->isFolder()) {
       continuousPieces(project, *child, level + 1, pieces);
       continue;
     }
     std::u16string text = model::stripNotes(child->content);
-    if (!isBlank(text)) pieces.push_back(utf16ToUtf8(text));
+    if (!isBlank(text)) pieces.push_back(text);
   }
 }
 
@@ -143,18 +144,29 @@ void collectEntries(const model::Project& project, const model::Node& folder, in
   }
 }
 
+// The blocks with each scene's notes apart from the others' (see
+// renumberRepeatedNotes): one file holds them all.
+std::vector<Block> withOwnNotes(std::vector<Block> blocks) {
+  std::vector<std::u16string*> texts;
+  for (Block& block : blocks) {
+    if (block.kind == BlockKind::kParagraph) texts.push_back(&block.text);
+  }
+  internal::renumberRepeatedNotes(texts);
+  return blocks;
+}
+
 }  // namespace
 
 std::string writeMarkdown(const std::vector<Block>& blocks) {
   std::vector<std::string> pieces;
   pieces.reserve(blocks.size());
-  for (const Block& block : blocks) pieces.push_back(markdownOf(block));
+  for (const Block& block : withOwnNotes(blocks)) pieces.push_back(markdownOf(block));
   return trim(joinBlankLine(pieces)) + "\n";
 }
 
 std::string writeHtmlFragment(const std::vector<Block>& blocks) {
   std::string out;
-  for (const Block& block : blocks) {
+  for (const Block& block : withOwnNotes(blocks)) {
     if (!out.empty()) out += '\n';
     out += htmlOf(block);
   }
@@ -188,8 +200,13 @@ std::string webHtmlDocument(std::string_view fragment, const BookIdentity& ident
 std::string continuousMarkdown(const model::Project& project, std::optional<std::string> from,
                                int baseLevel) {
   const model::Node* scope = project.node(from.value_or(project.rootId));
+  std::vector<std::u16string> texts;
+  if (scope && scope->isFolder()) continuousPieces(project, *scope, baseLevel, texts);
+  std::vector<std::u16string*> each;
+  for (std::u16string& text : texts) each.push_back(&text);
+  internal::renumberRepeatedNotes(each);
   std::vector<std::string> pieces;
-  if (scope && scope->isFolder()) continuousPieces(project, *scope, baseLevel, pieces);
+  for (const std::u16string& text : texts) pieces.push_back(utf16ToUtf8(text));
   return trim(joinBlankLine(pieces)) + "\n";
 }
 

@@ -148,6 +148,19 @@ TEST(ContinuousMarkdownTest, SkipsSynopsisOnlyAndSnapshotHoldersButNotExcluded) 
   EXPECT_EQ(continuousMarkdown(*m->toProject(), std::string("no-such-node")), "\n");
 }
 
+TEST(ContinuousMarkdownTest, ScenesThatNumberTheirNotesAlikeKeepTheirOwnNotes) {
+  auto m = model::ProjectModel::create();
+  std::string chapter = *m->addFolder(m->rootId(), "");
+  (void)m->addDoc(chapter, "", u"Dark.[^1]\n\n[^1]: Night.");
+  (void)m->addDoc(chapter, "", u"Cold.[^1] Wet.[^2]\n\n[^1]: Winter.\n[^2]: Rain.");
+  const std::string expected =
+      "Dark.[^1]\n\n[^1]: Night.\n\nCold.[^3] Wet.[^2]\n\n[^3]: Winter.\n[^2]: Rain.\n";
+  EXPECT_EQ(continuousMarkdown(*m->toProject()), expected);
+  std::vector<Block> blocks = compileBlocks(*m->toProject(), *findPreset("manuscript-md"));
+  EXPECT_NE(writeMarkdown(blocks).find("Cold.[^3] Wet.[^2]\n\n[^3]: Winter."), std::string::npos)
+      << writeMarkdown(blocks);
+}
+
 TEST(SynopsisListTest, EntriesBySource) {
   std::vector<OutlineEntry> entries = {
       {true, "c", "Arrival", 0, {}},

@@ -58,7 +58,9 @@ std::string markupOf(const xmlNode* parent) {
     } else if (tag == "sup") {
       out += "<sup>" + markupOf(node) + "</sup>";
     } else if (tag == "span" && attribute(node, "class") == "chapter-label") {
-      out += "<span size=\"60%\" letter_spacing=\"400\">" + markupOf(node) + "</span>";
+      // A hair of spacing: wider gaps between the small letters read as
+      // spaces to a reader copying the label out of the PDF.
+      out += "<span size=\"60%\" letter_spacing=\"200\">" + markupOf(node) + "</span>";
     } else {
       out += markupOf(node);
     }

@@ -144,6 +144,42 @@ std::size_t lineStart(PangoLayout* layout, int index) {
   return static_cast<std::size_t>(pango_layout_get_line_readonly(layout, index)->start_index);
 }
 
+// `markup` keeping only the soft hyphens whose text bytes start at `keep`.
+std::string softHyphensKeptAt(const std::string& markup, const std::set<std::size_t>& keep) {
+  std::string out;
+  std::size_t text = 0;
+  for (std::size_t i = 0; i < markup.size();) {
+    if (markup[i] == '<' || markup[i] == '&') {
+      std::size_t end = markup.find(markup[i] == '<' ? '>' : ';', i);
+      end = end == std::string::npos ? markup.size() : end + 1;
+      if (markup[i] == '&') ++text;
+      out.append(markup, i, end - i);
+      i = end;
+    } else if (markup.compare(i, kSoftHyphen.size(), kSoftHyphen) == 0) {
+      if (keep.contains(text)) out += kSoftHyphen;
+      i += kSoftHyphen.size();
+      text += kSoftHyphen.size();
+    } else {
+      out += markup[i++];
+      ++text;
+    }
+  }
+  return out;
+}
+
+// The text bytes of a layout's soft hyphens that end one of its lines.
+std::set<std::size_t> lineEndingSoftHyphens(PangoLayout* layout) {
+  std::set<std::size_t> ends;
+  const std::string_view text = pango_layout_get_text(layout);
+  for (int line = 1; line < pango_layout_get_line_count(layout); ++line) {
+    const std::size_t start = lineStart(layout, line);
+    if (start >= kSoftHyphen.size() &&
+        text.substr(start - kSoftHyphen.size(), kSoftHyphen.size()) == kSoftHyphen)
+      ends.insert(start - kSoftHyphen.size());
+  }
+  return ends;
+}
+
 // Lines [first, first + count) of a layout, each in a slot of `step` points
 // from `y` down, the layout's left edge at `x`.
 void drawLines(cairo_t* cr, PangoLayout* layout, int first, int count, double x, double y,
@@ -303,8 +339,36 @@ struct PrintPages::Impl {
       derived.back() = withoutSoftHyphens(markup, text.find(' ', end));
       source.smallCapsTo = end;
     }
-    placeLines(source, makeLayout(context, source), 0, advance(look));
+    placeLines(source, withoutUnusedSoftHyphens(source), 0, advance(look));
     y += look.after;
+  }
+
+  // The layout of `source` with only the soft hyphens that end its lines: an
+  // unbroken one is still text in the PDF, and a reader copying or searching
+  // the word would get it inside ("af\u00ADter"). Dropping break chances that
+  // were not taken leaves the lines as they were; should they differ all the
+  // same, the first layout stands.
+  LayoutRef withoutUnusedSoftHyphens(LayoutSource& source) {
+    LayoutRef layout = makeLayout(context, source);
+    const std::string_view text = pango_layout_get_text(layout.get());
+    if (text.find(kSoftHyphen) == std::string_view::npos) return layout;
+    const std::set<std::size_t> keep = lineEndingSoftHyphens(layout.get());
+    LayoutSource trimmed = source;
+    derived.push_back(softHyphensKeptAt(*source.markup, keep));
+    trimmed.markup = &derived.back();
+    LayoutRef again = makeLayout(context, trimmed);
+    const int lines = pango_layout_get_line_count(layout.get());
+    bool same = pango_layout_get_line_count(again.get()) == lines;
+    for (int line = 1; same && line < lines; ++line) {
+      const std::size_t start = lineStart(layout.get(), line);
+      std::size_t dropped = 0;
+      for (std::size_t at = text.find(kSoftHyphen); at < start; at = text.find(kSoftHyphen, at + 1))
+        dropped += keep.contains(at) ? 0 : kSoftHyphen.size();
+      same = lineStart(again.get(), line) == start - dropped;
+    }
+    if (!same) return layout;
+    source = trimmed;
+    return again;
   }
 
   void placeLines(const LayoutSource& source, const LayoutRef& layout, int line, double step) {
@@ -502,6 +566,15 @@ Result<std::unique_ptr<PrintPages>> PrintPages::prepare(const model::Project& pr
   impl->context = pango_font_map_create_context(impl->fonts->fontMap());
   pango_context_set_language(impl->context,
                              pango_language_from_string(book.identity.language.c_str()));
+  // Glyphs stand where the fonts' own advances put them: positions rounded to
+  // whole points (the PDF's unit) open uneven gaps between letters, which
+  // readers copying text take for spaces ("A ll", "Chap te r").
+  pango_context_set_round_glyph_positions(impl->context, FALSE);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(impl->context, options);
+  cairo_font_options_destroy(options);
   return std::unique_ptr<PrintPages>(new PrintPages(std::move(impl)));
 }
 

@@ -365,6 +365,34 @@ TEST(PrintWriter, NoParagraphLeavesOneLineAloneOnAPage) {
   }
 }
 
+// Text copied out of the PDF reads as it was written in every template: the
+// spaced, small-capital chapter label and kerned pairs gain no spaces.
+TEST(PrintWriter, CopiedTextHasNoSpacesInsideWords) {
+  if (!hasProgram("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  const std::string text =
+      "\u2018All well,\u2019 said Yvonne. Toward the LAVA Tower, Wave after wave.";
+  for (const char* name : {"classic", "contemporary", "legible", "manuscript"}) {
+    auto m = model::ProjectModel::create();
+    BookStyle style = setElementFields(templateStyle(name), "chapterTitle",
+                                       {{"presentation", crdt::Value("words-and-title")}});
+    model::MetaPatch meta;
+    meta.bookStyle = std::optional<crdt::ValueMap>(bookStyleValue(style));
+    meta.language = std::optional<std::string>("en");
+    (void)m->setMeta(m->rootId(), meta);
+    std::string folder = *m->addFolder(m->rootId(), "Waves");
+    std::u16string body;
+    for (char32_t ch : std::u32string(U"\u2018All well,\u2019 said Yvonne. Toward the LAVA Tower, "
+                                      U"Wave after wave.\n"))
+      body += static_cast<char16_t>(ch);
+    (void)m->addDoc(folder, "", body + body);
+    Pdf pdf = printed(*m->toProject());
+    std::string all;
+    for (const std::string& page : pdf.pages) all += page;
+    EXPECT_NE(all.find("Chapter One"), std::string::npos) << name << ":\n" << all;
+    EXPECT_NE(all.find(text), std::string::npos) << name << ":\n" << all;
+  }
+}
+
 TEST(PrintWriter, ShortTitle) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"The Long Road: A Story", "The Long Road"},

@@ -90,6 +90,33 @@ BENCHMARK(BM_ReadingSummaryFirst)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The first summary's parts alone, each on a fresh cache: the length, the
+// contents and the recurring names.
+void BM_ReadingFirstPart(benchmark::State& state) {
+  auto b = makeBook(static_cast<int>(state.range(0)));
+  model::ProjectPtr project = b->model->toProject();
+  for (auto _ : state) {
+    ReadingBook fresh;
+    auto start = std::chrono::steady_clock::now();
+    switch (state.range(1)) {
+      case 0:
+        benchmark::DoNotOptimize(shell::readingLength(*project, fresh.words));
+        break;
+      case 1:
+        benchmark::DoNotOptimize(shell::readingContents(*project));
+        break;
+      default:
+        benchmark::DoNotOptimize(fresh.recurrences.names(project));
+    }
+    state.SetIterationTime(seconds(start));
+  }
+  state.SetLabel(state.range(1) == 0 ? "length" : state.range(1) == 1 ? "contents" : "names");
+}
+BENCHMARK(BM_ReadingFirstPart)
+    ->ArgsProduct({{600}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velisk::bench
 

@@ -27,18 +27,17 @@ void appendContents(const model::Project& project, const std::string& root, bool
 
 }  // namespace
 
+ReadingLength readingLength(std::int64_t words, std::int64_t docs) {
+  // With one doc, the Manuscript's words are that doc's.
+  return {words, model::readingMinutes(words), docs == 1 && words >= kSingleBlockWords};
+}
+
 ReadingLength readingLength(const model::Project& project, model::WordCounter& counter) {
-  ReadingLength length;
   std::vector<model::NodePtr> docs = docsUnder(project, project.rootId);
-  std::int64_t longest = 0;
-  for (const model::NodePtr& doc : docs) {
-    std::int64_t words = counter.sceneWordCount(doc->id, doc->content, doc);
-    length.words += words;
-    longest = std::max(longest, words);
-  }
-  length.minutes = model::readingMinutes(length.words);
-  length.singleBlock = docs.size() == 1 && longest >= kSingleBlockWords;
-  return length;
+  std::int64_t words = 0;
+  for (const model::NodePtr& doc : docs)
+    words += counter.sceneWordCount(doc->id, doc->content, doc);
+  return readingLength(words, static_cast<std::int64_t>(docs.size()));
 }
 
 std::vector<ContentsEntry> readingContents(const model::Project& project) {
@@ -61,10 +60,15 @@ std::vector<RecurringName> shownRecurrences(const std::vector<RecurringName>& na
   return shown;
 }
 
+ReadingSummary readingSummary(const model::Project& project, const ReadingLength& length,
+                              const std::vector<RecurringName>& names) {
+  return {length, readingContents(project), shownRecurrences(names, project.dismissedRecurrences),
+          project.dismissedRecurrences};
+}
+
 ReadingSummary readingSummary(const model::Project& project, model::WordCounter& counter,
                               const std::vector<RecurringName>& names) {
-  return {readingLength(project, counter), readingContents(project),
-          shownRecurrences(names, project.dismissedRecurrences), project.dismissedRecurrences};
+  return readingSummary(project, readingLength(project, counter), names);
 }
 
 }  // namespace velisk::shell

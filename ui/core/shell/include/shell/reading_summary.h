@@ -39,6 +39,8 @@ struct ReadingSummary {
   std::vector<std::string> dismissed;  // as the box keeps them
 };
 
+// The length of a Manuscript of `docs` docs holding `words` words.
+ReadingLength readingLength(std::int64_t words, std::int64_t docs);
 // The length of the Manuscript, counted with `counter`.
 ReadingLength readingLength(const model::Project& project, model::WordCounter& counter);
 // Every doc of the Manuscript, then of the Inbox, depth first.
@@ -47,6 +49,9 @@ std::vector<ContentsEntry> readingContents(const model::Project& project);
 std::vector<RecurringName> shownRecurrences(const std::vector<RecurringName>& names,
                                             const std::vector<std::string>& dismissed);
 
+// The summary with the length already known (the box's own word counts).
+ReadingSummary readingSummary(const model::Project& project, const ReadingLength& length,
+                              const std::vector<RecurringName>& names);
 ReadingSummary readingSummary(const model::Project& project, model::WordCounter& counter,
                               const std::vector<RecurringName>& names);
 

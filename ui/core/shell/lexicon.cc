@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace velisk::shell {
 namespace {
@@ -22,13 +23,23 @@ bool among(const std::array<std::u16string_view, N>& list, std::u16string_view w
   return std::find(list.begin(), list.end(), word) != list.end();
 }
 
+}  // namespace
+
 // FNV-1a over the UTF-16 units, then mixed so that the low bits spread.
-std::uint64_t hashOf(std::u16string_view word) {
+std::uint64_t Lexicon::hashOf(std::u16string_view word) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (char16_t c : word) h = (h ^ c) * 0x100000001b3ull;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   return h ^ (h >> 33);
+}
+
+namespace {
+
+// ASCII without capitals: its own lower-case form.
+bool plainLowerCase(std::u16string_view word) {
+  return std::all_of(word.begin(), word.end(),
+                     [](char16_t c) { return c < 0x80 && !(c >= u'A' && c <= u'Z'); });
 }
 
 bool capitalisedWord(std::u16string_view word) {
@@ -76,19 +87,29 @@ std::u16string lowerCase(std::u16string_view word) {
   return out;
 }
 
-WordId Lexicon::intern(std::u16string_view word) {
+void Lexicon::prefetch(std::uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+WordId Lexicon::intern(std::u16string_view word) { return intern(word, hashOf(word)); }
+
+WordId Lexicon::intern(std::u16string_view word, std::uint64_t hash) {
   if (slots_.empty()) slots_.assign(1024, 0);
-  std::uint64_t hash = hashOf(word);
+  std::uint64_t tag = hash & kTagMask;
   std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
-    WordId id = slots_[i] - 1;
-    if (entries_[id].hash == hash && text(id) == word) return id;
+    if ((slots_[i] & kTagMask) != tag) continue;
+    WordId id = static_cast<WordId>(slots_[i]) - 1;
+    if (text(id) == word) return id;
   }
   // Its lower-case form first (itself when already so), then the word.
-  std::u16string lower = lowerCase(word);
-  WordId lowerId = lower == word ? static_cast<WordId>(entries_.size()) : intern(lower);
+  std::optional<WordId> lowerId;
+  if (!plainLowerCase(word)) {
+    std::u16string lower = lowerCase(word);
+    if (lower != word) lowerId = intern(lower);
+  }
   WordId id = add(word, hash);
-  entries_[id].lower = lower == word ? id : lowerId;
+  entries_[id].lower = lowerId.value_or(id);
   place(id);
   if (2 * entries_.size() > slots_.size()) grow();
   return id;
@@ -109,10 +130,11 @@ WordId Lexicon::add(std::u16string_view word, std::uint64_t hash) {
 }
 
 void Lexicon::place(WordId id) {
+  std::uint64_t hash = entries_[id].hash;
   std::size_t mask = slots_.size() - 1;
-  std::size_t i = entries_[id].hash & mask;
+  std::size_t i = hash & mask;
   while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = id + 1;
+  slots_[i] = (hash & kTagMask) | (id + 1);
 }
 
 void Lexicon::grow() {

@@ -27,6 +27,12 @@ class Lexicon {
 
   // The id of `word` (a run of letters with their marks), added when new.
   WordId intern(std::u16string_view word);
+  // The same with the word's `hashOf`, whose slot `prefetch` may ask the
+  // memory for a little before: a long book's table is far larger than the
+  // caches, and reading words in a row this way waits on several at once.
+  WordId intern(std::u16string_view word, std::uint64_t hash);
+  static std::uint64_t hashOf(std::u16string_view word);
+  void prefetch(std::uint64_t hash) const;
   const Entry& entry(WordId id) const { return entries_[id]; }
   std::u16string_view text(WordId id) const {
     const Entry& e = entries_[id];
@@ -41,7 +47,10 @@ class Lexicon {
 
   std::u16string text_;         // every word, one after the other
   std::vector<Entry> entries_;  // by id
-  std::vector<WordId> slots_;   // open addressing: id + 1, 0 when free
+  // Open addressing: the hash's high half beside id + 1, 0 when free, so that
+  // most probes never reach the entries.
+  static constexpr std::uint64_t kTagMask = 0xffffffff00000000ull;
+  std::vector<std::uint64_t> slots_;
 };
 
 // ICU's rules, with the ASCII letters answered without a call.

@@ -159,23 +159,40 @@ class DocReader {
   std::unique_ptr<DocTally> read(std::u16string_view raw) {
     std::u16string stripped = model::stripNotes(raw);
     std::u16string_view text = stripped;
+    words_.clear();
     forEachWord(text, [&](const Word& word) {
       if (word.letters < 2) return;
-      WordId id = lexicon_.intern(text.substr(word.start, word.end - word.start));
-      fit();
-      const Lexicon::Entry& entry = lexicon_.entry(id);
-      mark(id, kWord);
-      ++count_[id];
-      mark(entry.lower, kLower);
-      if (!entry.capitalised || isTitle(text, word, entry)) return;
-      mark(id, kCapitalised);
-      if (midSentence(text, word.start)) ++mid_[id];
+      std::uint64_t hash = Lexicon::hashOf(text.substr(word.start, word.end - word.start));
+      words_.push_back({word, hash});
     });
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      if (i + kAhead < words_.size()) lexicon_.prefetch(words_[i + kAhead].hash);
+      count(text, words_[i].word, words_[i].hash);
+    }
     return collect();
   }
 
  private:
   static constexpr std::uint8_t kWord = 1, kLower = 2, kCapitalised = 4;
+  // How many words ahead a word's slot is asked for.
+  static constexpr std::size_t kAhead = 8;
+
+  struct Hashed {
+    Word word;
+    std::uint64_t hash = 0;
+  };
+
+  void count(std::u16string_view text, const Word& word, std::uint64_t hash) {
+    WordId id = lexicon_.intern(text.substr(word.start, word.end - word.start), hash);
+    fit();
+    const Lexicon::Entry& entry = lexicon_.entry(id);
+    mark(id, kWord);
+    ++count_[id];
+    mark(entry.lower, kLower);
+    if (!entry.capitalised || isTitle(text, word, entry)) return;
+    mark(id, kCapitalised);
+    if (midSentence(text, word.start)) ++mid_[id];
+  }
 
   void fit() {
     if (seen_.size() >= lexicon_.size()) return;
@@ -209,6 +226,7 @@ class DocReader {
   std::vector<std::int64_t> count_;
   std::vector<std::int64_t> mid_;
   std::vector<WordId> touched_;
+  std::vector<Hashed> words_;  // the doc's words, as read
 };
 
 namespace {

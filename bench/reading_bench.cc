@@ -28,6 +28,7 @@ struct ReadingBook {
   std::vector<std::string> scenes;
   shell::RecurrenceCache recurrences;
   store::DerivedViewBuilder counts;  // the box's word counts
+  shell::CardLines cardLines;
 };
 
 std::unique_ptr<ReadingBook> makeBook(int scenes) {
@@ -47,15 +48,15 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }
 
 shell::ReadingSummary summaryOf(ReadingBook& b, shell::RecurrenceCache& recurrences,
-                                const model::ProjectPtr& project) {
+                                shell::CardLines& cardLines, const model::ProjectPtr& project) {
   store::DerivedViewPtr counts = b.counts.update(project);
   return shell::readingSummary(*project,
                                shell::readingLength(counts->manuscriptWords, counts->scenes),
-                               recurrences.names(project));
+                               recurrences.names(project), cardLines);
 }
 
 shell::ReadingSummary summaryOf(ReadingBook& b, const model::ProjectPtr& project) {
-  return summaryOf(b, b.recurrences, project);
+  return summaryOf(b, b.recurrences, b.cardLines, project);
 }
 
 // One keystroke in a scene, then the summary the reading view asks for.
@@ -88,9 +89,10 @@ void BM_ReadingSummaryFirst(benchmark::State& state) {
   model::ProjectPtr project = b->model->toProject();
   b->counts.update(project);
   for (auto _ : state) {
-    shell::RecurrenceCache fresh;
+    shell::RecurrenceCache recurrences;
+    shell::CardLines cardLines;
     auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(summaryOf(*b, fresh, project));
+    benchmark::DoNotOptimize(summaryOf(*b, recurrences, cardLines, project));
     state.SetIterationTime(seconds(start));
   }
 }

@@ -14,6 +14,7 @@ namespace {
 // from the box's own word counts, made at opening and kept up to date.
 struct ReadingState {
   shell::RecurrenceCache recurrences;
+  shell::CardLines cardLines;
 };
 
 Json summaryJson(const shell::ReadingSummary& summary) {
@@ -67,7 +68,8 @@ void addReadingMethods(Dispatcher& dispatcher, OpenBox* open) {
     const model::ProjectPtr& project = box.project();
     store::DerivedViewPtr counts = box.currentDerived();
     shell::ReadingLength length = shell::readingLength(counts->manuscriptWords, counts->scenes);
-    return summaryJson(shell::readingSummary(*project, length, state->recurrences.names(project)));
+    return summaryJson(shell::readingSummary(*project, length, state->recurrences.names(project),
+                                             state->cardLines));
   });
   dispatcher.add("recurs.dismiss", [open](const Json& params) {
     return changeRecurrence(open, params, &model::ProjectModel::dismissRecurrence);

@@ -59,6 +59,22 @@ TEST(ReadingContents, ManuscriptThenInboxDepthFirstWithCardLines) {
                                         {note, "", "An idea for later.", true}}));
 }
 
+TEST(ReadingContents, KeptCardLinesFollowEachChangedTextOrSynopsis) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  std::string a = *model->addDoc(model->rootId(), "A", u"First words here. More.");
+  std::string b = *model->addDoc(model->rootId(), "B", u"Other words. Then.");
+  CardLines lines;
+  EXPECT_EQ(readingContents(*model->toProject(), lines), readingContents(*model->toProject()));
+  model::MetaPatch synopsis;
+  synopsis.synopsis = std::optional<std::string>("A synopsis now.");
+  ASSERT_TRUE(model->setMeta(a, synopsis));
+  ASSERT_TRUE(model->setContent(b, u"New opening. Then."));
+  std::vector<ContentsEntry> kept = readingContents(*model->toProject(), lines);
+  EXPECT_EQ(kept, readingContents(*model->toProject()));
+  EXPECT_EQ(kept[0].cardLine, "A synopsis now.");
+  EXPECT_EQ(kept[1].cardLine, "New opening.");
+}
+
 TEST(ShownRecurrences, FirstTwelveNotDismissed) {
   std::vector<RecurringName> names;
   for (char16_t c = u'A'; c <= u'P'; ++c) names.push_back({std::u16string(1, c) + u"na", 2});

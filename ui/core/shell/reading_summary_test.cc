@@ -154,5 +154,26 @@ TEST(RecurrenceCache, KeptUpDocByDocItAgreesWithReadingEverything) {
   EXPECT_GT(named, 0);  // the names came and went
 }
 
+// Words that leave the book pile up as ids until the cache starts again on a
+// new lexicon; the names stay those of reading everything.
+TEST(RecurrenceCache, ManyWordsComeAndGoAndTheNamesStayRight) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  std::string a = *model->addDoc(model->rootId(), "", u"the rain fell on Anna by the mill");
+  ASSERT_TRUE(model->addDoc(model->rootId(), "", u"the wind rose over Anna at the mill"));
+  RecurrenceCache cache;
+  std::u16string base = u"the rain fell on Anna by the mill";
+  for (int round = 0; round < 80; ++round) {
+    std::u16string text = base;
+    for (int i = 0; i < 1000; ++i) {
+      text += u" w";
+      for (int n = round * 1000 + i; n > 0; n /= 26) text += static_cast<char16_t>(u'a' + n % 26);
+    }
+    ASSERT_TRUE(model->setContent(a, text));
+    ASSERT_EQ(cache.names(model->toProject()), (std::vector<RecurringName>{{u"Anna", 2}}));
+  }
+  ASSERT_TRUE(model->setContent(a, u"nobody came by the mill"));
+  EXPECT_EQ(cache.names(model->toProject()), std::vector<RecurringName>{});
+}
+
 }  // namespace
 }  // namespace velisk::shell

@@ -29,7 +29,6 @@ bool isCourtesy(std::u16string_view word) {
   return std::find(kCourtesies.begin(), kCourtesies.end(), word) != kCourtesies.end();
 }
 
-bool isLetter(UChar32 c) { return isWordLetter(c); }
 bool isSpace(UChar32 c) { return c == 0xFEFF || u_isUWhiteSpace(c); }
 bool isDash(UChar32 c) { return c == u'-' || (c >= 0x2010 && c <= 0x2015) || c == 0x2212; }
 
@@ -76,7 +75,7 @@ bool afterCourtesy(std::u16string_view text, std::size_t i) {
   if (i == 0 || text[i - 1] != u'.') return false;
   std::size_t end = i - 1;
   std::size_t start = end;
-  while (start > 0 && isLetter(peekBefore(text, start))) before(text, start);
+  while (start > 0 && isWordLetter(peekBefore(text, start))) before(text, start);
   if (start == end) return false;
   return isCourtesy(text.substr(start, end - start));
 }
@@ -109,13 +108,13 @@ void forEachWord(std::u16string_view text, Fn&& fn) {
     std::size_t start = i;
     UChar32 c;
     U16_NEXT(text.data(), i, text.size(), c);
-    if (!isLetter(c)) continue;
+    if (!isWordLetter(c)) continue;
     Word word{start, i, 1};
     while (i < text.size()) {
       std::size_t next = i;
       UChar32 d;
       U16_NEXT(text.data(), next, text.size(), d);
-      if (isLetter(d)) {
+      if (isWordLetter(d)) {
         ++word.letters;
       } else if (!isWordMark(d)) {
         break;

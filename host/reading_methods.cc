@@ -5,16 +5,16 @@
 
 #include "host/params.h"
 #include "model/markup.h"
-#include "model/word_count.h"
 #include "shell/reading_summary.h"
 
 namespace velisk::host {
 namespace {
 
-// What the summaries of one open box keep between requests.
+// What the summaries of one open box keep between requests. The length comes
+// from the box's own word counts, made at opening and kept up to date.
 struct ReadingState {
   shell::RecurrenceCache recurrences;
-  model::WordCounter words;
+  shell::CardLines cardLines;
 };
 
 Json summaryJson(const shell::ReadingSummary& summary) {
@@ -64,9 +64,12 @@ Result<Json> changeRecurrence(OpenBox* open, const Json& params, RecurrenceChang
 void addReadingMethods(Dispatcher& dispatcher, OpenBox* open) {
   auto state = std::make_shared<ReadingState>();
   dispatcher.add("reading.summary", [open, state](const Json&) -> Result<Json> {
-    const model::ProjectPtr& project = open->box().project();
-    return summaryJson(
-        shell::readingSummary(*project, state->words, state->recurrences.names(project)));
+    store::ActiveBox& box = open->box();
+    const model::ProjectPtr& project = box.project();
+    store::DerivedViewPtr counts = box.currentDerived();
+    shell::ReadingLength length = shell::readingLength(counts->manuscriptWords, counts->scenes);
+    return summaryJson(shell::readingSummary(*project, length, state->recurrences.names(project),
+                                             state->cardLines));
   });
   dispatcher.add("recurs.dismiss", [open](const Json& params) {
     return changeRecurrence(open, params, &model::ProjectModel::dismissRecurrence);

@@ -35,7 +35,7 @@ fi
 cmake --build "$build_dir" -j "${VELISK_JOBS:-$(nproc)}" --target import_fuzz import_fuzz_seeds \
   encoding_decode_fuzz store_decode_fuzz export_style_fuzz text_writers_fuzz import_text_fuzz \
   import_archive_fuzz xml_fuzz docx_fuzz search_fuzz markup_fuzz rtf_fuzz \
-  scriv_fuzz pdf_lines_fuzz pdf_reply_fuzz
+  scriv_fuzz pdf_lines_fuzz pdf_reply_fuzz names_fuzz
 
 targets=$build_dir/crdt/properties
 corpus=$build_dir/fuzz-corpus/import
@@ -66,7 +66,8 @@ others=${VELISK_FUZZ_OTHER_SECONDS:-8}
 for target in crdt/encoding/encoding_decode_fuzz store/store_decode_fuzz export/export_style_fuzz \
   export/text_writers_fuzz import/import_text_fuzz import/import_archive_fuzz import/xml/xml_fuzz \
   import/docx/docx_fuzz ui/core/search/search_fuzz import/html/markup_fuzz \
-  import/rtf/rtf_fuzz import/scriv/scriv_fuzz import/pdf/pdf_lines_fuzz import/pdf/pdf_reply_fuzz; do
+  import/rtf/rtf_fuzz import/scriv/scriv_fuzz import/pdf/pdf_lines_fuzz import/pdf/pdf_reply_fuzz \
+  ui/core/shell/names_fuzz; do
   name=$(basename "$target")
   budget=$others
   # The markup readers' target runs shorter: its readers are linear scanners.

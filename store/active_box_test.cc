@@ -123,6 +123,15 @@ TEST_F(ActiveBoxTest, TextEditsFlushOnce80MsAfterTheFirstAsOneJournalRecord) {
   EXPECT_EQ(boxFileAlone()->text(scene_), u"It was a dark ");
 }
 
+TEST_F(ActiveBoxTest, TheCurrentCountsFollowTheTextBeforeTheFlushWhichStillCountsTheWordsWritten) {
+  type(*box_, scene_, u"It was a dark ");
+  EXPECT_EQ(box_->currentDerived()->manuscriptWords, 4);
+  EXPECT_EQ(box_->derived()->manuscriptWords, 0);  // published at the flush
+  device_.timers.advance(kTextFlushDelayMs);
+  EXPECT_EQ(box_->derived()->manuscriptWords, 4);
+  EXPECT_EQ(dailyWords(), 4);
+}
+
 TEST(DesktopBoxStore, OpeningReadsTheSnapshotThenEveryIntactRecordAndIgnoresATornOne) {
   TestDevice device;
   SaveStatusBoard board;

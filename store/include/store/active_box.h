@@ -77,6 +77,9 @@ class ActiveBox {
   model::ProjectModel& lp() { return *model_; }
   const model::ProjectPtr& project() const { return project_; }
   const DerivedViewPtr& derived() const { return derived_; }
+  // The derived view of `project()` now: the texts edited since the last
+  // flush are counted at once (the flush then finds them counted).
+  DerivedViewPtr currentDerived() { return builder_.update(project_); }
   // Words in the Manuscript and the Inbox.
   std::int64_t words() const { return derived_->manuscriptWords + derived_->inboxWords; }
   bool detached() const { return model_->isDetached(); }

@@ -59,6 +59,22 @@ TEST(ReadingContents, ManuscriptThenInboxDepthFirstWithCardLines) {
                                         {note, "", "An idea for later.", true}}));
 }
 
+TEST(ReadingContents, KeptCardLinesFollowEachChangedTextOrSynopsis) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  std::string a = *model->addDoc(model->rootId(), "A", u"First words here. More.");
+  std::string b = *model->addDoc(model->rootId(), "B", u"Other words. Then.");
+  CardLines lines;
+  EXPECT_EQ(readingContents(*model->toProject(), lines), readingContents(*model->toProject()));
+  model::MetaPatch synopsis;
+  synopsis.synopsis = std::optional<std::string>("A synopsis now.");
+  ASSERT_TRUE(model->setMeta(a, synopsis));
+  ASSERT_TRUE(model->setContent(b, u"New opening. Then."));
+  std::vector<ContentsEntry> kept = readingContents(*model->toProject(), lines);
+  EXPECT_EQ(kept, readingContents(*model->toProject()));
+  EXPECT_EQ(kept[0].cardLine, "A synopsis now.");
+  EXPECT_EQ(kept[1].cardLine, "New opening.");
+}
+
 TEST(ShownRecurrences, FirstTwelveNotDismissed) {
   std::vector<RecurringName> names;
   for (char16_t c = u'A'; c <= u'P'; ++c) names.push_back({std::u16string(1, c) + u"na", 2});
@@ -136,6 +152,27 @@ TEST(RecurrenceCache, KeptUpDocByDocItAgreesWithReadingEverything) {
     named += expected.empty() ? 0 : 1;
   }
   EXPECT_GT(named, 0);  // the names came and went
+}
+
+// Words that leave the book pile up as ids until the cache starts again on a
+// new lexicon; the names stay those of reading everything.
+TEST(RecurrenceCache, ManyWordsComeAndGoAndTheNamesStayRight) {
+  auto model = model::ProjectModel::create(fixedEnv());
+  std::string a = *model->addDoc(model->rootId(), "", u"the rain fell on Anna by the mill");
+  ASSERT_TRUE(model->addDoc(model->rootId(), "", u"the wind rose over Anna at the mill"));
+  RecurrenceCache cache;
+  std::u16string base = u"the rain fell on Anna by the mill";
+  for (int round = 0; round < 80; ++round) {
+    std::u16string text = base;
+    for (int i = 0; i < 1000; ++i) {
+      text += u" w";
+      for (int n = round * 1000 + i; n > 0; n /= 26) text += static_cast<char16_t>(u'a' + n % 26);
+    }
+    ASSERT_TRUE(model->setContent(a, text));
+    ASSERT_EQ(cache.names(model->toProject()), (std::vector<RecurringName>{{u"Anna", 2}}));
+  }
+  ASSERT_TRUE(model->setContent(a, u"nobody came by the mill"));
+  EXPECT_EQ(cache.names(model->toProject()), std::vector<RecurringName>{});
 }
 
 }  // namespace

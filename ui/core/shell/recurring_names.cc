@@ -9,19 +9,13 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "lexicon.h"
 #include "model/markup.h"
 
 namespace velisk::shell {
 namespace {
 
-// Titles that are never names themselves, wherever they stand.
-constexpr std::array<std::u16string_view, 9> kTitles = {
-    u"Mrs", u"Messrs", u"Miss", u"Mme", u"Mlle", u"Sir", u"Lady", u"Madame", u"Monsieur"};
-// Titles that are not names when written as an abbreviation with its full stop.
-constexpr std::array<std::u16string_view, 7> kAbbreviatedTitles = {u"Mgr", u"Capt", u"Col", u"Gen",
-                                                                   u"Sgt", u"Rev",  u"Prof"};
 // Courtesy abbreviations: the full stop after them does not end the sentence.
 constexpr std::array<std::u16string_view, 19> kCourtesies = {
     u"Mr",   u"Mrs", u"Ms", u"Dr",  u"St",  u"M",   u"Mme",  u"Mlle", u"Me", u"Mgr",
@@ -31,13 +25,10 @@ constexpr std::array<std::u16string_view, 19> kCourtesies = {
 // capitalised mid-sentence to tell names apart.
 constexpr double kCapitalisedShareLimit = 0.2;
 
-template <std::size_t N>
-bool among(const std::array<std::u16string_view, N>& list, std::u16string_view word) {
-  return std::find(list.begin(), list.end(), word) != list.end();
+bool isCourtesy(std::u16string_view word) {
+  return std::find(kCourtesies.begin(), kCourtesies.end(), word) != kCourtesies.end();
 }
 
-bool isLetter(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
-bool isMark(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0; }
 bool isSpace(UChar32 c) { return c == 0xFEFF || u_isUWhiteSpace(c); }
 bool isDash(UChar32 c) { return c == u'-' || (c >= 0x2010 && c <= 0x2015) || c == 0x2212; }
 
@@ -84,9 +75,9 @@ bool afterCourtesy(std::u16string_view text, std::size_t i) {
   if (i == 0 || text[i - 1] != u'.') return false;
   std::size_t end = i - 1;
   std::size_t start = end;
-  while (start > 0 && isLetter(peekBefore(text, start))) before(text, start);
+  while (start > 0 && isWordLetter(peekBefore(text, start))) before(text, start);
   if (start == end) return false;
-  return among(kCourtesies, text.substr(start, end - start));
+  return isCourtesy(text.substr(start, end - start));
 }
 
 // Where the text before `position` stops once the ignorable characters are
@@ -103,28 +94,10 @@ std::size_t lastSignificant(std::u16string_view text, std::size_t position) {
   return std::u16string_view::npos;
 }
 
-std::u16string lowerCase(std::u16string_view word) {
-  std::u16string out;
-  out.reserve(word.size());
-  for (std::size_t i = 0; i < word.size();) {
-    UChar32 c;
-    U16_NEXT(word.data(), i, word.size(), c);
-    UChar32 lower = u_tolower(c);
-    if (U_IS_BMP(lower)) {
-      out.push_back(static_cast<char16_t>(lower));
-    } else {
-      out.push_back(U16_LEAD(lower));
-      out.push_back(U16_TRAIL(lower));
-    }
-  }
-  return out;
-}
-
 struct Word {
   std::size_t start = 0;
   std::size_t end = 0;
   std::size_t letters = 0;
-  bool capitalised = false;  // an upper-case letter and at least two more letters
 };
 
 // Calls fn(Word) for every run of letters (with their combining marks).
@@ -135,31 +108,28 @@ void forEachWord(std::u16string_view text, Fn&& fn) {
     std::size_t start = i;
     UChar32 c;
     U16_NEXT(text.data(), i, text.size(), c);
-    if (!isLetter(c)) continue;
-    Word word{start, i, 1, false};
-    bool upper = u_isupper(c);
+    if (!isWordLetter(c)) continue;
+    Word word{start, i, 1};
     while (i < text.size()) {
       std::size_t next = i;
       UChar32 d;
       U16_NEXT(text.data(), next, text.size(), d);
-      if (isLetter(d)) {
+      if (isWordLetter(d)) {
         ++word.letters;
-      } else if (!isMark(d)) {
+      } else if (!isWordMark(d)) {
         break;
       }
       i = next;
     }
     word.end = i;
-    word.capitalised = upper && word.letters >= 3;
     fn(word);
   }
 }
 
 // A title, never a name: always, or as an abbreviation with its full stop.
-bool isTitle(std::u16string_view text, const Word& word) {
-  std::u16string_view name = text.substr(word.start, word.end - word.start);
-  if (among(kTitles, name)) return true;
-  return word.end < text.size() && text[word.end] == u'.' && among(kAbbreviatedTitles, name);
+bool isTitle(std::u16string_view text, const Word& word, const Lexicon::Entry& entry) {
+  if (entry.title) return true;
+  return entry.abbreviatedTitle && word.end < text.size() && text[word.end] == u'.';
 }
 
 bool midSentence(std::u16string_view text, std::size_t position) {
@@ -170,27 +140,92 @@ bool midSentence(std::u16string_view text, std::size_t position) {
 
 }  // namespace
 
-// What one doc's text holds: its words (case kept) with their counts, its
-// distinct lower-case words, and its capitalised words with their
+// What one doc's text holds, by word id: its words (case kept) with their
+// counts, its distinct lower-case words, and its capitalised words with their
 // mid-sentence occurrences.
 struct DocTally {
-  std::unordered_map<std::u16string, std::int64_t> words;
-  std::unordered_set<std::u16string> lowerWords;
-  std::unordered_map<std::u16string, std::int64_t> capitalised;  // -> mid-sentence occurrences
+  std::vector<std::pair<WordId, std::int64_t>> words;
+  std::vector<WordId> lowerWords;
+  std::vector<std::pair<WordId, std::int64_t>> capitalised;  // -> mid-sentence occurrences
+};
 
-  explicit DocTally(std::u16string_view raw) {
+// Reads docs into tallies, with counters by word id kept from doc to doc so
+// that a doc costs one pass over its text and one over its distinct words.
+class DocReader {
+ public:
+  explicit DocReader(Lexicon& lexicon) : lexicon_(lexicon) {}
+
+  std::unique_ptr<DocTally> read(std::u16string_view raw) {
     std::u16string stripped = model::stripNotes(raw);
     std::u16string_view text = stripped;
+    words_.clear();
     forEachWord(text, [&](const Word& word) {
-      std::u16string_view value = text.substr(word.start, word.end - word.start);
       if (word.letters < 2) return;
-      ++words[std::u16string(value)];
-      lowerWords.insert(lowerCase(value));
-      if (!word.capitalised || isTitle(text, word)) return;
-      std::int64_t& mid = capitalised[std::u16string(value)];
-      if (midSentence(text, word.start)) ++mid;
+      std::uint64_t hash = Lexicon::hashOf(text.substr(word.start, word.end - word.start));
+      words_.push_back({word, hash});
     });
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      if (i + kAhead < words_.size()) lexicon_.prefetch(words_[i + kAhead].hash);
+      count(text, words_[i].word, words_[i].hash);
+    }
+    return collect();
   }
+
+ private:
+  static constexpr std::uint8_t kWord = 1, kLower = 2, kCapitalised = 4;
+  // How many words ahead a word's slot is asked for.
+  static constexpr std::size_t kAhead = 8;
+
+  struct Hashed {
+    Word word;
+    std::uint64_t hash = 0;
+  };
+
+  void count(std::u16string_view text, const Word& word, std::uint64_t hash) {
+    WordId id = lexicon_.intern(text.substr(word.start, word.end - word.start), hash);
+    fit();
+    const Lexicon::Entry& entry = lexicon_.entry(id);
+    mark(id, kWord);
+    ++count_[id];
+    mark(entry.lower, kLower);
+    if (!entry.capitalised || isTitle(text, word, entry)) return;
+    mark(id, kCapitalised);
+    if (midSentence(text, word.start)) ++mid_[id];
+  }
+
+  void fit() {
+    if (seen_.size() >= lexicon_.size()) return;
+    seen_.resize(lexicon_.size(), 0);
+    count_.resize(lexicon_.size(), 0);
+    mid_.resize(lexicon_.size(), 0);
+  }
+
+  void mark(WordId id, std::uint8_t what) {
+    if (seen_[id] == 0) touched_.push_back(id);
+    seen_[id] |= what;
+  }
+
+  // The tally of the words marked, the counters cleared for the next doc.
+  std::unique_ptr<DocTally> collect() {
+    auto tally = std::make_unique<DocTally>();
+    for (WordId id : touched_) {
+      if (seen_[id] & kWord) tally->words.emplace_back(id, count_[id]);
+      if (seen_[id] & kLower) tally->lowerWords.push_back(id);
+      if (seen_[id] & kCapitalised) tally->capitalised.emplace_back(id, mid_[id]);
+      seen_[id] = 0;
+      count_[id] = 0;
+      mid_[id] = 0;
+    }
+    touched_.clear();
+    return tally;
+  }
+
+  Lexicon& lexicon_;
+  std::vector<std::uint8_t> seen_;  // by id: kWord, kLower, kCapitalised
+  std::vector<std::int64_t> count_;
+  std::vector<std::int64_t> mid_;
+  std::vector<WordId> touched_;
+  std::vector<Hashed> words_;  // the doc's words, as read
 };
 
 namespace {
@@ -201,11 +236,15 @@ struct Occurrences {
   std::int64_t docs = 0;
   std::int64_t midDocs = 0;
   std::int64_t mid = 0;
+  bool listed = false;  // in the book's list of capitalised words
 };
 
-template <typename Map>
-void dropIfZero(Map& map, typename Map::iterator it, bool zero) {
-  if (zero) map.erase(it);
+// Adds `delta` to `value`, keeping `nonZero` (how many values are not zero).
+void addCounting(std::int64_t& value, std::int64_t delta, std::size_t& nonZero) {
+  bool was = value != 0;
+  value += delta;
+  bool is = value != 0;
+  if (was != is) is ? ++nonZero : --nonZero;
 }
 
 }  // namespace
@@ -214,32 +253,28 @@ void dropIfZero(Map& map, typename Map::iterator it, bool zero) {
 // added or taken away in the time it takes to walk it, whatever the book's size.
 class BookTally {
  public:
+  explicit BookTally(const Lexicon& lexicon) : lexicon_(lexicon) {}
+
   void add(const DocTally& doc, int sign) {
-    for (const auto& [word, count] : doc.words) {
-      auto it = words_.try_emplace(word, 0).first;
-      it->second += sign * count;
-      dropIfZero(words_, it, it->second == 0);
-    }
-    for (const std::u16string& lower : doc.lowerWords) {
-      auto it = lowerWords_.try_emplace(lower, 0).first;
-      it->second += sign;
-      dropIfZero(lowerWords_, it, it->second == 0);
-    }
-    for (const auto& [name, mid] : doc.capitalised) {
-      auto it = capitalised_.try_emplace(name).first;
-      Occurrences& seen = it->second;
+    fit();
+    for (const auto& [id, count] : doc.words) addCounting(words_[id], sign * count, liveWords_);
+    for (WordId id : doc.lowerWords) addCounting(lowerDocs_[id], sign, lowerWords_);
+    for (const auto& [id, mid] : doc.capitalised) {
+      Occurrences& seen = capitalised_[id];
       seen.docs += sign;
-      seen.mid += sign * mid;
       if (mid > 0) seen.midDocs += sign;
-      dropIfZero(capitalised_, it, seen.docs == 0);
+      addCounting(seen.mid, sign * mid, withMid_);
+      if (!seen.listed) capitalIds_.push_back(id);
+      seen.listed = true;
     }
   }
 
   std::vector<RecurringName> names() const {
     std::vector<RecurringName> names;
     if (capitalisesTooMuch()) return names;
-    for (const auto& [name, seen] : capitalised_) {
-      if (readsAsName(name, seen)) names.push_back({name, seen.docs});
+    for (WordId id : capitalIds_) {
+      const Occurrences& seen = capitalised_[id];
+      if (readsAsName(id, seen)) names.push_back({std::u16string(lexicon_.text(id)), seen.docs});
     }
     std::sort(names.begin(), names.end(), [](const RecurringName& a, const RecurringName& b) {
       return a.scenes != b.scenes ? a.scenes > b.scenes : a.name < b.name;
@@ -247,30 +282,37 @@ class BookTally {
     return names;
   }
 
+  // The words the book holds now, in either case.
+  std::size_t liveWords() const { return liveWords_ + lowerWords_; }
+
  private:
+  void fit() {
+    words_.resize(lexicon_.size(), 0);
+    lowerDocs_.resize(lexicon_.size(), 0);
+    capitalised_.resize(lexicon_.size());
+  }
+
   bool capitalisesTooMuch() const {
-    std::size_t withMid = std::count_if(capitalised_.begin(), capitalised_.end(),
-                                        [](const auto& entry) { return entry.second.mid > 0; });
-    double limit = std::max(1.0, kCapitalisedShareLimit * static_cast<double>(lowerWords_.size()));
-    return static_cast<double>(withMid) > limit;
+    double limit = std::max(1.0, kCapitalisedShareLimit * static_cast<double>(lowerWords_));
+    return static_cast<double>(withMid_) > limit;
   }
 
-  std::int64_t lowerCount(const std::u16string& name) const {
-    auto it = words_.find(lowerCase(name));
-    return it == words_.end() ? 0 : it->second;
-  }
-
-  bool readsAsName(const std::u16string& name, const Occurrences& seen) const {
+  bool readsAsName(WordId id, const Occurrences& seen) const {
     if (seen.docs < 2 || seen.mid == 0) return false;
-    std::int64_t lower = lowerCount(name);
+    std::int64_t lower = words_[lexicon_.entry(id).lower];
     if (lower <= seen.mid) return true;
     return seen.mid >= 4 && seen.midDocs >= 3 &&
            static_cast<double>(seen.mid) >= 0.1 * static_cast<double>(seen.mid + lower);
   }
 
-  std::unordered_map<std::u16string, std::int64_t> words_;       // case kept
-  std::unordered_map<std::u16string, std::int64_t> lowerWords_;  // -> docs holding it
-  std::unordered_map<std::u16string, Occurrences> capitalised_;
+  const Lexicon& lexicon_;
+  std::vector<std::int64_t> words_;      // by id: occurrences, case kept
+  std::vector<std::int64_t> lowerDocs_;  // by id: docs holding it in lower case
+  std::vector<Occurrences> capitalised_;
+  std::vector<WordId> capitalIds_;  // every id ever capitalised, once
+  std::size_t liveWords_ = 0;       // ids with occurrences
+  std::size_t lowerWords_ = 0;      // distinct lower-case words
+  std::size_t withMid_ = 0;         // capitalised words with mid-sentence occurrences
 };
 
 bool endsSentence(std::u16string_view text, std::size_t position) {
@@ -284,12 +326,14 @@ bool endsSentence(std::u16string_view text, std::size_t position) {
 }
 
 std::vector<RecurringName> recurringNames(const std::vector<std::u16string_view>& texts) {
-  BookTally book;
-  for (std::u16string_view text : texts) book.add(DocTally(text), +1);
+  Lexicon lexicon;
+  DocReader reader(lexicon);
+  BookTally book(lexicon);
+  for (std::u16string_view text : texts) book.add(*reader.read(text), +1);
   return book.names();
 }
 
-RecurrenceCache::RecurrenceCache() : book_(std::make_unique<BookTally>()) {}
+RecurrenceCache::RecurrenceCache() { restart(); }
 RecurrenceCache::~RecurrenceCache() = default;
 
 // Only the docs whose text changed, came or went are read again; the book's
@@ -301,6 +345,7 @@ const std::vector<RecurringName>& RecurrenceCache::names(const model::ProjectPtr
     docs_ = std::move(docs);
     return names_;
   }
+  if (lexicon_->size() > 2 * book_->liveWords() + kSpareWords) restart();
   std::unordered_map<std::string, const model::NodePtr*> now;
   for (const model::NodePtr& doc : docs) now.emplace(doc->id, &doc);
   for (auto it = tallies_.begin(); it != tallies_.end();) {
@@ -315,17 +360,28 @@ const std::vector<RecurringName>& RecurrenceCache::names(const model::ProjectPtr
     book_->add(*it->second.tally, -1);
     it = tallies_.erase(it);
   }
-  for (const auto& [id, doc] : now) {
-    if (tallies_.count(id)) continue;
-    Tallied tallied{*doc, std::make_unique<DocTally>((*doc)->content)};
+  for (const model::NodePtr& doc : docs) {
+    if (tallies_.count(doc->id)) continue;
+    Tallied tallied{doc, reader_->read(doc->content)};
     book_->add(*tallied.tally, +1);
-    tallies_.emplace(id, std::move(tallied));
+    tallies_.emplace(doc->id, std::move(tallied));
   }
   names_ = book_->names();
   ++computations_;
   project_ = project;
   docs_ = std::move(docs);
   return names_;
+}
+
+// Words that left the book keep their ids; once they outnumber the words
+// still there, everything is read again into a new lexicon.
+void RecurrenceCache::restart() {
+  tallies_.clear();
+  reader_.reset();
+  book_.reset();
+  lexicon_ = std::make_unique<Lexicon>();
+  reader_ = std::make_unique<DocReader>(*lexicon_);
+  book_ = std::make_unique<BookTally>(*lexicon_);
 }
 
 bool RecurrenceCache::sameTexts(const model::ProjectPtr& project,

@@ -80,6 +80,16 @@ test("dismissing and restoring change the box, then the summary", async () => {
   assert.deepEqual(state.summary.value?.dismissed, []);
 });
 
+test("an answer equal to the summary shown leaves it be", async () => {
+  const { state } = setUp();
+  await state.refresh();
+  const shown = state.summary.value;
+  await state.refresh();
+  assert.equal(state.summary.value, shown);
+  await state.dismiss("Anna");
+  assert.notEqual(state.summary.value, shown);
+});
+
 test("while read-only nothing is dismissed or restored", async () => {
   const { state, calls } = setUp(true);
   await state.dismiss("Anna");

@@ -26,6 +26,13 @@ export interface ReadingHost {
 // for this long before one request.
 export const kRefreshDelayMs = 400;
 
+// An answer equal to the summary shown leaves it be, so the view is not drawn
+// again: coming back to the view shows the last summary at once, and a long
+// book's contents are hundreds of entries.
+function sameSummary(shown: ReadingSummary | null, next: ReadingSummary): boolean {
+  return shown !== null && JSON.stringify(shown) === JSON.stringify(next);
+}
+
 export class ReadingState {
   readonly summary = signal<ReadingSummary | null>(null);
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -61,7 +68,7 @@ export class ReadingState {
     const ask = ++this.asked;
     try {
       const summary = await this.core.readingSummary();
-      if (ask === this.asked) this.summary.value = summary;
+      if (ask === this.asked && !sameSummary(this.summary.peek(), summary)) this.summary.value = summary;
     } catch {
       // the next change asks again
     }

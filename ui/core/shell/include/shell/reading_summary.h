@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/project.h"
@@ -39,14 +40,36 @@ struct ReadingSummary {
   std::vector<std::string> dismissed;  // as the box keeps them
 };
 
+// The docs' card lines as last made, made again only for a doc whose text or
+// synopsis changed: a card line reads its doc's whole text.
+class CardLines {
+ public:
+  const std::string& of(const model::NodePtr& doc);
+  // Forgets the docs not asked for since the last call.
+  void keepAskedOnly();
+
+ private:
+  struct Line {
+    model::NodePtr doc;  // as last read
+    std::string text;
+  };
+  std::unordered_map<std::string, Line> lines_, asked_;  // by doc id
+};
+
+// The length of a Manuscript of `docs` docs holding `words` words.
+ReadingLength readingLength(std::int64_t words, std::int64_t docs);
 // The length of the Manuscript, counted with `counter`.
 ReadingLength readingLength(const model::Project& project, model::WordCounter& counter);
 // Every doc of the Manuscript, then of the Inbox, depth first.
 std::vector<ContentsEntry> readingContents(const model::Project& project);
+std::vector<ContentsEntry> readingContents(const model::Project& project, CardLines& lines);
 // The first kShownRecurrences names of `names` that `dismissed` does not hold.
 std::vector<RecurringName> shownRecurrences(const std::vector<RecurringName>& names,
                                             const std::vector<std::string>& dismissed);
 
+// The summary with the length already known (the box's own word counts).
+ReadingSummary readingSummary(const model::Project& project, const ReadingLength& length,
+                              const std::vector<RecurringName>& names, CardLines& lines);
 ReadingSummary readingSummary(const model::Project& project, model::WordCounter& counter,
                               const std::vector<RecurringName>& names);
 

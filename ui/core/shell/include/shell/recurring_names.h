@@ -32,7 +32,9 @@ std::vector<RecurringName> recurringNames(const std::vector<std::u16string_view>
 bool endsSentence(std::u16string_view text, std::size_t position);
 
 struct DocTally;
+class DocReader;
 class BookTally;
+class Lexicon;
 
 // The recurring names of a box's successive views, computed again only when
 // the texts of the Manuscript and the Inbox changed, and then from the docs
@@ -49,7 +51,11 @@ class RecurrenceCache {
   std::uint64_t computations() const { return computations_; }
 
  private:
+  // How many words that left the book are kept before everything is read again.
+  static constexpr std::size_t kSpareWords = 1 << 16;
+
   bool sameTexts(const model::ProjectPtr& project, const std::vector<model::NodePtr>& docs) const;
+  void restart();
   struct Tallied {
     model::NodePtr doc;  // as last read
     std::unique_ptr<DocTally> tally;
@@ -58,6 +64,8 @@ class RecurrenceCache {
   std::vector<model::NodePtr> docs_;
   std::vector<RecurringName> names_;
   std::unordered_map<std::string, Tallied> tallies_;  // by doc id
+  std::unique_ptr<Lexicon> lexicon_;
+  std::unique_ptr<DocReader> reader_;
   std::unique_ptr<BookTally> book_;
   std::uint64_t computations_ = 0;
 };

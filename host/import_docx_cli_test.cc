@@ -87,9 +87,10 @@ TEST(ImportDocxCommand, PreviewsAsJsonAndImportsWithItsReport) {
       nlohmann::json::parse(run({"import", file, "--preview", "--json"}));
   EXPECT_EQ(preview["kind"], "docx");
   EXPECT_EQ(preview["name"], "The Night");
-  // The comments section closes the import as a doc of its own.
-  EXPECT_EQ(preview["titles"], nlohmann::json::array({"One", "Two", "Commentaires"}));
-  EXPECT_EQ(preview["docCount"], 3);
+  // The comments section closing the import belongs to the doc that calls
+  // the comments: it is no chapter of its own.
+  EXPECT_EQ(preview["titles"], nlohmann::json::array({"One", "Two"}));
+  EXPECT_EQ(preview["docCount"], 2);
 
   // --markdown: the import Markdown the reader wrote.
   EXPECT_EQ(run({"import", file, "--markdown"}),

@@ -1,6 +1,7 @@
 // Import Markdown to a tree, and the text functions around it.
 #include "import/markdown.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -80,15 +81,33 @@ std::string_view bodyOf(std::string_view text, std::string& storage) {
   return storage;
 }
 
+bool isCommentSection(std::string_view line) { return trimView(line) == "# Commentaires"; }
+
+// "[^", an optional "c" and digits, "]:" at the start of the line.
+bool isDefinitionLine(std::string_view line) {
+  if (!line.starts_with("[^")) return false;
+  std::size_t i = 2;
+  if (i < line.size() && line[i] == 'c') ++i;
+  std::size_t digits = i;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+  return i > digits && line.substr(i, 2) == "]:";
+}
+
 std::unique_ptr<MdNode> parse(std::string_view body, std::vector<std::string>* titles) {
   auto book = std::make_unique<MdNode>();
   std::vector<MdNode*> stack{book.get()};
   std::vector<std::string_view> para;
+  // An indented paragraph after a note's definition continues that note
+  // (its later paragraphs), so it keeps its indent.
+  bool inDefinition = false;
   auto close = [&] {
     if (para.empty()) return;
+    bool continues = inDefinition && isSpace(para.front().front());
+    inDefinition = continues || std::any_of(para.begin(), para.end(),
+                                            [](std::string_view l) { return isDefinitionLine(l); });
     std::string joined = joinLines(para, 0);
     para.clear();
-    std::size_t a = joined.find_first_not_of(" \t\r\n\f\v");
+    std::size_t a = continues ? 0 : joined.find_first_not_of(" \t\r\n\f\v");
     if (a == std::string::npos) return;
     std::size_t b = joined.find_last_not_of(" \t\r\n\f\v");
     stack.back()->pieces.back().push_back(joined.substr(a, b - a + 1));
@@ -99,7 +118,9 @@ std::unique_ptr<MdNode> parse(std::string_view body, std::vector<std::string>* t
     std::string title;
     // A "#" line inside a fenced code block is code (a shell comment), not a heading.
     if (isFenceLine(line)) inFence = !inFence;
-    if (!inFence && isHeadingLine(line, &level, &title)) {
+    // The comments section closing a document is part of its last doc.
+    if (!inFence && !isCommentSection(line) && isHeadingLine(line, &level, &title)) {
+      inDefinition = false;
       close();
       while (stack.size() > 1 && stack.back()->level >= level) stack.pop_back();
       auto node = std::make_unique<MdNode>();
@@ -369,6 +390,7 @@ ImportTree fromMarkdown(std::string_view text) {
     tree.nodes.push_back(docNode("", std::move(joined)));
   }
   for (const auto& child : book->children) tree.nodes.push_back(toNode(*child));
+  gatherNoteDefinitions(tree);
   return tree;
 }
 

@@ -39,6 +39,12 @@ std::string unwrapSoftBreaks(std::string_view text);
 // docs, one per form-feed piece.
 ImportTree fromMarkdown(std::string_view text);
 
+// Moves each footnote or comment definition that its own doc never references
+// into the first doc that references it without defining it (after that doc's
+// text; comments under "# Commentaires"), so notes written after the last
+// chapter reach the chapters that call them.
+void gatherNoteDefinitions(ImportTree& tree);
+
 struct MarkdownOutline {
   std::vector<std::string> titles;
   std::int64_t docCount = 0;

@@ -100,6 +100,8 @@ TEST(ImportDocxCommand, PreviewsAsJsonAndImportsWithItsReport) {
   const std::string data = folder.path + "/data";
   const nlohmann::json imported =
       nlohmann::json::parse(run({"import", file, "--data-dir", data, "--json"}));
+  // The words placed are the words the preview announced.
+  EXPECT_EQ(imported[0]["words"], preview["wordCount"]);
   const std::string report = imported.dump();
   for (const char* key : {"import_report_footnotes_carried", "import_report_endnotes_carried",
                           "import_report_comments_carried"}) {

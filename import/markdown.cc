@@ -8,6 +8,8 @@
 #include <memory>
 #include <variant>
 
+#include "model/markup.h"
+
 namespace velisk::import {
 namespace {
 
@@ -81,7 +83,10 @@ std::string_view bodyOf(std::string_view text, std::string& storage) {
   return storage;
 }
 
-bool isCommentSection(std::string_view line) { return trimView(line) == "# Commentaires"; }
+bool isCommentSection(std::string_view line) {
+  return line.find('#') != std::string_view::npos &&
+         model::isCommentSectionLine(model::utf8ToUtf16(line));
+}
 
 // "[^", an optional "c" and digits, "]:" at the start of the line.
 bool isDefinitionLine(std::string_view line) {

@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::string_view kCommentSection = "# Commentaires";
 
+bool isCommentSection(std::string_view line) {
+  return model::isCommentSectionLine(model::utf8ToUtf16(line));
+}
+
 std::string_view trimmed(std::string_view s) {
   std::size_t a = s.find_first_not_of(" \t\r");
   if (a == std::string_view::npos) return {};
@@ -96,7 +100,7 @@ std::map<std::string, std::string> cutDefinitions(std::vector<std::string>& line
 // A comments section left with nothing after it goes.
 void dropEmptyCommentSection(std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (trimmed(lines[i]) != kCommentSection) continue;
+    if (!isCommentSection(lines[i])) continue;
     bool empty = true;
     for (std::size_t j = i + 1; j < lines.size() && empty; ++j) empty = blank(lines[j]);
     if (empty) lines.resize(i);
@@ -106,7 +110,7 @@ void dropEmptyCommentSection(std::vector<std::string>& lines) {
 
 bool holdsCommentSection(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (trimmed(line) == kCommentSection) return true;
+    if (isCommentSection(line)) return true;
   }
   return false;
 }

@@ -16,13 +16,14 @@ struct Words {
   std::int64_t withoutNotes = 0, withNotes = 0;
 };
 
-// The words of import Markdown: front matter and heading lines left out.
+// The words of import Markdown: front matter and heading lines left out. The
+// comments section's line stays in its doc's text, so it counts as placed.
 Words wordsOf(std::string_view text) {
   std::string body = splitMarkdownFrontmatter(text).body;
   std::string kept;
   kept.reserve(body.size());
   for (std::string_view line : splitLines(body)) {
-    if (isHeadingLine(line)) continue;
+    if (isHeadingLine(line) && !model::isCommentSectionLine(model::utf8ToUtf16(line))) continue;
     kept += line;
     kept += '\n';
   }

@@ -304,6 +304,7 @@ class HtmlWalker {
         if (index >= refs_.size()) continue;
         const NoteRef& ref = refs_[index];
         i = end;
+        if (block.heading) continue;  // a title holds no note: its note stays text
         if (!noteText_.contains(ref.target)) {
           out += escapedPlain(ref.text);
           continue;

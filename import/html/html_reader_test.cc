@@ -66,7 +66,8 @@ TEST(HtmlReader, SkipsFramesScriptsAndCaptions) {
 // text under its heading.
 TEST(HtmlReader, MarkedFootnotesBecomeReferencesAndDefinitions) {
   HtmlDocument doc = readHtml(
-      "<h1>One</h1><p>man,<a epub:type=\"noteref\" href=\"#n1\">*</a> <em>it</em> went"
+      "<h1>One<a epub:type=\"noteref\" href=\"#n9\">9</a></h1><p>man,<a epub:type=\"noteref\" "
+      "href=\"#n1\">*</a> <em>it</em> went"
       "<a role=\"doc-noteref\" href=\"#n2\">2</a> on<a epub:type=\"noteref\" "
       "href=\"b.xhtml#x\">3</a> \x01.</p><p>Again<a epub:type=\"noteref\" href=\"#n1\">*</a></p>"
       "<h1>Notes</h1><aside epub:type=\"footnote\" id=\"n1\"><p><a role=\"doc-backlink\" "

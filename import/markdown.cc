@@ -381,6 +381,50 @@ std::string unwrapSoftBreaks(std::string_view text) {
   return out;
 }
 
+std::string htmlCommentsAsNotes(std::string_view text) {
+  if (text.find("<!--") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  bool inFence = false;
+  std::size_t lineStart = 0;  // where the current line began, in `text`
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i == 0 || text[i - 1] == '\n') {
+      lineStart = i;
+      std::size_t nl = text.find('\n', i);
+      if (isFenceLine(text.substr(i, nl == std::string_view::npos ? nl : nl - i))) {
+        inFence = !inFence;
+      }
+    }
+    // Inside a code span when an odd number of backticks precede on the line.
+    const auto ticks = std::count(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
+                                  text.begin() + static_cast<std::ptrdiff_t>(i), '`');
+    std::size_t close = std::string_view::npos;
+    if (!inFence && ticks % 2 == 0 && text.substr(i).starts_with("<!--")) {
+      close = text.find("-->", i + 4);
+    }
+    if (close == std::string_view::npos) {
+      out += text[i++];
+      continue;
+    }
+    std::string inner(text.substr(i + 4, close - i - 4));
+    std::replace(inner.begin(), inner.end(), '\n', ' ');
+    std::string_view note = trimView(inner);
+    while (!note.empty() && note.front() == '-') note.remove_prefix(1);
+    while (!note.empty() && note.back() == '-') note.remove_suffix(1);
+    note = trimView(note);
+    if (note.find("%%") != std::string_view::npos) {
+      out += text.substr(i, close + 3 - i);  // a note cannot hold its own marks
+    } else if (!note.empty()) {
+      out += "%%" + std::string(note) + "%%";
+    }
+    std::size_t lastNl = text.rfind('\n', close);
+    if (lastNl != std::string_view::npos && lastNl > i) lineStart = lastNl + 1;
+    i = close + 3;
+  }
+  return out;
+}
+
 ImportTree fromMarkdown(std::string_view text) {
   std::string storage;
   auto book = parse(bodyOf(text, storage), nullptr);

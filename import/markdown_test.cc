@@ -59,6 +59,22 @@ TEST(Markdown, PutsNotesInTheChapterThatCallsThem) {
   EXPECT_EQ(outline.docCount, 2);
 }
 
+TEST(Markdown, HtmlCommentsBecomeNotesOutsideCode) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"<!---Meet Hal--->He sat.", "%%Meet Hal%%He sat."},
+           {"a <!-- two\nlines --> b", "a %%two lines%% b"},
+           {"a<!---->b <!-- %%x%% -->", "ab <!-- %%x%% -->"},
+           {"`<!-- code -->` <!-- c -->", "`<!-- code -->` %%c%%"},
+           {"```\n<!-- fenced -->\n```\n<!-- after -->", "```\n<!-- fenced -->\n```\n%%after%%"},
+           {"open <!-- never closed", "open <!-- never closed"},
+       }) {
+    EXPECT_EQ(htmlCommentsAsNotes(c.in), c.out) << c.in;
+  }
+}
+
 TEST(Markdown, SplitsFrontMatterAndBookTitle) {
   FrontMatter fm =
       splitMarkdownFrontmatter("---\ntitle: The Book\nauthor: Me\n  nested: x\n...\nbody");

@@ -34,6 +34,11 @@ BookTitle splitMarkdownTitle(std::string_view text);
 // (headings, quotes, lists, fences, tables, rules, footnote lines) intact.
 std::string unwrapSoftBreaks(std::string_view text);
 
+// Each HTML comment ("<!-- ... -->") outside code becomes a note to self
+// ("%%...%%", its lines joined), so the writer's remarks stay theirs, out of
+// the text and its count; an empty one goes.
+std::string htmlCommentsAsNotes(std::string_view text);
+
 // The tree of the text: front matter and book title dropped; each heading a
 // folder (with children) or a doc; text before the first heading in untitled
 // docs, one per form-feed piece.

@@ -505,8 +505,22 @@ ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& 
     if (isBundleText(file->path)) bundleTexts.push_back(file);
   }
   if (bundleTexts.size() == 1) {
-    return std::optional<ImportSource>(textSource(
-        bundleTitle(folderName), decodeText(bundleTexts[0]->bytes), "textpack", context));
+    ImportSource source =
+        textSource(bundleTitle(folderName), decodeText(bundleTexts[0]->bytes), "textpack", context);
+    // Its pictures are the files of its assets folder (when the walk brought
+    // them) or the pictures its text shows: only those are lost.
+    std::int64_t assets = 0, shown = 0;
+    for (const DroppedFile& file : dropped) {
+      std::string low = asciiLower(file.path);
+      assets += low.find("/assets/") != std::string::npos;
+    }
+    std::string_view text = bundleTexts[0]->bytes;
+    for (std::size_t at = text.find("!["); at != std::string_view::npos;
+         at = text.find("![", at + 2)) {
+      ++shown;
+    }
+    source.losses = LossCounts{{std::string(kLossImages), std::max(assets, shown)}};
+    return std::optional<ImportSource>(std::move(source));
   }
   ImportSource batch;
   batch.kind = SourceKind::kMarkdownBatch;

@@ -225,6 +225,24 @@ TEST(Preview, CountsAndReports) {
   EXPECT_EQ(describeImportFailure("  ", Status::corruption("x")).file, "?");
 }
 
+// A dropped TextBundle loses the pictures its text shows, and no others.
+TEST(Preview, ATextBundleLosesOnlyThePicturesItShows) {
+  struct Case {
+    std::string text;
+    std::vector<FileLoss> losses;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"Only words.", {}},
+                         {"A ![x](assets/x.png) and ![y](assets/y.jpg).", {{"loss_images", 2}}}}) {
+    ReadResult read = readDrop(
+        {{"Story.textbundle/text.md", c.text}, {"Story.textbundle/info.json", "{}"}}, context);
+    ASSERT_TRUE(read.isOk() && *read) << c.text;
+    auto preview = previewImport(**read);
+    ASSERT_TRUE(preview.isOk());
+    EXPECT_EQ(preview->fileLosses, c.losses) << c.text;
+  }
+}
+
 // A reader's footnotes are counted in the report as carried; a writer's own
 // Markdown notes are not.
 TEST(Preview, ReportsTheFootnotesAReaderCarried) {

@@ -288,6 +288,7 @@ class HtmlWalker {
   // shows its text again, and a note nobody calls stays a paragraph.
   void resolveNotes() {
     std::map<std::string, int> numbers;
+    std::map<std::string, std::string> shown;  // what the first reference showed
     int next = firstNote_;
     for (HtmlBlock& block : doc_.blocks) {
       std::string out;
@@ -310,7 +311,10 @@ class HtmlWalker {
           continue;
         }
         auto [it, added] = numbers.try_emplace(ref.target, next);
-        if (added) ++next;
+        if (added) {
+          ++next;
+          shown[ref.target] = collapsed(ref.text);
+        }
         out += "[^" + std::to_string(it->second) + "]";
       }
       block.text = std::move(out);
@@ -323,7 +327,8 @@ class HtmlWalker {
       if (it == numbers.end()) {
         doc_.blocks.push_back({false, 0, escapedPlain(text)});
       } else {
-        defs.emplace_back(it->second, "[^" + std::to_string(it->second) + "]: " + text);
+        defs.emplace_back(it->second,
+                          "[^" + std::to_string(it->second) + "]: " + withoutMark(text, shown[id]));
       }
     }
     dropEmptiedHeadings();
@@ -353,6 +358,21 @@ class HtmlWalker {
       if (!drop[i]) kept.push_back(std::move(blocks[i]));
     }
     blocks = std::move(kept);
+  }
+
+  // A note that opens with the mark its reference showed ("1 According",
+  // "2. See") loses that mark: the number is the footnote's own now.
+  static std::string withoutMark(const std::string& text, const std::string& mark) {
+    if (mark.empty() || mark.size() > 8 || !text.starts_with(mark)) return text;
+    std::size_t end = mark.size();
+    if (end < text.size() && std::string_view(" .):]").find(text[end]) == std::string_view::npos) {
+      return text;
+    }
+    while (end < text.size() &&
+           std::string_view(" .):]").find(text[end]) != std::string_view::npos) {
+      ++end;
+    }
+    return end < text.size() ? text.substr(end) : text;
   }
 
   static std::string escapedPlain(std::string text) {

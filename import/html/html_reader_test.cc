@@ -63,7 +63,7 @@ TEST(HtmlReader, SkipsFramesScriptsAndCaptions) {
 
 // Marked footnotes become numbered references with their definitions; a
 // reference to a note elsewhere keeps its text, a note nobody calls stays
-// text under its heading.
+// text under its heading, and a note loses the mark it opens with.
 TEST(HtmlReader, MarkedFootnotesBecomeReferencesAndDefinitions) {
   HtmlDocument doc = readHtml(
       "<h1>One<a epub:type=\"noteref\" href=\"#n9\">9</a></h1><p>man,<a epub:type=\"noteref\" "
@@ -72,7 +72,7 @@ TEST(HtmlReader, MarkedFootnotesBecomeReferencesAndDefinitions) {
       "href=\"b.xhtml#x\">3</a> \x01.</p><p>Again<a epub:type=\"noteref\" href=\"#n1\">*</a></p>"
       "<h1>Notes</h1><aside epub:type=\"footnote\" id=\"n1\"><p><a role=\"doc-backlink\" "
       "href=\"#r\">^</a> A *starred*</p><p>note.</p></aside><ol><li id=\"n2\" "
-      "role=\"doc-endnote\">End.</li><li id=\"n9\" role=\"doc-endnote\">Unused.</li></ol>",
+      "role=\"doc-endnote\">2. End.</li><li id=\"n9\" role=\"doc-endnote\">Unused.</li></ol>",
       4);
   std::vector<std::string> texts;
   for (const HtmlBlock& b : doc.blocks) texts.push_back(b.text);

@@ -321,11 +321,11 @@ class HtmlWalker {
     }
     std::vector<std::pair<int, std::string>> defs;
     for (const std::string& id : noteOrder_) {
-      std::string text = collapsed(noteText_[id]);
+      std::string text = noteMarkup(noteText_[id]);
       if (text.empty()) continue;
       auto it = numbers.find(id);
       if (it == numbers.end()) {
-        doc_.blocks.push_back({false, 0, escapedPlain(text)});
+        doc_.blocks.push_back({false, 0, text});
       } else {
         defs.emplace_back(it->second,
                           "[^" + std::to_string(it->second) + "]: " + withoutMark(text, shown[id]));
@@ -375,6 +375,16 @@ class HtmlWalker {
     return end < text.size() ? text.substr(end) : text;
   }
 
+  // A note's text on one line, its italics and bold kept.
+  static std::string noteMarkup(const std::vector<Run>& runs) {
+    std::vector<Run> line = normaliseRuns(runs);
+    for (Run& run : line) {
+      std::erase_if(run.text, [](char c) { return c == kRefOpen || c == kRefClose; });
+      std::replace(run.text.begin(), run.text.end(), '\n', ' ');
+    }
+    return paragraphText(line, true);
+  }
+
   static std::string escapedPlain(std::string text) {
     std::erase_if(text, [](char c) { return c == kRefOpen || c == kRefClose; });
     std::vector<Run> runs{{std::move(text), {}}};
@@ -402,7 +412,11 @@ class HtmlWalker {
       return;
     }
     if (!note_.empty()) {
-      noteText_[note_] += decodeHtmlEntities(raw);
+      std::string decoded = decodeHtmlEntities(raw);
+      std::replace_if(
+          decoded.begin(), decoded.end(),
+          [](char c) { return c == '\n' || c == '\t' || c == '\r' || c == '\f'; }, ' ');
+      noteText_[note_].push_back({std::move(decoded), style()});
       return;
     }
     if (skipping()) return;
@@ -456,7 +470,7 @@ class HtmlWalker {
       if (!token.selfClosing) scanner_.skipRawText(name);
       return;
     }
-    if (!note_.empty() && (isBlock(name) || name == "br")) noteText_[note_] += ' ';
+    if (!note_.empty() && (isBlock(name) || name == "br")) noteText_[note_].push_back({" ", {}});
     if (isVoid(name) || token.selfClosing) {
       if (skipping()) return;
       if (name == "br") add("\n", true);
@@ -619,8 +633,8 @@ class HtmlWalker {
   int muted_ = 0;
   bool refOpen_ = false;
   std::vector<NoteRef> refs_;
-  std::string note_;  // the id of the note being read
-  std::map<std::string, std::string> noteText_;
+  std::string note_;                                  // the id of the note being read
+  std::map<std::string, std::vector<Run>> noteText_;  // each note's styled text
   std::vector<std::string> noteOrder_;
   std::vector<std::size_t> noteAt_;  // the block each note body stood before
 };

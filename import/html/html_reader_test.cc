@@ -71,14 +71,14 @@ TEST(HtmlReader, MarkedFootnotesBecomeReferencesAndDefinitions) {
       "<a role=\"doc-noteref\" href=\"#n2\">2</a> on<a epub:type=\"noteref\" "
       "href=\"b.xhtml#x\">3</a> \x01.</p><p>Again<a epub:type=\"noteref\" href=\"#n1\">*</a></p>"
       "<h1>Notes</h1><aside epub:type=\"footnote\" id=\"n1\"><p><a role=\"doc-backlink\" "
-      "href=\"#r\">^</a> A *starred*</p><p>note.</p></aside><ol><li id=\"n2\" "
+      "href=\"#r\">^</a> A *starred*</p><p><em>note</em>.</p></aside><ol><li id=\"n2\" "
       "role=\"doc-endnote\">2. End.</li><li id=\"n9\" role=\"doc-endnote\">Unused.</li></ol>",
       4);
   std::vector<std::string> texts;
   for (const HtmlBlock& b : doc.blocks) texts.push_back(b.text);
   EXPECT_EQ(texts,
             (std::vector<std::string>{"One", "man,[^4] *it* went[^5] on3 .", "Again[^4]", "Notes",
-                                      "Unused.", "[^4]: A \\*starred\\* note.", "[^5]: End."}));
+                                      "Unused.", "[^4]: A \\*starred\\* *note*.", "[^5]: End."}));
   EXPECT_EQ(doc.nextNote, 6);
 }
 

@@ -193,11 +193,14 @@ struct OpenElement {
   bool mute = false;  // a reference or back link: its own text is no text
 };
 
-// The words of an element's `epub:type` and `role`, lower-cased.
+// The words of an element's `epub:type` and `role`, lower-cased; the bare
+// word "note" only from `epub:type` (as a `role` it marks any aside).
 std::string semanticsOf(const Token& token) {
   std::string words;
-  for (const char* name : {"epub:type", "role"}) {
-    if (auto v = attribute(token.attributes, name)) words += " " + *v;
+  if (auto v = attribute(token.attributes, "epub:type")) words += " " + *v;
+  if (auto v = attribute(token.attributes, "role")) {
+    std::string role = asciiLowerCopy(*v);
+    if (!hasWord(role, "note")) words += " " + role;
   }
   return asciiLowerCopy(words);
 }
@@ -520,7 +523,11 @@ class HtmlWalker {
       return;
     }
     auto id = attribute(token.attributes, "id");
-    if (isNoteBody(semantics) && id && !id->empty() && note_.empty() && !skipping()) {
+    // Only a note already called is taken out of the flow: an aside nobody
+    // links to stays where it stands.
+    if (isNoteBody(semantics) && id && !id->empty() && note_.empty() && !skipping() &&
+        std::any_of(refs_.begin(), refs_.end(),
+                    [&](const NoteRef& ref) { return ref.target == *id; })) {
       endBlock();
       noteAt_.push_back(doc_.blocks.size());
       element.note = true;

@@ -87,9 +87,10 @@ TEST(ImportDocxCommand, PreviewsAsJsonAndImportsWithItsReport) {
       nlohmann::json::parse(run({"import", file, "--preview", "--json"}));
   EXPECT_EQ(preview["kind"], "docx");
   EXPECT_EQ(preview["name"], "The Night");
-  // The comments section closes the import as a doc of its own.
-  EXPECT_EQ(preview["titles"], nlohmann::json::array({"One", "Two", "Commentaires"}));
-  EXPECT_EQ(preview["docCount"], 3);
+  // The comments section closing the import belongs to the doc that calls
+  // the comments: it is no chapter of its own.
+  EXPECT_EQ(preview["titles"], nlohmann::json::array({"One", "Two"}));
+  EXPECT_EQ(preview["docCount"], 2);
 
   // --markdown: the import Markdown the reader wrote.
   EXPECT_EQ(run({"import", file, "--markdown"}),
@@ -99,6 +100,8 @@ TEST(ImportDocxCommand, PreviewsAsJsonAndImportsWithItsReport) {
   const std::string data = folder.path + "/data";
   const nlohmann::json imported =
       nlohmann::json::parse(run({"import", file, "--data-dir", data, "--json"}));
+  // The words placed are the words the preview announced.
+  EXPECT_EQ(imported[0]["words"], preview["wordCount"]);
   const std::string report = imported.dump();
   for (const char* key : {"import_report_footnotes_carried", "import_report_endnotes_carried",
                           "import_report_comments_carried"}) {

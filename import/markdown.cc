@@ -1,11 +1,14 @@
 // Import Markdown to a tree, and the text functions around it.
 #include "import/markdown.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
 #include <variant>
+
+#include "model/markup.h"
 
 namespace velisk::import {
 namespace {
@@ -80,15 +83,36 @@ std::string_view bodyOf(std::string_view text, std::string& storage) {
   return storage;
 }
 
+bool isCommentSection(std::string_view line) {
+  return line.find('#') != std::string_view::npos &&
+         model::isCommentSectionLine(model::utf8ToUtf16(line));
+}
+
+// "[^", an optional "c" and digits, "]:" at the start of the line.
+bool isDefinitionLine(std::string_view line) {
+  if (!line.starts_with("[^")) return false;
+  std::size_t i = 2;
+  if (i < line.size() && line[i] == 'c') ++i;
+  std::size_t digits = i;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+  return i > digits && line.substr(i, 2) == "]:";
+}
+
 std::unique_ptr<MdNode> parse(std::string_view body, std::vector<std::string>* titles) {
   auto book = std::make_unique<MdNode>();
   std::vector<MdNode*> stack{book.get()};
   std::vector<std::string_view> para;
+  // An indented paragraph after a note's definition continues that note
+  // (its later paragraphs), so it keeps its indent.
+  bool inDefinition = false;
   auto close = [&] {
     if (para.empty()) return;
+    bool continues = inDefinition && isSpace(para.front().front());
+    inDefinition = continues || std::any_of(para.begin(), para.end(),
+                                            [](std::string_view l) { return isDefinitionLine(l); });
     std::string joined = joinLines(para, 0);
     para.clear();
-    std::size_t a = joined.find_first_not_of(" \t\r\n\f\v");
+    std::size_t a = continues ? 0 : joined.find_first_not_of(" \t\r\n\f\v");
     if (a == std::string::npos) return;
     std::size_t b = joined.find_last_not_of(" \t\r\n\f\v");
     stack.back()->pieces.back().push_back(joined.substr(a, b - a + 1));
@@ -99,7 +123,9 @@ std::unique_ptr<MdNode> parse(std::string_view body, std::vector<std::string>* t
     std::string title;
     // A "#" line inside a fenced code block is code (a shell comment), not a heading.
     if (isFenceLine(line)) inFence = !inFence;
-    if (!inFence && isHeadingLine(line, &level, &title)) {
+    // The comments section closing a document is part of its last doc.
+    if (!inFence && !isCommentSection(line) && isHeadingLine(line, &level, &title)) {
+      inDefinition = false;
       close();
       while (stack.size() > 1 && stack.back()->level >= level) stack.pop_back();
       auto node = std::make_unique<MdNode>();
@@ -355,6 +381,50 @@ std::string unwrapSoftBreaks(std::string_view text) {
   return out;
 }
 
+std::string htmlCommentsAsNotes(std::string_view text) {
+  if (text.find("<!--") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  bool inFence = false;
+  std::size_t lineStart = 0;  // where the current line began, in `text`
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (i == 0 || text[i - 1] == '\n') {
+      lineStart = i;
+      std::size_t nl = text.find('\n', i);
+      if (isFenceLine(text.substr(i, nl == std::string_view::npos ? nl : nl - i))) {
+        inFence = !inFence;
+      }
+    }
+    // Inside a code span when an odd number of backticks precede on the line.
+    const auto ticks = std::count(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
+                                  text.begin() + static_cast<std::ptrdiff_t>(i), '`');
+    std::size_t close = std::string_view::npos;
+    if (!inFence && ticks % 2 == 0 && text.substr(i).starts_with("<!--")) {
+      close = text.find("-->", i + 4);
+    }
+    if (close == std::string_view::npos) {
+      out += text[i++];
+      continue;
+    }
+    std::string inner(text.substr(i + 4, close - i - 4));
+    std::replace(inner.begin(), inner.end(), '\n', ' ');
+    std::string_view note = trimView(inner);
+    while (!note.empty() && note.front() == '-') note.remove_prefix(1);
+    while (!note.empty() && note.back() == '-') note.remove_suffix(1);
+    note = trimView(note);
+    if (note.find("%%") != std::string_view::npos) {
+      out += text.substr(i, close + 3 - i);  // a note cannot hold its own marks
+    } else if (!note.empty()) {
+      out += "%%" + std::string(note) + "%%";
+    }
+    std::size_t lastNl = text.rfind('\n', close);
+    if (lastNl != std::string_view::npos && lastNl > i) lineStart = lastNl + 1;
+    i = close + 3;
+  }
+  return out;
+}
+
 ImportTree fromMarkdown(std::string_view text) {
   std::string storage;
   auto book = parse(bodyOf(text, storage), nullptr);
@@ -369,6 +439,7 @@ ImportTree fromMarkdown(std::string_view text) {
     tree.nodes.push_back(docNode("", std::move(joined)));
   }
   for (const auto& child : book->children) tree.nodes.push_back(toNode(*child));
+  gatherNoteDefinitions(tree);
   return tree;
 }
 

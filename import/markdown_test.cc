@@ -38,6 +38,43 @@ TEST(Markdown, BuildsTheTree) {
   for (const Case& c : cases) EXPECT_EQ(shape(fromMarkdown(c.text).nodes), c.tree) << c.text;
 }
 
+// Readers write every definition after the last chapter: each follows its
+// reference into its chapter, and the comments section is no chapter.
+TEST(Markdown, PutsNotesInTheChapterThatCallsThem) {
+  struct Case {
+    std::string text, tree;
+  };
+  std::vector<Case> cases = {
+      {"# A\na[^1]\n# B\nb[^2]\n\n[^1]: one\n\n[^2]: two\n",
+       "A{a[^1]\n\n[^1]: one}, B{b[^2]\n\n[^2]: two}"},
+      {"# A\na[^c0]\n# B\nb\n\n# Commentaires\n[^c0]: [Ann] first\n\n second\n",
+       "A{a[^c0]\n\n# Commentaires\n\n[^c0]: [Ann] first\n\n second}, B{b}"},
+      {"# A\na[^c1] a[^1]\n# B\nb\n\n[^1]: one\n\n# Commentaires\n[^c1]: c\n",
+       "A{a[^c1] a[^1]\n\n[^1]: one\n\n# Commentaires\n\n[^c1]: c}, B{b}"},
+      {"# A\n[^9]: kept\n# B\nb\n", "A{[^9]: kept}, B{b}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shape(fromMarkdown(c.text).nodes), c.tree) << c.text;
+  MarkdownOutline outline = markdownOutline(cases[1].text);
+  EXPECT_EQ(outline.titles, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(outline.docCount, 2);
+}
+
+TEST(Markdown, HtmlCommentsBecomeNotesOutsideCode) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"<!---Meet Hal--->He sat.", "%%Meet Hal%%He sat."},
+           {"a <!-- two\nlines --> b", "a %%two lines%% b"},
+           {"a<!---->b <!-- %%x%% -->", "ab <!-- %%x%% -->"},
+           {"`<!-- code -->` <!-- c -->", "`<!-- code -->` %%c%%"},
+           {"```\n<!-- fenced -->\n```\n<!-- after -->", "```\n<!-- fenced -->\n```\n%%after%%"},
+           {"open <!-- never closed", "open <!-- never closed"},
+       }) {
+    EXPECT_EQ(htmlCommentsAsNotes(c.in), c.out) << c.in;
+  }
+}
+
 TEST(Markdown, SplitsFrontMatterAndBookTitle) {
   FrontMatter fm =
       splitMarkdownFrontmatter("---\ntitle: The Book\nauthor: Me\n  nested: x\n...\nbody");

@@ -12,8 +12,8 @@ namespace velisk::import {
 namespace {
 
 constexpr std::array<std::string_view, 18> kTitleExtensions = {
-    ".md",  ".markdown", ".txt",  ".fountain", ".docx", ".scriv", ".rtf",      ".odt", ".html",
-    ".htm", ".xhtml",    ".epub", ".fdx",      ".yw7",  ".yw6",   ".zip",   ".textpack", ".pdf"};
+    ".md",  ".markdown", ".txt",  ".fountain", ".docx", ".scriv", ".rtf", ".odt",      ".html",
+    ".htm", ".xhtml",    ".epub", ".fdx",      ".yw7",  ".yw6",   ".zip", ".textpack", ".pdf"};
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 

@@ -137,7 +137,8 @@ ReadResult markdownFilesFromArchive(ZipArchive& archive, const std::vector<std::
     auto bytes = archive.read(path);
     if (!bytes) return bytes.status();
     source.files.push_back({stripNotionId(withoutExtension(nfcName(baseName(path)))) + ".md",
-                            decodeText(*bytes), foldersOf(path, folder.empty() ? 0 : 1)});
+                            htmlCommentsAsNotes(decodeText(*bytes)),
+                            foldersOf(path, folder.empty() ? 0 : 1)});
   }
   source.name = folder.empty() ? std::string(title) : folder;
   sortFiles(source.files);
@@ -176,7 +177,7 @@ ReadResult textpackFromArchive(ZipArchive& archive, const std::vector<std::strin
     std::string folder = folderOf(texts[i]);
     std::string name = folder.empty() ? std::string(title) + " " + std::to_string(i + 1)
                                       : withoutExtension(nfcName(baseName(folder)));
-    source.files.push_back({name + ".md", decodeText(*bytes), ""});
+    source.files.push_back({name + ".md", htmlCommentsAsNotes(decodeText(*bytes)), ""});
   }
   sortFiles(source.files);
   return std::optional<ImportSource>(std::move(source));
@@ -276,6 +277,8 @@ ReadResult byExtension(std::string_view name, std::string_view bytes, const Read
 ImportSource textSource(std::string_view name, std::string_view rawText, std::string_view source,
                         const ReadContext& context) {
   std::string text = replaceSeparators(rawText);
+  // A writer's remarks in HTML comments become their notes to self.
+  if (source.empty() || source == "textpack") text = htmlCommentsAsNotes(text);
   FrontMatter fm = splitMarkdownFrontmatter(text);
   ImportSource out;
   out.kind = SourceKind::kMarkdown;
@@ -502,8 +505,22 @@ ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& 
     if (isBundleText(file->path)) bundleTexts.push_back(file);
   }
   if (bundleTexts.size() == 1) {
-    return std::optional<ImportSource>(textSource(
-        bundleTitle(folderName), decodeText(bundleTexts[0]->bytes), "textpack", context));
+    ImportSource source =
+        textSource(bundleTitle(folderName), decodeText(bundleTexts[0]->bytes), "textpack", context);
+    // Its pictures are the files of its assets folder (when the walk brought
+    // them) or the pictures its text shows: only those are lost.
+    std::int64_t assets = 0, shown = 0;
+    for (const DroppedFile& file : dropped) {
+      std::string low = asciiLower(file.path);
+      assets += low.find("/assets/") != std::string::npos;
+    }
+    std::string_view text = bundleTexts[0]->bytes;
+    for (std::size_t at = text.find("!["); at != std::string_view::npos;
+         at = text.find("![", at + 2)) {
+      ++shown;
+    }
+    source.losses = LossCounts{{std::string(kLossImages), std::max(assets, shown)}};
+    return std::optional<ImportSource>(std::move(source));
   }
   ImportSource batch;
   batch.kind = SourceKind::kMarkdownBatch;
@@ -512,7 +529,7 @@ ReadResult readDrop(const std::vector<DroppedFile>& dropped, const ReadContext& 
   for (const DroppedFile* file : kept) {
     if (!isMarkdownOrText(file->path)) continue;
     batch.files.push_back({stripNotionId(withoutExtension(nfcName(baseName(file->path)))) + ".md",
-                           decodeText(file->bytes), foldersOf(file->path, 1)});
+                           htmlCommentsAsNotes(decodeText(file->bytes)), foldersOf(file->path, 1)});
   }
   if (batch.files.empty()) return std::optional<ImportSource>();
   sortFiles(batch.files);

@@ -225,5 +225,46 @@ TEST(Preview, CountsAndReports) {
   EXPECT_EQ(describeImportFailure("  ", Status::corruption("x")).file, "?");
 }
 
+// A dropped TextBundle loses the pictures its text shows, and no others.
+TEST(Preview, ATextBundleLosesOnlyThePicturesItShows) {
+  struct Case {
+    std::string text;
+    std::vector<FileLoss> losses;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"Only words.", {}},
+                         {"A ![x](assets/x.png) and ![y](assets/y.jpg).", {{"loss_images", 2}}}}) {
+    ReadResult read = readDrop(
+        {{"Story.textbundle/text.md", c.text}, {"Story.textbundle/info.json", "{}"}}, context);
+    ASSERT_TRUE(read.isOk() && *read) << c.text;
+    auto preview = previewImport(**read);
+    ASSERT_TRUE(preview.isOk());
+    EXPECT_EQ(preview->fileLosses, c.losses) << c.text;
+  }
+}
+
+// A reader's footnotes are counted in the report as carried; a writer's own
+// Markdown notes are not.
+TEST(Preview, ReportsTheFootnotesAReaderCarried) {
+  struct Case {
+    std::string name, text;
+    std::int64_t carried;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"n.html",
+                          "<p>a<a epub:type=\"noteref\" href=\"#n\">1</a> b<a role=\"doc-noteref\" "
+                          "href=\"#m\">2</a></p><aside epub:type=\"footnote\" id=\"n\">x</aside>"
+                          "<aside role=\"doc-footnote\" id=\"m\">y</aside>",
+                          2},
+                         {"n.md", "a[^1]\n\n[^1]: x\n", 0}}) {
+    ReadResult read = recognizeFile(c.name, c.text, context);
+    ASSERT_TRUE(read.isOk() && *read) << c.name;
+    auto preview = previewImport(**read);
+    ASSERT_TRUE(preview.isOk());
+    EXPECT_EQ(reportCounters(**read, *preview, preview->wordCount, 0).footnotesCarried, c.carried)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velisk::import

@@ -16,13 +16,14 @@ struct Words {
   std::int64_t withoutNotes = 0, withNotes = 0;
 };
 
-// The words of import Markdown: front matter and heading lines left out.
+// The words of import Markdown: front matter and heading lines left out. The
+// comments section's line stays in its doc's text, so it counts as placed.
 Words wordsOf(std::string_view text) {
   std::string body = splitMarkdownFrontmatter(text).body;
   std::string kept;
   kept.reserve(body.size());
   for (std::string_view line : splitLines(body)) {
-    if (isHeadingLine(line)) continue;
+    if (isHeadingLine(line) && !model::isCommentSectionLine(model::utf8ToUtf16(line))) continue;
     kept += line;
     kept += '\n';
   }
@@ -159,6 +160,22 @@ Result<BuiltTree> buildImportTree(const ImportSource& source, const PlaceOptions
                                  std::string(sourceKindName(source.kind)));
 }
 
+// The footnotes a reader turned into "[^N]" definitions (a writer's own
+// Markdown already holds its notes: nothing was carried there).
+std::int64_t footnotesWritten(const ImportSource& source) {
+  if (source.kind != SourceKind::kMarkdown || source.source.empty() ||
+      source.text.find("[^") == std::string::npos) {
+    return 0;
+  }
+  std::int64_t n = 0;
+  for (std::string_view line : splitLines(source.text)) {
+    std::size_t digits = 2;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (line.starts_with("[^") && digits > 2 && line.substr(digits).starts_with("]:")) ++n;
+  }
+  return n;
+}
+
 ReportCounters reportCounters(const ImportSource& source, const ImportPreview& preview,
                               std::int64_t wordsWritten, std::int64_t snapshotsRecovered) {
   ReportCounters c;
@@ -174,6 +191,7 @@ ReportCounters reportCounters(const ImportSource& source, const ImportPreview& p
                                           : (source.plain ? source.plain->headings : 0);
   c.gutenbergStripped = preview.gutenberg || (source.plain && source.plain->gutenberg);
   c.snapshotsRecovered = snapshotsRecovered;
+  c.footnotesCarried = footnotesWritten(source);
   if (preview.docx) {
     c.footnotesCarried = preview.docx->footnotesCarried;
     c.endnotesCarried = preview.docx->endnotesCarried;

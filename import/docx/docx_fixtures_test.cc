@@ -147,10 +147,11 @@ const std::map<std::string, std::string> kRightTool = {
 //   them; both tools count heading styles only.
 // - RA001-Tracked-Revisions-01, sdt_elements: no heading style at all, so their
 //   short bold lines become chapter titles; the tools keep them as bold text.
+//   A bold ":" of RA001 titles nothing and stays text.
 const std::map<std::string, long> kHeadings = {
     {"docx/openxml-powertools/WC004-Large.docx", 11},
     {"docx/poi/bug65649.docx", 57},
-    {"docx/openxml-powertools/RA001-Tracked-Revisions-01.docx", 15},
+    {"docx/openxml-powertools/RA001-Tracked-Revisions-01.docx", 14},
     {"docx/pandoc/sdt_elements.docx", 3}};
 
 struct Reference {

@@ -1,6 +1,9 @@
 // Reading one paragraph: heading level, run formatting and the text walk.
 #include "docx_paragraph.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 
 #include "docx_text.h"
@@ -296,6 +299,20 @@ std::optional<int> headingLevelOf(XmlNode pPr, const StyleTable& styles) {
   return styles.headingLevel(*styleId);
 }
 
+namespace {
+
+// A bold ":" or "* * *" titles nothing: a title holds a letter or a digit.
+bool holdsLetterOrDigit(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, text.size(), c);
+    if (u_isalnum(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool isBoldLine(XmlNode paragraph, bool heading) {
   if (heading) return false;
   const bool markBold = toggleOn(findChild(findChild(paragraph, "w:pPr"), "w:rPr"), "w:b");
@@ -310,8 +327,9 @@ bool isBoldLine(XmlNode paragraph, bool heading) {
     for (XmlNode t : texts) text += textOf(t);
   }
   if (!anyRun || !(markBold || everyRunBold)) return false;
-  const std::size_t length = trimBlank(model::utf8ToUtf16(text)).size();
-  return length >= 1 && length <= 80;
+  const std::u16string wide = model::utf8ToUtf16(text);
+  const std::u16string_view line = trimBlank(wide);
+  return line.size() >= 1 && line.size() <= 80 && holdsLetterOrDigit(line);
 }
 
 ParagraphRecord readParagraph(XmlNode paragraph, const StyleTable& styles, EndnoteNumbers& endnotes,

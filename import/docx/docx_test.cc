@@ -268,6 +268,10 @@ TEST(Docx, BoldLinesBecomeHeadingsFromThree) {
             "# Avant\n\nOpening.\n\n# Alpha\n\nText one.\n\n# Beta\n\nText two.\n\nOff\n\n"
             "# Gamma\n\nText three.");
   EXPECT_EQ(three.outline({.boldAsHeadings = false}).md.substr(0, 19), "Opening.\n\n**Alpha**");
+
+  // A bold line of punctuation alone (":", "* * *") is no title.
+  parts.document = document(two + bold(":") + para("Text.") + bold("* * *") + para("More."));
+  EXPECT_EQ(readParts(parts).boldHeadings(), 0);
 }
 
 TEST(Docx, ChapterLinesWithoutHeadingStyles) {

@@ -289,12 +289,14 @@ Result<EpubMarkdown> epubToMarkdown(ZipArchive& archive, std::string_view frontM
   Package package = readPackage(**opf, slash == std::string::npos ? "" : opfKey.substr(0, slash));
   std::vector<Chapter> chapters;
   std::set<std::string, std::less<>> read;  // a document listed twice is read once
+  int nextNote = 1;                         // footnotes are numbered across the book
   for (const std::string& path : package.spine) {
     if (!read.insert(path).second) continue;
     auto text = entryText(archive, path);
     if (!text.isOk()) return text.status();
     if (!*text) continue;
-    HtmlDocument doc = readHtml(**text);
+    HtmlDocument doc = readHtml(**text, nextNote);
+    nextNote = doc.nextNote;
     if (doc.blocks.empty()) continue;
     bool paragraphs = std::any_of(doc.blocks.begin(), doc.blocks.end(),
                                   [](const HtmlBlock& b) { return !b.heading; });

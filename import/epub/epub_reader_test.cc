@@ -9,6 +9,7 @@
 #include "../test_zip.h"
 #include "import/epub.h"
 #include "import/pipeline.h"
+#include "model/markup.h"
 #include "model/word_count.h"
 
 namespace velisk::import {
@@ -127,6 +128,30 @@ std::int64_t markdownWords(const std::string& md, const std::string& frontMatter
   return model::countWords(std::string_view(text));
 }
 
+// The rear notes of a poem come into the parts that call them, numbered
+// across the book, and the notes section keeps no empty chapters.
+TEST(EpubFixtures, RearNotesReachTheirChapters) {
+  VELISK_REQUIRE_SHARED_FIXTURES();
+  ReadContext context;
+  ReadResult read =
+      recognizeFile("wasteland.epub", testing::fixtureBytes("epub/pandoc/wasteland.epub"), context);
+  ASSERT_TRUE(read.isOk() && *read);
+  Result<BuiltTree> built = buildImportTree(**read);
+  ASSERT_TRUE(built.isOk());
+  std::vector<std::string> titles;
+  std::vector<std::size_t> notes;
+  for (const ImportNode& doc : built->tree.nodes) {
+    titles.push_back(doc.title);
+    model::FootnoteExtraction x = model::extractFootnotes(model::utf8ToUtf16(doc.text));
+    EXPECT_TRUE(x.danglingRefs.empty() && x.orphanDefs.empty()) << doc.title;
+    notes.push_back(x.notes.size());
+  }
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Front matter", "I. THE BURIAL OF THE DEAD",
+                                      "II. A GAME OF CHESS", "NOTES ON \"THE WASTE LAND\""}));
+  EXPECT_EQ(notes, (std::vector<std::size_t>{0, 11, 9, 0}));
+}
+
 TEST(EpubFixtures, WordsAgainstPandocAndTheCallOfTheWild) {
   VELISK_REQUIRE_SHARED_FIXTURES();
   // Within 1% (or 2 words on a tiny book) of pandoc's words, notes included.
@@ -150,7 +175,9 @@ TEST(EpubFixtures, WordsAgainstPandocAndTheCallOfTheWild) {
            {"epub/pandoc/features.epub", 0.10},  // pandoc writes MathML as TeX words
            {"epub/pandoc/formatting.epub"},
            {"epub/pandoc/img.epub", 0.20},  // pandoc counts the images' alt texts
-           {"epub/pandoc/wasteland.epub"}}) {
+           // Its 20 rear notes are footnotes: each number counts at the
+           // reference and at the definition, where pandoc counts it once.
+           {"epub/pandoc/wasteland.epub", 0.02}}) {
     std::string bytes = testing::fixtureBytes(c.path);
     auto archive = ZipArchive::open(bytes);
     ASSERT_TRUE(archive.isOk()) << c.path;

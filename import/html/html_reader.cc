@@ -189,7 +189,41 @@ struct OpenElement {
   Styling style;
   bool skip = false;
   bool list = false;  // an ol or ul: its counter is on the list stack
+  bool note = false;  // a footnote's body, read into its definition
+  bool mute = false;  // a reference or back link: its own text is no text
 };
+
+// The words of an element's `epub:type` and `role`, lower-cased; the bare
+// word "note" only from `epub:type` (as a `role` it marks any aside).
+std::string semanticsOf(const Token& token) {
+  std::string words;
+  if (auto v = attribute(token.attributes, "epub:type")) words += " " + *v;
+  if (auto v = attribute(token.attributes, "role")) {
+    std::string role = asciiLowerCopy(*v);
+    if (!hasWord(role, "note")) words += " " + role;
+  }
+  return asciiLowerCopy(words);
+}
+
+bool isNoteRef(const std::string& semantics) {
+  return hasWord(semantics, "noteref") || hasWord(semantics, "doc-noteref");
+}
+
+bool isNoteBody(const std::string& semantics) {
+  for (const char* word :
+       {"footnote", "endnote", "rearnote", "note", "doc-footnote", "doc-endnote"}) {
+    if (hasWord(semantics, word)) return true;
+  }
+  return false;
+}
+
+bool isBackLink(const std::string& semantics) {
+  return hasWord(semantics, "doc-backlink") || hasWord(semantics, "backlink");
+}
+
+// A reference's place in a paragraph until the document's notes are known.
+constexpr char kRefOpen = '\x01';
+constexpr char kRefClose = '\x02';
 
 // A list and its next item number; kind '1', 'a', 'A', 'i', 'I', or 0 for
 // a list without numbers.
@@ -228,7 +262,7 @@ std::string itemNumber(const ListCounter& list) {
 
 class HtmlWalker {
  public:
-  explicit HtmlWalker(std::string_view html) : scanner_(html) {}
+  HtmlWalker(std::string_view html, int firstNote) : scanner_(html), firstNote_(firstNote) {}
 
   HtmlDocument run() {
     Token token;
@@ -242,10 +276,132 @@ class HtmlWalker {
       }
     }
     endBlock();
+    resolveNotes();
     return std::move(doc_);
   }
 
  private:
+  struct NoteRef {
+    std::string target;  // the id it links to
+    std::string text;    // what the page showed
+  };
+
+  // Each reference whose note was read becomes "[^N]" (numbered in order of
+  // first reference) and the notes follow the blocks; any other reference
+  // shows its text again, and a note nobody calls stays a paragraph.
+  void resolveNotes() {
+    std::map<std::string, int> numbers;
+    std::map<std::string, std::string> shown;  // what the first reference showed
+    int next = firstNote_;
+    for (HtmlBlock& block : doc_.blocks) {
+      std::string out;
+      for (std::size_t i = 0; i < block.text.size(); ++i) {
+        if (block.text[i] != kRefOpen) {
+          out += block.text[i];
+          continue;
+        }
+        std::size_t end = block.text.find(kRefClose, i);
+        std::size_t index = refs_.size();
+        if (end != std::string::npos && end - i > 1 && end - i < 10) {
+          index = std::stoul(block.text.substr(i + 1, end - i - 1));
+        }
+        if (index >= refs_.size()) continue;
+        const NoteRef& ref = refs_[index];
+        i = end;
+        if (block.heading) continue;  // a title holds no note: its note stays text
+        if (!noteText_.contains(ref.target)) {
+          out += escapedPlain(ref.text);
+          continue;
+        }
+        auto [it, added] = numbers.try_emplace(ref.target, next);
+        if (added) {
+          ++next;
+          shown[ref.target] = collapsed(ref.text);
+        }
+        out += "[^" + std::to_string(it->second) + "]";
+      }
+      block.text = std::move(out);
+    }
+    std::vector<std::pair<int, std::string>> defs;
+    for (const std::string& id : noteOrder_) {
+      std::string text = noteMarkup(noteText_[id]);
+      if (text.empty()) continue;
+      auto it = numbers.find(id);
+      if (it == numbers.end()) {
+        doc_.blocks.push_back({false, 0, text});
+      } else {
+        defs.emplace_back(it->second,
+                          "[^" + std::to_string(it->second) + "]: " + withoutMark(text, shown[id]));
+      }
+    }
+    dropEmptiedHeadings();
+    std::sort(defs.begin(), defs.end());
+    for (auto& [n, def] : defs) doc_.blocks.push_back({false, 0, std::move(def)});
+    doc_.nextNote = next;
+  }
+
+  // A heading over nothing but notes (the "Chapter 1" of a notes section)
+  // goes with them: its notes now stand in the chapters that call them.
+  void dropEmptiedHeadings() {
+    std::vector<HtmlBlock>& blocks = doc_.blocks;
+    std::vector<bool> drop(blocks.size(), false);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (!blocks[i].heading) continue;
+      std::size_t j = i + 1;
+      bool text = false;
+      for (; j < blocks.size() && !(blocks[j].heading && blocks[j].level <= blocks[i].level); ++j) {
+        text = text || !blocks[j].heading;
+      }
+      bool notes = std::any_of(noteAt_.begin(), noteAt_.end(),
+                               [&](std::size_t at) { return at > i && at <= j; });
+      drop[i] = !text && notes;
+    }
+    std::vector<HtmlBlock> kept;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (!drop[i]) kept.push_back(std::move(blocks[i]));
+    }
+    blocks = std::move(kept);
+  }
+
+  // A note that opens with the mark its reference showed ("1 According",
+  // "2. See") loses that mark: the number is the footnote's own now.
+  static std::string withoutMark(const std::string& text, const std::string& mark) {
+    if (mark.empty() || mark.size() > 8 || !text.starts_with(mark)) return text;
+    std::size_t end = mark.size();
+    if (end < text.size() && std::string_view(" .):]").find(text[end]) == std::string_view::npos) {
+      return text;
+    }
+    while (end < text.size() &&
+           std::string_view(" .):]").find(text[end]) != std::string_view::npos) {
+      ++end;
+    }
+    return end < text.size() ? text.substr(end) : text;
+  }
+
+  // A note's text on one line, its italics and bold kept.
+  static std::string noteMarkup(const std::vector<Run>& runs) {
+    std::vector<Run> line = normaliseRuns(runs);
+    for (Run& run : line) {
+      std::erase_if(run.text, [](char c) { return c == kRefOpen || c == kRefClose; });
+      std::replace(run.text.begin(), run.text.end(), '\n', ' ');
+    }
+    return paragraphText(line, true);
+  }
+
+  static std::string escapedPlain(std::string text) {
+    std::erase_if(text, [](char c) { return c == kRefOpen || c == kRefClose; });
+    std::vector<Run> runs{{std::move(text), {}}};
+    return paragraphText(normaliseRuns(runs), true);
+  }
+
+  static std::string collapsed(const std::string& text) {
+    std::vector<Run> runs{{text, {}}};
+    std::string out;
+    for (const Run& r : normaliseRuns(runs)) out += r.text;
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    return escapedPlain(out);
+  }
+
   Styling style() const { return stack_.empty() ? Styling{} : stack_.back().style; }
   bool skipping() const { return skipDepth_ > 0; }
 
@@ -254,8 +410,21 @@ class HtmlWalker {
       titleText_ += raw;
       return;
     }
+    if (muted_ > 0) {
+      if (!refs_.empty() && refOpen_) refs_.back().text += decodeHtmlEntities(raw);
+      return;
+    }
+    if (!note_.empty()) {
+      std::string decoded = decodeHtmlEntities(raw);
+      std::replace_if(
+          decoded.begin(), decoded.end(),
+          [](char c) { return c == '\n' || c == '\t' || c == '\r' || c == '\f'; }, ' ');
+      noteText_[note_].push_back({std::move(decoded), style()});
+      return;
+    }
     if (skipping()) return;
     std::string decoded = decodeHtmlEntities(raw);
+    std::erase_if(decoded, [](char c) { return c == kRefOpen || c == kRefClose; });
     std::string collapsed;
     collapsed.reserve(decoded.size());
     bool blank = false;
@@ -304,6 +473,7 @@ class HtmlWalker {
       if (!token.selfClosing) scanner_.skipRawText(name);
       return;
     }
+    if (!note_.empty() && (isBlock(name) || name == "br")) noteText_[note_].push_back({" ", {}});
     if (isVoid(name) || token.selfClosing) {
       if (skipping()) return;
       if (name == "br") add("\n", true);
@@ -321,17 +491,50 @@ class HtmlWalker {
         add(" ", false);
       }
     }
-    if (name == "li" && !skipping() && !lists_.empty() && lists_.back().kind != 0) {
+    if (name == "li" && !skipping() && !lists_.empty() && lists_.back().kind != 0 &&
+        (token.attributes.empty() || !isNoteBody(semanticsOf(token)))) {
       add(itemNumber(lists_.back()), true);
       ++lists_.back().next;
     }
     if (stack_.size() >= kMaxDepth) return;
     OpenElement element{name, style(), skip, name == "ol" || name == "ul"};
+    if (!token.attributes.empty()) markNotes(token, element);
     if (element.list) lists_.push_back(listOf(token));
     styleOf(token, element.style);
     stack_.push_back(std::move(element));
     ++counts_[name];
     if (skip) ++skipDepth_;
+  }
+
+  void markNotes(const Token& token, OpenElement& element) {
+    std::string semantics = semanticsOf(token);
+    if (semantics.empty()) return;
+    if (isNoteRef(semantics) || isBackLink(semantics)) {
+      element.mute = true;
+      ++muted_;
+      refOpen_ = false;
+      auto href = attribute(token.attributes, "href");
+      std::size_t hash = href ? href->find('#') : std::string::npos;
+      if (isNoteRef(semantics) && hash != std::string::npos && note_.empty() && !skipping()) {
+        refs_.push_back({href->substr(hash + 1), ""});
+        refOpen_ = true;
+        add(std::string(1, kRefOpen) + std::to_string(refs_.size() - 1) + kRefClose, true);
+      }
+      return;
+    }
+    auto id = attribute(token.attributes, "id");
+    // Only a note already called is taken out of the flow: an aside nobody
+    // links to stays where it stands.
+    if (isNoteBody(semantics) && id && !id->empty() && note_.empty() && !skipping() &&
+        std::any_of(refs_.begin(), refs_.end(),
+                    [&](const NoteRef& ref) { return ref.target == *id; })) {
+      endBlock();
+      noteAt_.push_back(doc_.blocks.size());
+      element.note = true;
+      note_ = *id;
+      if (!noteText_.contains(note_)) noteOrder_.push_back(note_);
+      noteText_[note_];
+    }
   }
 
   static ListCounter listOf(const Token& token) {
@@ -397,6 +600,8 @@ class HtmlWalker {
       --counts_[top.name];
       if (top.skip) --skipDepth_;
       if (top.list) lists_.pop_back();
+      if (top.mute) --muted_;
+      if (top.note) note_.clear();
       if (top.name == name) break;
     }
     if (wasSkipping && skipping()) return;
@@ -431,6 +636,14 @@ class HtmlWalker {
   std::vector<ListCounter> lists_;
   bool capturingTitle_ = false;
   std::string titleText_;
+  int firstNote_ = 1;
+  int muted_ = 0;
+  bool refOpen_ = false;
+  std::vector<NoteRef> refs_;
+  std::string note_;                                  // the id of the note being read
+  std::map<std::string, std::vector<Run>> noteText_;  // each note's styled text
+  std::vector<std::string> noteOrder_;
+  std::vector<std::size_t> noteAt_;  // the block each note body stood before
 };
 
 std::string lowered(std::string_view text) {
@@ -600,7 +813,9 @@ std::string frontMatterMarkdown(std::string_view title, const std::vector<HtmlBl
   return out;
 }
 
-HtmlDocument readHtml(std::string_view html) { return HtmlWalker(html).run(); }
+HtmlDocument readHtml(std::string_view html, int firstNote) {
+  return HtmlWalker(html, firstNote).run();
+}
 
 bool isContentsHeading(std::string_view text) {
   std::string t(trimmed(text));

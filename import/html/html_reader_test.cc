@@ -61,6 +61,28 @@ TEST(HtmlReader, SkipsFramesScriptsAndCaptions) {
   EXPECT_EQ(doc.blocks[1].text, "Text\nnext");
 }
 
+// Marked footnotes become numbered references with their definitions; a
+// reference to a note elsewhere keeps its text, an aside nobody calls stays
+// where it stands, and a note loses the mark it opens with.
+TEST(HtmlReader, MarkedFootnotesBecomeReferencesAndDefinitions) {
+  HtmlDocument doc = readHtml(
+      "<h1>One<a epub:type=\"noteref\" href=\"#n9\">9</a></h1><p>man,<a epub:type=\"noteref\" "
+      "href=\"#n1\">*</a> <em>it</em> went"
+      "<a role=\"doc-noteref\" href=\"#n2\">2</a> on<a epub:type=\"noteref\" "
+      "href=\"b.xhtml#x\">3</a> \x01.</p><p>Again<a epub:type=\"noteref\" href=\"#n1\">*</a></p>"
+      "<div role=\"note\" id=\"tip\">Tip.</div><aside epub:type=\"footnote\" id=\"z\">Z.</aside>"
+      "<h1>Notes</h1><aside epub:type=\"footnote\" id=\"n1\"><p><a role=\"doc-backlink\" "
+      "href=\"#r\">^</a> A *starred*</p><p><em>note</em>.</p></aside><ol><li id=\"n2\" "
+      "role=\"doc-endnote\">2. End.</li><li id=\"n9\" role=\"doc-endnote\">Unused.</li></ol>",
+      4);
+  std::vector<std::string> texts;
+  for (const HtmlBlock& b : doc.blocks) texts.push_back(b.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"One", "man,[^4] *it* went[^5] on3 .", "Again[^4]",
+                                             "Tip.", "Z.", "Notes", "Unused.",
+                                             "[^4]: A \\*starred\\* *note*.", "[^5]: End."}));
+  EXPECT_EQ(doc.nextNote, 6);
+}
+
 TEST(HtmlReader, AHeadLeftOpenEndsAtTheBody) {
   HtmlDocument doc = readHtml("<html><head><title>T</title><body><p>Text");
   EXPECT_EQ(doc.title, "T");

@@ -37,8 +37,9 @@ struct GroupState {
   bool italic = false;
   bool bold = false;
   bool underline = false;
-  int capture = -1;  // index into captures
-  int field = -1;    // index into fields
+  bool hidden = false;  // \v: text the document does not show
+  int capture = -1;     // index into captures
+  int field = -1;       // index into fields
 };
 
 struct Run {
@@ -336,8 +337,10 @@ class RtfParser {
       state().underline = on;
     } else if (word == "ulnone") {
       state().underline = false;
+    } else if (word == "v") {
+      state().hidden = on;
     } else if (word == "plain") {
-      state().italic = state().bold = state().underline = false;
+      state().italic = state().bold = state().underline = state().hidden = false;
     }
   }
 
@@ -404,7 +407,7 @@ class RtfParser {
       highSurrogate_.reset();
       emitCodePoint(0xFFFD);
     }
-    if (state().ignored) return;
+    if (state().ignored || state().hidden) return;
     const GroupState& s = state();
     write(utf8, s.italic || s.underline, s.bold);
   }

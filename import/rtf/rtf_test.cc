@@ -42,6 +42,7 @@ TEST(Rtf, ToMarkup) {
       {"italic and bold", R"({\rtf1 a {\i b} {\b c}\i0  d})", "a _b_ **c** d"},
       {"underline is emphasis", R"({\rtf1 a \ul b\ulnone  c})", "a *b* c"},
       {"plain resets", R"({\rtf1\b a\plain  b})", "**a** b"},
+      {"hidden text left out", R"({\rtf1 a {\v secret} b\v  c\v0  d\v  e\plain  f})", "a  b d f"},
       {"star group ignored", R"({\rtf1 a{\*\unknown hidden}b})", "ab"},
       {"pict ignored", R"({\rtf1 a{\pict\pngblip 89504e}b})", "ab"},
       {"no-break space, optional and no-break hyphen", R"({\rtf1 a\~b co\-op x\_y})",
@@ -153,10 +154,10 @@ TEST(Rtf, FixturesAgainstPandoc) {
     ASSERT_TRUE(result.isOk() && *result) << path;
     auto preview = previewImport(**result);
     ASSERT_TRUE(preview.isOk()) << path << ": " << preview.status().toString();
-    // Within 1%, or one word on these small files (pandoc writes a
-    // superscript as a word of its own).
+    // Within 1%, or two words on these small files (pandoc writes a
+    // superscript and a subscript as words of their own).
     EXPECT_NEAR(static_cast<double>(preview->wordCount), static_cast<double>(pandoc),
-                std::max(1.0, static_cast<double>(pandoc) * 0.01))
+                std::max(2.0, static_cast<double>(pandoc) * 0.01))
         << path << "\n"
         << (*result)->text;
     ++seen;

@@ -25,6 +25,7 @@ struct HtmlBlock {
 struct HtmlDocument {
   std::vector<HtmlBlock> blocks;
   std::optional<std::string> title;  // the head's title element
+  int nextNote = 1;                  // the number the next footnote would take
 };
 
 // Styled text as the markup readers gather it.
@@ -46,7 +47,11 @@ std::string paragraphText(const std::vector<Run>& runs, bool markupWhenPlain = f
 
 // The blocks of a page. Never fails: unmatched closing tags are ignored,
 // unclosed elements end with the text.
-HtmlDocument readHtml(std::string_view html);
+// Footnotes marked as such (a note reference linking to a footnote, endnote
+// or rear note of the same document, by `epub:type` or `role`) become "[^N]"
+// references numbered from `firstNote`, with their definitions after the
+// blocks; a reference whose note is elsewhere keeps its text.
+HtmlDocument readHtml(std::string_view html, int firstNote = 1);
 
 // A heading that is a table of contents ("Contents", "Table des matières.").
 bool isContentsHeading(std::string_view text);

@@ -34,10 +34,21 @@ BookTitle splitMarkdownTitle(std::string_view text);
 // (headings, quotes, lists, fences, tables, rules, footnote lines) intact.
 std::string unwrapSoftBreaks(std::string_view text);
 
+// Each HTML comment ("<!-- ... -->") outside code becomes a note to self
+// ("%%...%%", its lines joined), so the writer's remarks stay theirs, out of
+// the text and its count; an empty one goes.
+std::string htmlCommentsAsNotes(std::string_view text);
+
 // The tree of the text: front matter and book title dropped; each heading a
 // folder (with children) or a doc; text before the first heading in untitled
 // docs, one per form-feed piece.
 ImportTree fromMarkdown(std::string_view text);
+
+// Moves each footnote or comment definition that its own doc never references
+// into the first doc that references it without defining it (after that doc's
+// text; comments under "# Commentaires"), so notes written after the last
+// chapter reach the chapters that call them.
+void gatherNoteDefinitions(ImportTree& tree);
 
 struct MarkdownOutline {
   std::vector<std::string> titles;

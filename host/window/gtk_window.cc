@@ -120,7 +120,12 @@ void onPageMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
 
 // ---- navigation
 
-bool isOwnPage(const char* uri) { return g_str_has_prefix(uri, kOrigin); }
+// The app's own pages, and the documents its frames are made of: the export
+// preview is a sandboxed frame whose document is given inline (about:srcdoc).
+bool isOwnPage(const char* uri) {
+  return g_str_has_prefix(uri, kOrigin) || g_str_equal(uri, "about:srcdoc") ||
+         g_str_equal(uri, "about:blank");
+}
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
@@ -225,15 +230,28 @@ void onSmokeAnswer(GObject* view, GAsyncResult* result, gpointer data) {
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<Window*>(data);
   if (!w->smoke || event != WEBKIT_LOAD_FINISHED) return;
+  // The page's state, then whether a sandboxed frame given its document
+  // inline (as the export preview is) is drawn in the window.
   static constexpr char kWaitForStatus[] = R"js(
-    return await new Promise((resolve) => {
+    const state = await new Promise((resolve) => {
       const look = () => {
         const s = document.getElementById("status");
         if (s && s.dataset.state && s.dataset.state !== "connecting") resolve(s.dataset.state + ": " + s.textContent);
         else setTimeout(look, 20);
       };
       look();
-    });)js";
+    });
+    const frame = document.createElement("iframe");
+    frame.sandbox = "allow-same-origin";
+    frame.hidden = true;
+    const drawn = await new Promise((resolve) => {
+      frame.addEventListener("load", () => resolve(frame.contentDocument?.body?.textContent === "framed"), { once: true });
+      setTimeout(() => resolve(false), 5000);
+      frame.srcdoc = "<p>framed</p>";
+      document.body.append(frame);
+    });
+    frame.remove();
+    return state + (drawn ? " | inline frames drawn" : " | inline frames refused");)js";
   webkit_web_view_call_async_javascript_function(view, kWaitForStatus, -1, nullptr, nullptr,
                                                  nullptr, nullptr, onSmokeAnswer, w);
 }

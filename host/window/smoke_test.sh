@@ -17,6 +17,8 @@ output=$(timeout 90 xvfb-run -a "$velisk" window --smoke --data-dir "$data" 2>&1
 code=$?
 echo "$output" | grep -v -E 'libEGL|MESA|dri2|Gtk-WARNING|AT-SPI' || true
 echo "$output" | grep -q '^bridge: ready: Velisk ' || exit 1
+# The export preview's frame, whose document is given inline, is drawn.
+echo "$output" | grep -q '| inline frames drawn$' || exit 1
 [ "$code" -eq 0 ] || exit "$code"
 
 # A SIGTERM (a logout, a kill) closes the window as its close does: exit 0.

@@ -31,17 +31,7 @@ class BoardCommandTest : public CliTest {
 
   // Replaces the text of `scene`, saved, as the window would.
   void writeScene(const std::string& scene, std::u16string_view text) {
-    auto fs = store::newPosixFileSystem();
-    store::TimerQueue timers;
-    store::SaveStatusBoard status;
-    store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(data_), &timers, &status);
-    store::ActiveBoxEnv env;
-    env.store = &boxes;
-    auto box = store::ActiveBox::start(std::move(env));
-    ASSERT_TRUE(box.isOk());
-    ASSERT_TRUE((*box)->lp().setContent(scene, text).isOk());
-    (*box)->bump();
-    ASSERT_TRUE((*box)->close().isOk());
+    changeBox([&](store::ActiveBox& box) { ASSERT_TRUE(box.lp().setContent(scene, text).isOk()); });
   }
 };
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "host/cli.h"
+#include "store/active_box.h"
+#include "store/data_folder.h"
 
 namespace velisk::host {
 
@@ -50,6 +53,23 @@ struct TempFolder {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(data_.empty()) << "no temporary data folder"; }
+
+  // Opens the box of `data_` as the window does, lets `change` edit it, then
+  // saves and closes it.
+  void changeBox(const std::function<void(store::ActiveBox&)>& change) {
+    auto fs = store::newPosixFileSystem();
+    store::TimerQueue timers;
+    store::SaveStatusBoard status;
+    store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(data_), &timers, &status);
+    store::ActiveBoxEnv env;
+    env.store = &boxes;
+    auto box = store::ActiveBox::start(std::move(env));
+    ASSERT_TRUE(box.isOk());
+    change(**box);
+    if (HasFatalFailure()) return;
+    (*box)->bump();
+    ASSERT_TRUE((*box)->close().isOk());
+  }
 
   TempFolder folder_;
   const std::string data_ = folder_.path;

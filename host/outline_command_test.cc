@@ -19,27 +19,19 @@ class OutlineCommandTest : public CliTest {
   // The seeded scene with a synopsis written, then its text changed, and a
   // second scene opening on a heading line; saved as the window would.
   void writeBox() {
-    auto fs = store::newPosixFileSystem();
-    store::TimerQueue timers;
-    store::SaveStatusBoard status;
-    store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(data_), &timers, &status);
-    store::ActiveBoxEnv env;
-    env.store = &boxes;
-    auto box = store::ActiveBox::start(std::move(env));
-    ASSERT_TRUE(box.isOk());
-    model::ProjectModel& model = (*box)->lp();
-    const model::Project& project = *(*box)->project();
-    const std::string chapter = project.node(project.rootId)->children[0];
-    const std::string scene = project.node(chapter)->children[0];
-    ASSERT_TRUE(model.setContent(scene, u"Rain.").isOk());
-    ASSERT_TRUE(model::setSynopsis(model, scene, "Anna waits.").isOk());
-    ASSERT_TRUE(model.setContent(scene, u"Sun.").isOk());
-    auto storm = model.addDoc(chapter, "", u"# Storm\nThe boats stay in. Nobody sails.");
-    ASSERT_TRUE(storm.isOk());
-    storm_ = *storm;
-    chapter_ = chapter;
-    (*box)->bump();
-    ASSERT_TRUE((*box)->close().isOk());
+    changeBox([&](store::ActiveBox& box) {
+      model::ProjectModel& model = box.lp();
+      const model::Project& project = *box.project();
+      const std::string chapter = project.node(project.rootId)->children[0];
+      const std::string scene = project.node(chapter)->children[0];
+      ASSERT_TRUE(model.setContent(scene, u"Rain.").isOk());
+      ASSERT_TRUE(model::setSynopsis(model, scene, "Anna waits.").isOk());
+      ASSERT_TRUE(model.setContent(scene, u"Sun.").isOk());
+      auto storm = model.addDoc(chapter, "", u"# Storm\nThe boats stay in. Nobody sails.");
+      ASSERT_TRUE(storm.isOk());
+      storm_ = *storm;
+      chapter_ = chapter;
+    });
   }
   std::string chapter_, storm_;
 };

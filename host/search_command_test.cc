@@ -17,19 +17,11 @@ class SearchCommandTest : public CliTest {
  protected:
   // Sets the text of the box's first scene, saved, as the window would.
   void writeFirstScene(std::u16string_view text) {
-    auto fs = store::newPosixFileSystem();
-    store::TimerQueue timers;
-    store::SaveStatusBoard status;
-    store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(data_), &timers, &status);
-    store::ActiveBoxEnv env;
-    env.store = &boxes;
-    auto box = store::ActiveBox::start(std::move(env));
-    ASSERT_TRUE(box.isOk());
-    const model::Project& project = *(*box)->project();
-    const model::Node* chapter = project.node(project.node(project.rootId)->children[0]);
-    ASSERT_TRUE((*box)->lp().setContent(chapter->children[0], text).isOk());
-    (*box)->bump();
-    ASSERT_TRUE((*box)->close().isOk());
+    changeBox([&](store::ActiveBox& box) {
+      const model::Project& project = *box.project();
+      const model::Node* chapter = project.node(project.node(project.rootId)->children[0]);
+      ASSERT_TRUE(box.lp().setContent(chapter->children[0], text).isOk());
+    });
   }
 };
 

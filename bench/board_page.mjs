@@ -12,7 +12,7 @@
 // Not a test: prints figures.
 // usage: node bench/board_page.mjs BUILD_DIR [--runs N]
 import { resolve } from "node:path";
-import { figures, option, requests, roundTrips, withServedBrowser } from "./js/page.mjs";
+import { figures, openPage, option, requests, roundTrips, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
@@ -86,10 +86,7 @@ function dragOver(page) {
 
 function main() {
   return withServedBrowser(build, { prefix: "velisk-board-bench-" }, async ({ browser, address }) => {
-    const page = await browser.newPage();
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]');
+    const page = await openPage(browser, address);
     const { first } = await makeFolder(page);
     await requests(page, [
       { m: "kv.set", p: { key: "tavlo.welcomed", value: "1" } },

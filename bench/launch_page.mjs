@@ -11,7 +11,7 @@
 // in the page's chunks.
 // usage: node bench/launch_page.mjs BUILD_DIR [--scenes N] [--runs N] [--typed 0|1] [--profile]
 import { resolve } from "node:path";
-import { option, withServedBrowser } from "./js/page.mjs";
+import { openPage, option, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
@@ -93,9 +93,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 function main() {
   const novel = ["--scenes", String(scenes), "--typed", String(typed)];
   return withServedBrowser(build, { prefix: "velisk-bench-launch-", novel }, async ({ browser, address }) => {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+    const page = await openPage(browser, address);
     const { project } = await call(page, "project.full");
     const { total } = await call(page, "versions.list", {});
     console.log(`  the box: ${scenes} scenes, ${typed ? "typed" : "written at once"}, ${total} checkpoints`);

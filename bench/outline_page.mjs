@@ -11,7 +11,7 @@
 // usage: node bench/outline_page.mjs BUILD_DIR [--runs N]
 import { resolve } from "node:path";
 import { call } from "../ui/tests/page_helpers.mjs";
-import { option, roundTrips, summary, withServedBrowser } from "./js/page.mjs";
+import { openPage, option, roundTrips, summary, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
@@ -65,9 +65,7 @@ async function timeReload(page, count) {
 
 function main() {
   return withServedBrowser(build, { prefix: "velisk-bench-outline-", novel: [] }, async ({ browser, address }) => {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+    const page = await openPage(browser, address);
     await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
     await call(page, "kv.set", { key: "tavlo.view", value: "outline" });
     const { project } = await call(page, "project.full");

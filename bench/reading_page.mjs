@@ -12,7 +12,7 @@
 // usage: node bench/reading_page.mjs BUILD_DIR [--scenes N] [--runs N]
 import { resolve } from "node:path";
 import { call } from "../ui/tests/page_helpers.mjs";
-import { option, roundTrips, summary, withServedBrowser } from "./js/page.mjs";
+import { openPage, option, roundTrips, summary, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
@@ -57,9 +57,7 @@ async function main() {
     // A new server each run: the first summary of a session.
     const served = { prefix: "velisk-bench-reading-", novel: ["--scenes", String(scenes)], stdio: "ignore" };
     await withServedBrowser(build, served, async ({ browser, address }) => {
-      const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-      await page.goto(address);
-      await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+      const page = await openPage(browser, address);
       await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
       await call(page, "kv.set", { key: "tavlo.view", value: "outline" });
       await page.reload();

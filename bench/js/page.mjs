@@ -86,6 +86,14 @@ export function roundTrips(page, m, p, runs) {
   );
 }
 
+// A new page of 1280 by 800 on `address`, once the page says it is ready.
+export async function openPage(browser, address) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.goto(address);
+  await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+  return page;
+}
+
 // Serves a fresh data folder named after `prefix` with chromium open, runs
 // `body({ browser, address, data })`, then closes both and removes the folder.
 // `novel` (the arguments of bench/make_novel_box after the folder, or null for

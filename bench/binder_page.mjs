@@ -13,51 +13,14 @@
 // The board view is shown, so that no editor reacts to the change.
 // Not a test: prints figures.
 // usage: node bench/binder_page.mjs BUILD_DIR [--keys N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
+import { option, percentile, requests, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
-const keysAt = args.indexOf("--keys");
-const keys = keysAt >= 0 ? Number(args[keysAt + 1]) : 100;
+const keys = option(args, "--keys", 100);
 const kChapters = 25;
 const kScenesPerChapter = 20;
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
-// Runs requests one after the other on a connection of the page's origin;
-// resolves with their results.
-function requests(page, list) {
-  return page.evaluate(
-    (list) =>
-      new Promise((resolve, reject) => {
-        const socket = new WebSocket(`ws://${location.host}/ws`);
-        const results = [];
-        const next = () => {
-          if (results.length === list.length) {
-            socket.close();
-            resolve(results);
-            return;
-          }
-          socket.send(JSON.stringify({ id: results.length + 1, m: list[results.length].m, p: list[results.length].p ?? {} }));
-        };
-        socket.onerror = () => reject(new Error("no socket"));
-        socket.onopen = next;
-        socket.onmessage = (e) => {
-          const answer = JSON.parse(e.data);
-          if (answer.id !== results.length + 1) return;
-          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
-          results.push(answer.r);
-          next();
-        };
-      }),
-    list,
-  );
-}
 
 async function makeBook(page) {
   for (let c = 0; c < kChapters; ++c) {
@@ -125,13 +88,8 @@ async function mainThreadMs(cdp) {
   return (value("ScriptDuration") + value("RecalcStyleDuration") + value("LayoutDuration")) * 1000;
 }
 
-async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("chromium is not installed (or set VELISK_CHROMIUM)");
-  const dataDir = mkdtempSync(join(tmpdir(), "velisk-binder-bench-"));
-  const { server, address } = await serve(join(build, "host", "velisk"), dataDir);
-  const browser = await launch(browserPath);
-  try {
+function main() {
+  return withServedBrowser(build, { prefix: "velisk-binder-bench-" }, async ({ browser, address }) => {
     const page = await browser.newPage();
     await page.addInitScript(stampBinderRows);
     await page.setViewportSize({ width: 1280, height: 800 });
@@ -161,11 +119,7 @@ async function main() {
         `p95 ${percentile(applying, 95).toFixed(3)} ms`,
     );
     console.log(`page main thread per change, everything the page does (script + style + layout): ${pageMs.toFixed(3)} ms`);
-  } finally {
-    await browser.close();
-    await stop(server);
-    rmSync(dataDir, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((error) => {

@@ -11,54 +11,13 @@
 //   layout forced at once), and the interval between frames meanwhile.
 // Not a test: prints figures.
 // usage: node bench/board_page.mjs BUILD_DIR [--runs N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
+import { figures, openPage, option, requests, roundTrips, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
-const runsAt = args.indexOf("--runs");
-const runs = runsAt >= 0 ? Number(args[runsAt + 1]) : 10;
+const runs = option(args, "--runs", 10);
 const kScenes = 300;
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-const figures = (samples) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return `median ${percentile(sorted, 50).toFixed(2)} ms, p95 ${percentile(sorted, 95).toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms`;
-};
-
-// Runs requests one after the other on a connection of the page's origin;
-// resolves with their results.
-function requests(page, list) {
-  return page.evaluate(
-    (list) =>
-      new Promise((resolve, reject) => {
-        const socket = new WebSocket(`ws://${location.host}/ws`);
-        const results = [];
-        const next = () => {
-          if (results.length === list.length) {
-            socket.close();
-            resolve(results);
-            return;
-          }
-          socket.send(JSON.stringify({ id: results.length + 1, m: list[results.length].m, p: list[results.length].p ?? {} }));
-        };
-        socket.onerror = () => reject(new Error("no socket"));
-        socket.onopen = next;
-        socket.onmessage = (e) => {
-          const answer = JSON.parse(e.data);
-          if (answer.id !== results.length + 1) return;
-          if ("e" in answer) reject(new Error(JSON.stringify(answer.e)));
-          results.push(answer.r);
-          next();
-        };
-      }),
-    list,
-  );
-}
 
 // The seeded chapter filled to 300 scenes; resolves with its id and the first scene's.
 async function makeFolder(page) {
@@ -125,17 +84,9 @@ function dragOver(page) {
   );
 }
 
-async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("chromium is not installed (or set VELISK_CHROMIUM)");
-  const dataDir = mkdtempSync(join(tmpdir(), "velisk-board-bench-"));
-  const { server, address } = await serve(join(build, "host", "velisk"), dataDir);
-  const browser = await launch(browserPath);
-  try {
-    const page = await browser.newPage();
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]');
+function main() {
+  return withServedBrowser(build, { prefix: "velisk-board-bench-" }, async ({ browser, address }) => {
+    const page = await openPage(browser, address);
     const { first } = await makeFolder(page);
     await requests(page, [
       { m: "kv.set", p: { key: "tavlo.welcomed", value: "1" } },
@@ -151,28 +102,7 @@ async function main() {
       const ms = await renderOnce(page);
       if (run > 0) render.push(ms); // the first warms up
     }
-    const answer = await page.evaluate(
-      ({ first, runs }) =>
-        new Promise((resolve) => {
-          const socket = new WebSocket(`ws://${location.host}/ws`);
-          const samples = [];
-          let started = 0;
-          const send = () => {
-            started = performance.now();
-            socket.send(JSON.stringify({ id: samples.length + 1, m: "board.cards", p: { selected: first } }));
-          };
-          socket.onopen = send;
-          socket.onmessage = () => {
-            samples.push(performance.now() - started);
-            if (samples.length < runs) send();
-            else {
-              socket.close();
-              resolve(samples);
-            }
-          };
-        }),
-      { first, runs },
-    );
+    const answer = await roundTrips(page, "board.cards", { selected: first }, runs);
     // Opening the page on the board: from the navigation's start to the cards painted.
     await requests(page, [{ m: "kv.set", p: { key: "tavlo.view", value: "board" } }]);
     const opening = [];
@@ -188,11 +118,7 @@ async function main() {
     console.log(`the page opened on the board, navigation to the cards painted: ${figures(opening)} (3 loads)`);
     console.log(`drag, page work per frame (dragover, style, layout): ${figures(work)} (${work.length} frames)`);
     console.log(`drag, interval between frames: ${figures(frames)}`);
-  } finally {
-    await browser.close();
-    await stop(server);
-    rmSync(dataDir, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((error) => {

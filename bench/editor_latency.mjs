@@ -9,36 +9,16 @@
 // its input event, measured in the page; keys are typed one at a time.
 // Not a test: prints figures.
 // usage: node bench/editor_latency.mjs BUILD_DIR [--keys N] [--runs N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { execFileSync } from "node:child_process";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
 import { call } from "../ui/tests/page_helpers.mjs";
+import { openPage, option, summary, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const at = args.indexOf(name);
-  return at >= 0 ? Number(args[at + 1]) : fallback;
-};
 const build = resolve(args[0] ?? "build");
-const keys = option("--keys", 200);
-const runs = option("--runs", 5);
+const keys = option(args, "--keys", 200);
+const runs = option(args, "--runs", 5);
 // --profile: print where the page spends its time while typing.
 const profile = args.includes("--profile");
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
-function summary(name, samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const median = percentile(sorted, 50);
-  console.log(
-    `${name}: median ${median.toFixed(1)} ms, p99 ${percentile(sorted, 99).toFixed(1)} ms, ` +
-      `max ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} samples)`,
-  );
-}
 
 // Installs the measure: keydown (first listener) to the paint after the input.
 async function instrument(page) {
@@ -135,22 +115,14 @@ async function measureTyping(page, what) {
     await cdp.send("Profiler.enable");
     await cdp.send("Profiler.start");
   }
-  summary(`key to paint, ${what}, keys at random moments`, await typeMeasured(page, keys, true));
-  summary(`key to paint, ${what}, keys right after a frame`, await typeMeasured(page, keys, false));
+  summary(`key to paint, ${what}, keys at random moments`, await typeMeasured(page, keys, true), 99);
+  summary(`key to paint, ${what}, keys right after a frame`, await typeMeasured(page, keys, false), 99);
   if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
 }
 
-async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
-  const data = mkdtempSync(join(tmpdir(), "velisk-bench-editor-"));
-  execFileSync(join(build, "bench", "make_novel_box"), [data], { stdio: "inherit" });
-  const { server, address } = await serve(join(build, "host", "velisk"), data);
-  const browser = await launch(browserPath);
-  try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+function main() {
+  return withServedBrowser(build, { prefix: "velisk-bench-editor-", novel: [] }, async ({ browser, address }) => {
+    const page = await openPage(browser, address);
     await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
     await call(page, "kv.set", { key: "tavlo.view", value: "write" });
     const { project } = await call(page, "project.full");
@@ -183,15 +155,11 @@ async function main() {
         }),
       );
     }
-    summary("open the whole book", opens);
+    summary("open the whole book", opens, 99);
 
     await openAt(page, address, project.rootId);
     await measureTyping(page, "the whole book open");
-  } finally {
-    await browser.close();
-    await stop(server);
-    rmSync(data, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((error) => {

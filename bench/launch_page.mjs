@@ -10,19 +10,15 @@
 // timed from the page: the box's outline, the whole project, and every text
 // in the page's chunks.
 // usage: node bench/launch_page.mjs BUILD_DIR [--scenes N] [--runs N] [--typed 0|1] [--profile]
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
+import { openPage, option, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
-const option = (name, fallback) => (args.includes(name) ? Number(args[args.indexOf(name) + 1]) : fallback);
-const scenes = option("--scenes", 300);
-const runs = option("--runs", 5);
+const scenes = option(args, "--scenes", 300);
+const runs = option(args, "--runs", 5);
 const profile = args.includes("--profile");
-const typed = option("--typed", 1);
+const typed = option(args, "--typed", 1);
 
 // The core's answer times from the page (ms, median of `runs`), one socket:
 // the outline, the whole project, every text asked 64 docs at a time, and
@@ -94,17 +90,10 @@ function call(page, m, p = {}) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
-  const data = mkdtempSync(join(tmpdir(), "velisk-bench-launch-"));
-  execFileSync(join(build, "bench", "make_novel_box"), [data, "--scenes", String(scenes), "--typed", String(typed)], { stdio: "inherit" });
-  const { server, address } = await serve(join(build, "host", "velisk"), data);
-  const browser = await launch(browserPath);
-  try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+function main() {
+  const novel = ["--scenes", String(scenes), "--typed", String(typed)];
+  return withServedBrowser(build, { prefix: "velisk-bench-launch-", novel }, async ({ browser, address }) => {
+    const page = await openPage(browser, address);
     const { project } = await call(page, "project.full");
     const { total } = await call(page, "versions.list", {});
     console.log(`  the box: ${scenes} scenes, ${typed ? "typed" : "written at once"}, ${total} checkpoints`);
@@ -194,11 +183,7 @@ async function main() {
     const stepText = Object.entries(steps).map(([name, ats]) => `${name.replace("velisk:", "")} ${median(ats).toFixed(0)}`).join(", ");
     if (stepText) console.log(`  steps (median ms from navigation): ${stepText}; the longest task after the first text ${median(longestAfter).toFixed(0)} ms`);
     console.log(`${scenes} scenes: first text on screen ${median(firstText).toFixed(0)} ms median of ${runs} (${firstText.map((t) => t.toFixed(0)).join(", ")})`);
-  } finally {
-    await browser.close();
-    await stop(server);
-    rmSync(data, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((error) => {

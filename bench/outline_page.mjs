@@ -9,29 +9,13 @@
 // - the core's `outline.entries` alone, asked on a connection of its own.
 // Not a test: prints figures.
 // usage: node bench/outline_page.mjs BUILD_DIR [--runs N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { execFileSync } from "node:child_process";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
 import { call } from "../ui/tests/page_helpers.mjs";
+import { openPage, option, roundTrips, summary, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
-const runsAt = args.indexOf("--runs");
-const runs = runsAt >= 0 ? Number(args[runsAt + 1]) : 20;
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
-function summary(name, samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  console.log(
-    `${name}: median ${percentile(sorted, 50).toFixed(1)} ms, p95 ${percentile(sorted, 95).toFixed(1)} ms, ` +
-      `max ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} samples)`,
-  );
-}
+const runs = option(args, "--runs", 20);
 
 // Every other scene gets a synopsis; one scene in ten is then changed.
 async function writeSynopses(page, project) {
@@ -71,32 +55,6 @@ function timeClick(page, button, count, list = ".outline-sequence") {
   );
 }
 
-// `outline.entries` asked `runs` times on one open connection.
-function timeEntries(page, runs) {
-  return page.evaluate(
-    (runs) =>
-      new Promise((resolve) => {
-        const socket = new WebSocket(`ws://${location.host}/ws`);
-        const times = [];
-        let start = 0;
-        const ask = () => {
-          start = performance.now();
-          socket.send(JSON.stringify({ id: times.length + 1, m: "outline.entries", p: {} }));
-        };
-        socket.onopen = ask;
-        socket.onmessage = () => {
-          times.push(performance.now() - start);
-          if (times.length < runs) ask();
-          else {
-            socket.close();
-            resolve(times);
-          }
-        };
-      }),
-    runs,
-  );
-}
-
 // Reloads the page (the outline is the stored view) and resolves with the
 // time from the navigation to the frame after every entry is shown.
 async function timeReload(page, count) {
@@ -105,17 +63,9 @@ async function timeReload(page, count) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now()))));
 }
 
-async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
-  const data = mkdtempSync(join(tmpdir(), "velisk-bench-outline-"));
-  execFileSync(join(build, "bench", "make_novel_box"), [data], { stdio: "inherit" });
-  const { server, address } = await serve(join(build, "host", "velisk"), data);
-  const browser = await launch(browserPath);
-  try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+function main() {
+  return withServedBrowser(build, { prefix: "velisk-bench-outline-", novel: [] }, async ({ browser, address }) => {
+    const page = await openPage(browser, address);
     await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
     await call(page, "kv.set", { key: "tavlo.view", value: "outline" });
     const { project } = await call(page, "project.full");
@@ -155,16 +105,12 @@ async function main() {
     }
     summary("columns: the click to the frame showing every row", columns);
 
-    summary("outline.entries: request to answer on an open connection", await timeEntries(page, runs));
+    summary("outline.entries: request to answer on an open connection", await roundTrips(page, "outline.entries", {}, runs));
 
     const cold = [];
     for (let i = 0; i < Math.max(3, runs / 4); ++i) cold.push(await timeReload(page, entries));
     summary("a reload on the outline: navigation to the frame showing every entry", cold);
-  } finally {
-    await browser.close();
-    await stop(server);
-    rmSync(data, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((error) => {

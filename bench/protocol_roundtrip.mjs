@@ -3,23 +3,15 @@
 // Debian's chromium: app.hello, and a one-character text.splice (applied,
 // committed and answered). Not a test: prints figures.
 // usage: node bench/protocol_roundtrip.mjs BUILD_DIR [--calls N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
+import { option, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
-const at = args.indexOf("--calls");
-const calls = at >= 0 ? Number(args[at + 1]) : 500;
+const calls = option(args, "--calls", 500);
 
-async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
-  const data = mkdtempSync(join(tmpdir(), "velisk-bench-protocol-"));
-  const { server, address } = await serve(join(build, "host", "velisk"), data);
-  const browser = await launch(browserPath);
-  try {
+function main() {
+  return withServedBrowser(build, { prefix: "velisk-bench-protocol-" }, async ({ browser, address }) => {
     const page = await browser.newPage();
     await page.goto(address);
     await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
@@ -63,11 +55,7 @@ async function main() {
     for (const [name, f] of Object.entries(figures)) {
       console.log(`${name}: median ${f.median.toFixed(3)} ms, p99 ${f.p99.toFixed(3)} ms (${calls} calls)`);
     }
-  } finally {
-    await browser.close();
-    await stop(server);
-    rmSync(data, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((error) => {

@@ -10,33 +10,14 @@
 // - the core's `reading.summary` alone, asked on a connection of its own.
 // Not a test: prints figures.
 // usage: node bench/reading_page.mjs BUILD_DIR [--scenes N] [--runs N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { execFileSync } from "node:child_process";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
 import { call } from "../ui/tests/page_helpers.mjs";
+import { openPage, option, roundTrips, summary, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
-const option = (name, fallback) => {
-  const at = args.indexOf(name);
-  return at >= 0 ? Number(args[at + 1]) : fallback;
-};
-const scenes = option("--scenes", 600);
-const runs = option("--runs", 10);
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
-function summary(name, samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  console.log(
-    `${name}: median ${percentile(sorted, 50).toFixed(1)} ms, p95 ${percentile(sorted, 95).toFixed(1)} ms, ` +
-      `max ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} samples)`,
-  );
-}
+const scenes = option(args, "--scenes", 600);
+const runs = option(args, "--runs", 10);
 
 // Clicks the lens "book" and resolves with the time (ms) to the frame after
 // the reading view holds `count` entries of contents.
@@ -61,32 +42,6 @@ function timeReading(page, count) {
   );
 }
 
-// `reading.summary` asked `runs` times on one open connection.
-function timeSummary(page, runs) {
-  return page.evaluate(
-    (runs) =>
-      new Promise((resolve) => {
-        const socket = new WebSocket(`ws://${location.host}/ws`);
-        const times = [];
-        let start = 0;
-        const ask = () => {
-          start = performance.now();
-          socket.send(JSON.stringify({ id: times.length + 1, m: "reading.summary", p: {} }));
-        };
-        socket.onopen = ask;
-        socket.onmessage = () => {
-          times.push(performance.now() - start);
-          if (times.length < runs) ask();
-          else {
-            socket.close();
-            resolve(times);
-          }
-        };
-      }),
-    runs,
-  );
-}
-
 async function away(page) {
   await page.click('[data-lens="outline"]');
   await page.waitForSelector('.view[data-view="outline"]');
@@ -94,22 +49,15 @@ async function away(page) {
 }
 
 async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
   const first = [];
   const again = [];
   const typed = [];
   let asked = [];
   for (let run = 0; run < runs; ++run) {
     // A new server each run: the first summary of a session.
-    const data = mkdtempSync(join(tmpdir(), "velisk-bench-reading-"));
-    execFileSync(join(build, "bench", "make_novel_box"), [data, "--scenes", String(scenes)], { stdio: "ignore" });
-    const { server, address } = await serve(join(build, "host", "velisk"), data);
-    const browser = await launch(browserPath);
-    try {
-      const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-      await page.goto(address);
-      await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+    const served = { prefix: "velisk-bench-reading-", novel: ["--scenes", String(scenes)], stdio: "ignore" };
+    await withServedBrowser(build, served, async ({ browser, address }) => {
+      const page = await openPage(browser, address);
       await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
       await call(page, "kv.set", { key: "tavlo.view", value: "outline" });
       await page.reload();
@@ -125,12 +73,8 @@ async function main() {
       const scene = docs[Math.floor(docs.length / 2)];
       await call(page, "project.setContent", { id: scene.id, content: `Then Anna said ${scene.content}` });
       typed.push(await timeReading(page, docs.length));
-      if (run === 0) asked = await timeSummary(page, 10);
-    } finally {
-      await browser.close();
-      await stop(server);
-      rmSync(data, { recursive: true, force: true });
-    }
+      if (run === 0) asked = await roundTrips(page, "reading.summary", {}, 10);
+    });
   }
   console.log(`the novel: ${scenes} scenes`);
   summary("the first time: the lens's click to the frame showing the whole reading view", first);

@@ -12,29 +12,13 @@
 // - a message sent right behind a search: how long it waits for its answer.
 // Measured in the page; keys are given one at a time. Not a test: prints figures.
 // usage: node bench/search_page.mjs BUILD_DIR [--runs N]
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { execFileSync } from "node:child_process";
-import { findChromium, launch, serve, stop } from "../ui/tests/harness.mjs";
+import { resolve } from "node:path";
 import { call } from "../ui/tests/page_helpers.mjs";
+import { openPage, option, summary, withServedBrowser } from "./js/page.mjs";
 
 const args = process.argv.slice(2);
 const build = resolve(args[0] ?? "build");
-const runsAt = args.indexOf("--runs");
-const runs = runsAt >= 0 ? Number(args[runsAt + 1]) : 20;
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
-function summary(name, samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  console.log(
-    `${name}: median ${percentile(sorted, 50).toFixed(1)} ms, p95 ${percentile(sorted, 95).toFixed(1)} ms, ` +
-      `max ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} samples)`,
-  );
-}
+const runs = option(args, "--runs", 20);
 
 // The word of the book whose whole-word count is nearest `wanted`, with its count.
 function wordNear(project, wanted) {
@@ -172,17 +156,9 @@ async function measureQuickOpen(page) {
   summary("quick open: key to the frame that shows it", framed);
 }
 
-async function main() {
-  const browserPath = findChromium();
-  if (!browserPath) throw new Error("no chromium on PATH (or VELISK_CHROMIUM)");
-  const data = mkdtempSync(join(tmpdir(), "velisk-bench-search-"));
-  execFileSync(join(build, "bench", "make_novel_box"), [data], { stdio: "inherit" });
-  const { server, address } = await serve(join(build, "host", "velisk"), data);
-  const browser = await launch(browserPath);
-  try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    await page.waitForSelector('#status[data-state="ready"]', { timeout: 60000 });
+function main() {
+  return withServedBrowser(build, { prefix: "velisk-bench-search-", novel: [] }, async ({ browser, address }) => {
+    const page = await openPage(browser, address);
     await call(page, "kv.set", { key: "tavlo.welcomed", value: "1" });
     await call(page, "kv.set", { key: "tavlo.view", value: "board" });
     await page.reload();
@@ -196,11 +172,7 @@ async function main() {
     await measureBehindSearch(page, word);
     await measureReplace(page, word, count);
     await measureQuickOpen(page);
-  } finally {
-    await browser.close();
-    await stop(server);
-    rmSync(data, { recursive: true, force: true });
-  }
+  });
 }
 
 main().catch((error) => {

@@ -6,34 +6,19 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host/cli.h"
+#include "cli_test_util.h"
 #include "store/active_box.h"
 #include "store/data_folder.h"
 
 namespace velisk::host {
 namespace {
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-class BoardCommandTest : public ::testing::Test {
+class BoardCommandTest : public CliTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    data_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(data_); }
-
   CliRun run(std::vector<std::string> args) {
     args.insert(args.begin(), "board");
     args.insert(args.end(), {"--data-dir", data_});
-    std::ostringstream out, err;
-    int code = runCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
+    return runCli(args);
   }
 
   // The id at the start of the card line `line` (0 is the first card).
@@ -46,20 +31,8 @@ class BoardCommandTest : public ::testing::Test {
 
   // Replaces the text of `scene`, saved, as the window would.
   void writeScene(const std::string& scene, std::u16string_view text) {
-    auto fs = store::newPosixFileSystem();
-    store::TimerQueue timers;
-    store::SaveStatusBoard status;
-    store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(data_), &timers, &status);
-    store::ActiveBoxEnv env;
-    env.store = &boxes;
-    auto box = store::ActiveBox::start(std::move(env));
-    ASSERT_TRUE(box.isOk());
-    ASSERT_TRUE((*box)->lp().setContent(scene, text).isOk());
-    (*box)->bump();
-    ASSERT_TRUE((*box)->close().isOk());
+    changeBox([&](store::ActiveBox& box) { ASSERT_TRUE(box.lp().setContent(scene, text).isOk()); });
   }
-
-  std::string data_;
 };
 
 TEST_F(BoardCommandTest, ListsCardsAndConfirmsASynopsisAfterTheSceneChanged) {

@@ -9,44 +9,27 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/cli.h"
+#include "cli_test_util.h"
 
 namespace velisk::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliResult {
-  int code;
-  std::string out, err;
-};
-
-CliResult run(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int code = runCommandLine(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
-class ImportCommand : public ::testing::Test {
+class ImportCommand : public CliTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velisk-import-cli-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(root_); }
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = root_ + "/" + name;
+    std::string path = data_ + "/" + name;
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string root_;
 };
 
 TEST_F(ImportCommand, PreviewsPrintsMarkdownAndPlaces) {
   std::string novel =
       write("my_novel.txt", "Title page.\n\nChapter 1\n\nOne.\n\nChapter 2\n\nTwo.\n");
-  CliResult preview = run({"import", novel, "--preview", "--json"});
+  CliRun preview = runCli({"import", novel, "--preview", "--json"});
   ASSERT_EQ(preview.code, 0) << preview.err;
   nlohmann::json p = nlohmann::json::parse(preview.out);
   EXPECT_EQ(p["kind"], "markdown");
@@ -56,35 +39,35 @@ TEST_F(ImportCommand, PreviewsPrintsMarkdownAndPlaces) {
   EXPECT_EQ(p["plainHeadings"], 2);
   EXPECT_EQ(p["titles"].size(), 3u);
 
-  CliResult markdown = run({"import", novel, "--markdown"});
+  CliRun markdown = runCli({"import", novel, "--markdown"});
   EXPECT_EQ(markdown.code, 0);
   EXPECT_NE(markdown.out.find("# Chapter 2\n\nTwo.\n"), std::string::npos) << markdown.out;
 
-  std::string data = root_ + "/data";
-  CliResult placed = run({"import", novel, "--data-dir", data});
+  std::string data = data_ + "/data";
+  CliRun placed = runCli({"import", novel, "--data-dir", data});
   ASSERT_EQ(placed.code, 0) << placed.err;
   EXPECT_NE(placed.out.find("imported: My novel"), std::string::npos) << placed.out;
-  CliResult again = run({"import", novel, "--data-dir", data});
+  CliRun again = runCli({"import", novel, "--data-dir", data});
   EXPECT_EQ(again.code, 0);
   EXPECT_NE(again.err.find("import skipped: My novel"), std::string::npos) << again.err;
-  CliResult check = run({"check", "--data-dir", data});
+  CliRun check = runCli({"check", "--data-dir", data});
   EXPECT_NE(check.out.find("words: 4"), std::string::npos) << check.out;
 }
 
 TEST_F(ImportCommand, ExitCodesSayWhatWentWrong) {
-  EXPECT_EQ(run({"import", write("blob", std::string("\0\1\2\3", 4)), "--preview"}).code, 2);
-  EXPECT_EQ(run({"import", write("old.doc", "x"), "--preview"}).code, 3);
-  CliResult missing = run({"import", root_ + "/missing.txt", "--preview"});
+  EXPECT_EQ(runCli({"import", write("blob", std::string("\0\1\2\3", 4)), "--preview"}).code, 2);
+  EXPECT_EQ(runCli({"import", write("old.doc", "x"), "--preview"}).code, 3);
+  CliRun missing = runCli({"import", data_ + "/missing.txt", "--preview"});
   EXPECT_EQ(missing.code, 4);
   EXPECT_NE(missing.err.find("import_failed_unknown"), std::string::npos) << missing.err;
-  std::string deep = root_ + "/deep";
+  std::string deep = data_ + "/deep";
   for (int i = 0; i < 40; ++i) deep += "/d";
-  write(deep.substr(root_.size() + 1) + "/x.md", "x");
-  CliResult tooDeep = run({"import", root_ + "/deep", "--preview"});
+  write(deep.substr(data_.size() + 1) + "/x.md", "x");
+  CliRun tooDeep = runCli({"import", data_ + "/deep", "--preview"});
   EXPECT_EQ(tooDeep.code, 4);
   EXPECT_NE(tooDeep.err.find("import_failed_too_large"), std::string::npos) << tooDeep.err;
-  EXPECT_EQ(run({"import"}).code, 1);
-  EXPECT_EQ(run({"import", "x", "--frob"}).code, 1);
+  EXPECT_EQ(runCli({"import"}).code, 1);
+  EXPECT_EQ(runCli({"import", "x", "--frob"}).code, 1);
 }
 
 }  // namespace

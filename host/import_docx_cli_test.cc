@@ -9,27 +9,15 @@
 #include <sstream>
 
 #include "../import/test_zip.h"
-#include "host/cli.h"
+#include "cli_test_util.h"
 
 namespace velisk::host {
 namespace {
 
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-docx-XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 std::string run(const std::vector<std::string>& args, int& code) {
-  std::ostringstream out, err;
-  code = runCommandLine(args, out, err);
-  return out.str() + err.str();
+  CliRun r = runCli(args);
+  code = r.code;
+  return r.out + r.err;
 }
 
 std::string run(const std::vector<std::string>& args) {
@@ -78,7 +66,7 @@ std::string novelDocx() {
 }
 
 TEST(ImportDocxCommand, PreviewsAsJsonAndImportsWithItsReport) {
-  TempFolder folder;
+  TempFolder folder{"velisk-docx"};
   ASSERT_FALSE(folder.path.empty());
   const std::string file = folder.path + "/novel.docx";
   std::ofstream(file, std::ios::binary) << novelDocx();

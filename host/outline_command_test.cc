@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host/cli.h"
+#include "cli_test_util.h"
 #include "model/synopsis.h"
 #include "store/active_box.h"
 #include "store/data_folder.h"
@@ -14,53 +14,26 @@
 namespace velisk::host {
 namespace {
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun run(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int code = runCommandLine(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
-class OutlineCommandTest : public ::testing::Test {
+class OutlineCommandTest : public CliTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    data_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(data_); }
-
   // The seeded scene with a synopsis written, then its text changed, and a
   // second scene opening on a heading line; saved as the window would.
   void writeBox() {
-    auto fs = store::newPosixFileSystem();
-    store::TimerQueue timers;
-    store::SaveStatusBoard status;
-    store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(data_), &timers, &status);
-    store::ActiveBoxEnv env;
-    env.store = &boxes;
-    auto box = store::ActiveBox::start(std::move(env));
-    ASSERT_TRUE(box.isOk());
-    model::ProjectModel& model = (*box)->lp();
-    const model::Project& project = *(*box)->project();
-    const std::string chapter = project.node(project.rootId)->children[0];
-    const std::string scene = project.node(chapter)->children[0];
-    ASSERT_TRUE(model.setContent(scene, u"Rain.").isOk());
-    ASSERT_TRUE(model::setSynopsis(model, scene, "Anna waits.").isOk());
-    ASSERT_TRUE(model.setContent(scene, u"Sun.").isOk());
-    auto storm = model.addDoc(chapter, "", u"# Storm\nThe boats stay in. Nobody sails.");
-    ASSERT_TRUE(storm.isOk());
-    storm_ = *storm;
-    chapter_ = chapter;
-    (*box)->bump();
-    ASSERT_TRUE((*box)->close().isOk());
+    changeBox([&](store::ActiveBox& box) {
+      model::ProjectModel& model = box.lp();
+      const model::Project& project = *box.project();
+      const std::string chapter = project.node(project.rootId)->children[0];
+      const std::string scene = project.node(chapter)->children[0];
+      ASSERT_TRUE(model.setContent(scene, u"Rain.").isOk());
+      ASSERT_TRUE(model::setSynopsis(model, scene, "Anna waits.").isOk());
+      ASSERT_TRUE(model.setContent(scene, u"Sun.").isOk());
+      auto storm = model.addDoc(chapter, "", u"# Storm\nThe boats stay in. Nobody sails.");
+      ASSERT_TRUE(storm.isOk());
+      storm_ = *storm;
+      chapter_ = chapter;
+    });
   }
-  std::string data_, chapter_, storm_;
+  std::string chapter_, storm_;
 };
 
 TEST_F(OutlineCommandTest, ListsTheSequenceWhatChangedAndTheColumns) {
@@ -84,12 +57,12 @@ TEST_F(OutlineCommandTest, ListsTheSequenceWhatChangedAndTheColumns) {
   for (const Case& c : cases) {
     std::vector<std::string> args{"outline", "--data-dir", data_};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    CliRun done = run(args);
+    CliRun done = runCli(args);
     EXPECT_EQ(done.code, c.code) << done.err;
     EXPECT_EQ(done.out, c.out);
   }
-  EXPECT_EQ(run({"outline", "--data-dir", data_, "--sideways"}).code, 2);
-  EXPECT_EQ(run({"outline", "--data-dir", data_, "--columns", "--changed"}).code, 2);
+  EXPECT_EQ(runCli({"outline", "--data-dir", data_, "--sideways"}).code, 2);
+  EXPECT_EQ(runCli({"outline", "--data-dir", data_, "--columns", "--changed"}).code, 2);
 }
 
 TEST_F(OutlineCommandTest, SetsAStatusAndTheExportSwitch) {
@@ -111,9 +84,9 @@ TEST_F(OutlineCommandTest, SetsAStatusAndTheExportSwitch) {
   for (const Case& c : cases) {
     std::vector<std::string> args{"outline", "--data-dir", data_};
     args.insert(args.end(), c.change.begin(), c.change.end());
-    CliRun done = run(args);
+    CliRun done = runCli(args);
     EXPECT_EQ(done.code, c.code) << c.change[0] << " " << c.change[2] << ": " << done.err;
-    const std::string rows = run({"outline", "--data-dir", data_, "--columns"}).out;
+    const std::string rows = runCli({"outline", "--data-dir", data_, "--columns"}).out;
     EXPECT_NE(rows.find(c.storm), std::string::npos) << c.change[0] << " " << c.change[2] << "\n"
                                                      << rows;
   }

@@ -6,83 +6,55 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host/cli.h"
+#include "cli_test_util.h"
 #include "store/active_box.h"
 #include "store/data_folder.h"
 
 namespace velisk::host {
 namespace {
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun run(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int code = runCommandLine(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
-class SearchCommandTest : public ::testing::Test {
+class SearchCommandTest : public CliTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velisk-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    data_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(data_); }
-
   // Sets the text of the box's first scene, saved, as the window would.
   void writeFirstScene(std::u16string_view text) {
-    auto fs = store::newPosixFileSystem();
-    store::TimerQueue timers;
-    store::SaveStatusBoard status;
-    store::DesktopBoxStore boxes(fs.get(), store::defaultBoxPath(data_), &timers, &status);
-    store::ActiveBoxEnv env;
-    env.store = &boxes;
-    auto box = store::ActiveBox::start(std::move(env));
-    ASSERT_TRUE(box.isOk());
-    const model::Project& project = *(*box)->project();
-    const model::Node* chapter = project.node(project.node(project.rootId)->children[0]);
-    ASSERT_TRUE((*box)->lp().setContent(chapter->children[0], text).isOk());
-    (*box)->bump();
-    ASSERT_TRUE((*box)->close().isOk());
+    changeBox([&](store::ActiveBox& box) {
+      const model::Project& project = *box.project();
+      const model::Node* chapter = project.node(project.node(project.rootId)->children[0]);
+      ASSERT_TRUE(box.lp().setContent(chapter->children[0], text).isOk());
+    });
   }
-  std::string data_;
 };
 
 TEST_F(SearchCommandTest, SearchFindsTitlesAndReplaceChangesTheTextsAfterACheckpoint) {
   // A new box holds "Chapter 1" / "Scene 1": found by its title only.
-  CliRun found = run({"search", "scene", "--data-dir", data_});
+  CliRun found = runCli({"search", "scene", "--data-dir", data_});
   EXPECT_EQ(found.code, 0) << found.err;
   EXPECT_EQ(found.out, "Scene 1\ttitle\t\n");
-  CliRun none = run({"search", "chien", "--data-dir", data_});
+  CliRun none = runCli({"search", "chien", "--data-dir", data_});
   EXPECT_EQ(none.code, 1);
   EXPECT_EQ(none.out, "");
 
-  CliRun untouched = run({"replace", "scene", "passage", "--data-dir", data_});
+  CliRun untouched = runCli({"replace", "scene", "passage", "--data-dir", data_});
   EXPECT_EQ(untouched.code, 0) << untouched.err;
   EXPECT_EQ(untouched.out, "replaced: 0 in 0 scenes\nsave: saved\n");  // titles are not replaced
 
   writeFirstScene(u"Le chat dort. Chat noir.");
-  CliRun text = run({"search", "CHAT", "--scope", "book", "--data-dir", data_});
+  CliRun text = runCli({"search", "CHAT", "--scope", "book", "--data-dir", data_});
   EXPECT_EQ(text.out, "Scene 1\ttext\tLe chat dort. Chat noir.\n");
-  CliRun replaced = run({"replace", "chat", "chien", "--data-dir", data_});
+  CliRun replaced = runCli({"replace", "chat", "chien", "--data-dir", data_});
   EXPECT_EQ(replaced.code, 0) << replaced.err;
   EXPECT_EQ(
       replaced.out,
       "checkpoint: before replacing “chat” with “chien”\nreplaced: 2 in 1 scenes\nsave: saved\n");
-  EXPECT_EQ(run({"search", "chien", "--data-dir", data_}).out,
+  EXPECT_EQ(runCli({"search", "chien", "--data-dir", data_}).out,
             "Scene 1\ttext\tLe chien dort. Chien noir.\n");
 }
 
 TEST_F(SearchCommandTest, UsageErrorsExitTwo) {
-  EXPECT_EQ(run({"search", "--data-dir", data_}).code, 2);
-  EXPECT_EQ(run({"search", "a", "--scope", "library", "--data-dir", data_}).code, 2);
-  EXPECT_EQ(run({"replace", "only-one", "--data-dir", data_}).code, 2);
-  CliRun unknown = run({"replace", "a", "b", "--frobnicate"});
+  EXPECT_EQ(runCli({"search", "--data-dir", data_}).code, 2);
+  EXPECT_EQ(runCli({"search", "a", "--scope", "library", "--data-dir", data_}).code, 2);
+  EXPECT_EQ(runCli({"replace", "only-one", "--data-dir", data_}).code, 2);
+  CliRun unknown = runCli({"replace", "a", "b", "--frobnicate"});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_NE(unknown.err.find("unexpected argument: --frobnicate"), std::string::npos);
 }

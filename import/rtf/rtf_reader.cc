@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/names.h"
 #include "import/rtf.h"
 #include "import/safe_input.h"
 #include "model/markup.h"
@@ -95,22 +96,6 @@ std::string listMarker(const std::string& marker) {
   return marker;
 }
 
-// White-space runs made single blanks, trimmed.
-std::string collapseSpaces(std::string_view text) {
-  std::string out;
-  bool pending = false;
-  for (char c : text) {
-    if (isBlank(c)) {
-      pending = !out.empty();
-      continue;
-    }
-    if (pending) out += ' ';
-    pending = false;
-    out += c;
-  }
-  return out;
-}
-
 class RtfParser {
  public:
   explicit RtfParser(std::string_view rtf) : in_(rtf) { stack_.push_back(GroupState{}); }
@@ -169,7 +154,7 @@ class RtfParser {
 
   void endCapture(const GroupState& closing, const GroupState& parent) {
     Capture& capture = captures_[closing.capture];
-    std::string text = collapseSpaces(capture.text);
+    std::string text = collapseBlanks(capture.text);
     switch (capture.kind) {
       case CaptureKind::kFootnote:
         footnotes_[capture.footnote - 1] = text;
@@ -512,7 +497,7 @@ std::string inlineAnnotations(const std::string& text) {
       continue;
     }
     std::string note =
-        collapseSpaces(std::string_view(text).substr(cursor + 6, close - cursor - 6));
+        collapseBlanks(std::string_view(text).substr(cursor + 6, close - cursor - 6));
     out.append(text, pos, open - pos);
     out += "%%" + note + "%%";
     pos = close + kClose.size();

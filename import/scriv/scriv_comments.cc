@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/names.h"
 #include "import/rtf.h"
 #include "import/scriv.h"
 
@@ -13,21 +14,6 @@ namespace velisk::import {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string collapse(std::string_view text) {
-  std::string out;
-  bool pending = false;
-  for (char c : text) {
-    if (isBlank(c)) {
-      pending = !out.empty();
-      continue;
-    }
-    if (pending) out += ' ';
-    pending = false;
-    out += c;
-  }
-  return out;
-}
 
 std::string decodeEntities(std::string_view text) {
   std::string out;
@@ -70,8 +56,8 @@ std::string commentText(std::string_view body) {
   }
   std::size_t first = 0;
   while (first < body.size() && isBlank(body[first])) ++first;
-  if (body.substr(first).starts_with("{\\rtf")) return collapse(rtfToMarkdown(body));
-  return collapse(decodeEntities(body));
+  if (body.substr(first).starts_with("{\\rtf")) return collapseBlanks(rtfToMarkdown(body));
+  return collapseBlanks(decodeEntities(body));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/names.h"
 #include "import/scriv.h"
 
 namespace velisk::import {
@@ -16,21 +17,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string collapseSpaces(std::string_view text) {
-  std::string out;
-  bool pending = false;
-  for (char c : text) {
-    if (isBlank(c)) {
-      pending = !out.empty();
-      continue;
-    }
-    if (pending) out += ' ';
-    pending = false;
-    out += c;
-  }
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -109,7 +95,7 @@ class Resolver {
         std::size_t close = body.find(kFnClose, pos);
         if (close != std::string::npos) {
           std::size_t start = pos + kFnOpen.size();
-          out += newFootnote(collapseSpaces(std::string_view(body).substr(start, close - start)));
+          out += newFootnote(collapseBlanks(std::string_view(body).substr(start, close - start)));
           pos = close + kFnClose.size();
           continue;
         }

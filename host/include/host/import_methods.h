@@ -26,7 +26,8 @@ namespace velisk::host {
 // `access` (the reading rules of the file methods). Core thread only; every
 // pointer outlives the dispatcher's use.
 // The ImportPreview record as the page and `velisk import --json` receive it,
-// with the spec's field names ("revisions" null when the source has none).
+// with its fields named as the page reads them ("revisions" null when the
+// source has none).
 Json importPreviewJson(const import::ImportPreview& preview);
 
 void addImportMethods(Dispatcher& dispatcher, OpenBox* box, FileAccessPolicy* access, Peers* peers,

@@ -1,5 +1,6 @@
 // Names of imports: the title a file name gives, and the identifier a Notion
-// export appends to its file names.
+// export appends to its file names; with the small ASCII helpers the readers
+// share.
 #pragma once
 
 #include <string>
@@ -23,5 +24,9 @@ std::string extensionOf(std::string_view name);
 
 // ASCII lower case.
 std::string asciiLower(std::string_view s);
+
+// Every run of ASCII white space (space, tab, line and page breaks) made one
+// blank, none at either end.
+std::string collapseBlanks(std::string_view text);
 
 }  // namespace velisk::import

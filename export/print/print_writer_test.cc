@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/program_test_util.h"
 #include "export/book_style.h"
 #include "export/print_pages.h"
 #include "model/project_model.h"
@@ -23,20 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool hasProgram(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using testing::hasProgram;
+using testing::programOutput;
 
 FontFileReader buildFonts() {
 #ifdef VELISK_FONTS_DIST_DIR
@@ -119,7 +108,7 @@ Pdf printed(const model::Project& project, PrintRequest request = {}) {
   fs::path file =
       fs::temp_directory_path() / ("velisk-print-test-" + std::to_string(getpid()) + ".pdf");
   std::ofstream(file, std::ios::binary) << pdf.bytes;
-  std::string text = run("pdftotext -enc UTF-8 '" + file.string() + "' -");
+  std::string text = programOutput("pdftotext -enc UTF-8 '" + file.string() + "' -");
   fs::remove(file);
   std::size_t start = 0;
   for (std::size_t ff = text.find('\f'); ff != std::string::npos; ff = text.find('\f', start)) {
@@ -179,8 +168,8 @@ TEST(PrintWriter, ChaptersOpenAPageAndFontsAreEmbedded) {
   fs::path file =
       fs::temp_directory_path() / ("velisk-print-fonts-" + std::to_string(getpid()) + ".pdf");
   std::ofstream(file, std::ios::binary) << pdf.bytes;
-  std::string fonts = run("pdffonts '" + file.string() + "'");
-  std::string info = hasProgram("pdfinfo") ? run("pdfinfo '" + file.string() + "'") : "";
+  std::string fonts = programOutput("pdffonts '" + file.string() + "'");
+  std::string info = hasProgram("pdfinfo") ? programOutput("pdfinfo '" + file.string() + "'") : "";
   fs::remove(file);
   std::istringstream lines(fonts);
   int faces = 0;
@@ -221,8 +210,8 @@ std::vector<WordBox> wordBoxes(const std::string& pdf, int page) {
   fs::path file =
       fs::temp_directory_path() / ("velisk-print-boxes-" + std::to_string(getpid()) + ".pdf");
   std::ofstream(file, std::ios::binary) << pdf;
-  std::string html = run("pdftotext -bbox -f " + std::to_string(page) + " -l " +
-                         std::to_string(page) + " '" + file.string() + "' -");
+  std::string html = programOutput("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                                   std::to_string(page) + " '" + file.string() + "' -");
   fs::remove(file);
   std::vector<WordBox> words;
   for (std::size_t at = html.find("<word "); at != std::string::npos;
@@ -297,7 +286,7 @@ TEST(PrintWriter, EmphasisIsTheFontsOwnItalicFaceOrUnderlined) {
     fs::path file =
         fs::temp_directory_path() / ("velisk-print-italic-" + std::to_string(getpid()) + ".pdf");
     std::ofstream(file, std::ios::binary) << pdf.bytes;
-    std::string fonts = run("pdffonts '" + file.string() + "'");
+    std::string fonts = programOutput("pdffonts '" + file.string() + "'");
     fs::remove(file);
     EXPECT_EQ(fonts.find("EBGaramond-Italic") != std::string::npos, emphasis == "italic")
         << emphasis << "\n"

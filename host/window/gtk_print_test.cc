@@ -12,6 +12,7 @@
 
 #include <future>
 
+#include "base/program_test_util.h"
 #include "host/font_files.h"
 #include "model/project_model.h"
 #include "session_test_util.h"
@@ -21,19 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool hasProgram(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using testing::hasProgram;
+using testing::programOutput;
 
 std::unique_ptr<model::ProjectModel> book(const std::string& language) {
   auto m = model::ProjectModel::create();
@@ -55,7 +45,7 @@ std::unique_ptr<model::ProjectModel> book(const std::string& language) {
 }
 
 std::string pdfText(const fs::path& file) {
-  return run("pdftotext -enc UTF-8 '" + file.string() + "' -");
+  return programOutput("pdftotext -enc UTF-8 '" + file.string() + "' -");
 }
 
 TEST(PrintDialog, ExportedPagesAreThePrintPdfsPages) {
@@ -94,7 +84,7 @@ TEST(PrintDialog, ExportedPagesAreThePrintPdfsPages) {
 
     std::string expected = pdfText(folder / "direct.pdf");
     std::string printed = pdfText(folder / "dialog.pdf");
-    std::string info = run("pdfinfo '" + (folder / "dialog.pdf").string() + "'");
+    std::string info = programOutput("pdfinfo '" + (folder / "dialog.pdf").string() + "'");
     fs::remove_all(folder);
     ASSERT_NE(expected.find("Ann Writer / Harbour Lights 3"), std::string::npos) << expected;
     EXPECT_EQ(printed, expected) << c.language;

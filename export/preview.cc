@@ -7,33 +7,10 @@
 
 #include "export/book_pages.h"
 #include "export/markdown_writer.h"
+#include "export/xml_text.h"
 
 namespace velisk::exporter {
 namespace {
-
-std::string escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string number(double x) {
   char buffer[32];
@@ -75,7 +52,7 @@ std::string previewBodyHtml(const Chapter& chapter, const BookStyle& style,
 std::string previewPageHtml(const Chapter& chapter, const BookStyle& style,
                             std::string_view language, const PreviewOptions& options) {
   std::string body = previewBodyHtml(chapter, style, language);
-  return "<!DOCTYPE html>\n<html lang=\"" + escape(language) +
+  return "<!DOCTYPE html>\n<html lang=\"" + xmlAttribute(language) +
          "\"><head><meta charset=\"utf-8\"><style>\n" + previewCss(style, options) +
          "</style></head><body>\n" + body + "</body></html>\n";
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "import/names.h"
 #include "import/pipeline.h"
 #include "import/tags.h"
 #include "import/yw7.h"
@@ -19,22 +20,6 @@ std::string trim(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
   return std::string(s);
-}
-
-// White-space runs made single blanks, trimmed.
-std::string singleBlanks(std::string_view s) {
-  std::string out;
-  bool blank = false;
-  for (char c : s) {
-    if (isBlank(c)) {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    out += c;
-  }
-  return out;
 }
 
 // The fields of one element (PROJECT, SCENE, CHAPTER): the first text of each
@@ -179,7 +164,7 @@ std::string sceneText(const Record& scene, int& footnote) {
     }
     body += content.substr(i, open - i);
     std::size_t close = content.find("*/", open + 2);
-    std::string comment = singleBlanks(std::string_view(content).substr(
+    std::string comment = collapseBlanks(std::string_view(content).substr(
         open + 2, close == std::string::npos ? std::string::npos : close - open - 2));
     i = close == std::string::npos ? content.size() : close + 2;
     if (startsWithCode(comment, "@fn") || startsWithCode(comment, "@en")) {
@@ -203,11 +188,11 @@ std::string sceneText(const Record& scene, int& footnote) {
     if (lf == std::string::npos) break;
     start = lf + 1;
   }
-  if (std::string notes = singleBlanks(scene.field("notes")); !notes.empty()) {
+  if (std::string notes = collapseBlanks(scene.field("notes")); !notes.empty()) {
     paragraphs.push_back("%%" + notes + "%%");
   }
   for (std::string_view field : {"Goal", "Conflict", "Outcome"}) {
-    std::string value = singleBlanks(scene.field(asciiLowerCopy(field)));
+    std::string value = collapseBlanks(scene.field(asciiLowerCopy(field)));
     if (!value.empty()) paragraphs.push_back("%%" + std::string(field) + ": " + value + "%%");
   }
   paragraphs.insert(paragraphs.end(), definitions.begin(), definitions.end());
@@ -257,7 +242,7 @@ Yw7Markdown yw7ToMarkdown(std::string_view xml) {
       // A scene is written once, in the first chapter that lists it.
       if (it != scenes.end() && written.insert(id).second) used.push_back(&it->second);
     }
-    std::string title = singleBlanks(chapter.field("title"));
+    std::string title = collapseBlanks(chapter.field("title"));
     if (title.empty()) title = "Chapter " + std::to_string(position);
     model::NodeMeta meta;
     if (std::string desc = trim(chapter.field("desc")); !desc.empty()) meta.synopsis = desc;
@@ -275,7 +260,7 @@ Yw7Markdown yw7ToMarkdown(std::string_view xml) {
     int k = 0;
     for (const auto* scene : used) {
       ++k;
-      std::string sceneTitle = singleBlanks(scene->first->field("title"));
+      std::string sceneTitle = collapseBlanks(scene->first->field("title"));
       if (sceneTitle.empty()) sceneTitle = "Scene " + std::to_string(k);
       pieces.push_back("## " + sceneTitle);
       if (!scene->second.empty()) pieces.push_back(scene->second);
